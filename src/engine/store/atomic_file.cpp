@@ -1,0 +1,210 @@
+#include "engine/store/atomic_file.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <charconv>
+#include <system_error>
+
+namespace runner {
+
+namespace {
+
+class SystemFileOperations final : public FileOperations {
+ public:
+  int createExclusive(const std::filesystem::path& file) override {
+    return ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  }
+  ssize_t write(int descriptor, const char* data, std::size_t size) override {
+    return ::write(descriptor, data, size);
+  }
+  int sync(int descriptor) override { return ::fsync(descriptor); }
+  int close(int descriptor) override { return ::close(descriptor); }
+  int rename(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    return ::rename(from.c_str(), to.c_str());
+  }
+  int openFolder(const std::filesystem::path& folder) override {
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  int remove(const std::filesystem::path& file) override { return ::unlink(file.c_str()); }
+};
+
+constexpr std::string_view kTemporaryMarker = ".tmp-";
+
+std::string osError(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+std::string failure(const std::filesystem::path& file, std::string_view what, int error) {
+  std::string message = file.string();
+  message += ": ";
+  message += what;
+  message += ": ";
+  message += osError(error);
+  return message;
+}
+
+// ".<target>.tmp-<pid>-<n>": hidden, so a folder listing stays clean, and carrying the writer's
+// process id, so a later write can tell an abandoned temporary from one still being written.
+std::string temporaryName(std::string_view targetName, pid_t pid, unsigned serial) {
+  std::string name = ".";
+  name += targetName;
+  name += kTemporaryMarker;
+  name += std::to_string(pid);
+  name += '-';
+  name += std::to_string(serial);
+  return name;
+}
+
+bool parseDigits(std::string_view text, long long& value) {
+  if (text.empty()) return false;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error == std::errc() && end == text.data() + text.size() && value >= 0;
+}
+
+// The writer's process id, or -1 if `name` is not one of our temporaries for `targetName`.
+long long temporaryOwner(std::string_view name, std::string_view targetName) {
+  if (name.size() < 1 + targetName.size() + kTemporaryMarker.size() || name[0] != '.') return -1;
+  name.remove_prefix(1);
+  if (name.substr(0, targetName.size()) != targetName) return -1;
+  name.remove_prefix(targetName.size());
+  if (name.substr(0, kTemporaryMarker.size()) != kTemporaryMarker) return -1;
+  name.remove_prefix(kTemporaryMarker.size());
+  const auto dash = name.find('-');
+  if (dash == std::string_view::npos) return -1;
+  long long pid = 0, serial = 0;
+  if (!parseDigits(name.substr(0, dash), pid) || !parseDigits(name.substr(dash + 1), serial)) return -1;
+  return pid;
+}
+
+bool ownerIsGone(long long owner) {
+  if (owner == static_cast<long long>(::getpid())) return true;  // ours, from an earlier failed write
+  return ::kill(static_cast<pid_t>(owner), 0) == -1 && errno == ESRCH;
+}
+
+// Best effort: a temporary that cannot be listed or deleted only costs disk space.
+void removeStaleTemporaries(const std::filesystem::path& folder, std::string_view targetName,
+                            FileOperations& operations) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error) return;
+  for (const auto& entry : entries) {
+    const std::string name = entry.path().filename().string();
+    const long long owner = temporaryOwner(name, targetName);
+    if (owner >= 0 && ownerIsGone(owner)) operations.remove(entry.path());
+  }
+}
+
+}  // namespace
+
+FileOperations& systemFileOperations() {
+  static SystemFileOperations operations;
+  return operations;
+}
+
+std::optional<std::string> writeFileAtomically(const std::filesystem::path& file, std::string_view contents) {
+  return writeFileAtomically(file, contents, systemFileOperations());
+}
+
+std::optional<std::string> writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
+                                               FileOperations& operations) {
+  const std::string targetName = file.filename().string();
+  if (targetName.empty() || targetName == "." || targetName == "..") {
+    return file.string() + ": not a file name";
+  }
+  std::filesystem::path folder = file.parent_path();
+  if (folder.empty()) folder = ".";
+
+  removeStaleTemporaries(folder, targetName, operations);
+
+  // The serial makes names unique within the process, the process id across processes; a name
+  // that still exists (a leftover of a reused process id) is skipped.
+  static std::atomic<unsigned> nextSerial{0};
+  std::filesystem::path temporary;
+  int descriptor = -1;
+  int error = 0;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    temporary = folder / temporaryName(targetName, ::getpid(), nextSerial++);
+    descriptor = operations.createExclusive(temporary);
+    error = errno;
+    if (descriptor >= 0 || error != EEXIST) break;
+  }
+  if (descriptor < 0) return failure(file, "cannot create temporary file " + temporary.string(), error);
+
+  // From here on a failure deletes the temporary, so that only a crash can leave one behind.
+  auto abandon = [&](std::string_view what, int cause, bool isOpen) {
+    if (isOpen) operations.close(descriptor);
+    operations.remove(temporary);
+    return failure(file, what, cause);
+  };
+
+  std::size_t written = 0;
+  while (written < contents.size()) {
+    const ssize_t count = operations.write(descriptor, contents.data() + written, contents.size() - written);
+    if (count < 0) {
+      error = errno;
+      if (error == EINTR) continue;
+      return abandon("cannot write temporary file " + temporary.string(), error, true);
+    }
+    // A regular file never takes zero bytes of a non-empty write; treat it as a failing device
+    // rather than spin.
+    if (count == 0) return abandon("cannot write temporary file " + temporary.string(), EIO, true);
+    written += static_cast<std::size_t>(count);
+  }
+  if (operations.sync(descriptor) != 0) {
+    error = errno;
+    return abandon("cannot flush temporary file " + temporary.string(), error, true);
+  }
+  // close may report a deferred write error (on network file systems, for one), so it is checked.
+  if (operations.close(descriptor) != 0) {
+    error = errno;
+    return abandon("cannot close temporary file " + temporary.string(), error, false);
+  }
+  if (operations.rename(temporary, file) != 0) {
+    error = errno;
+    return abandon("cannot replace the file with " + temporary.string(), error, false);
+  }
+
+  // The new content is in place; syncing the folder makes the rename itself survive a power cut.
+  const int folderDescriptor = operations.openFolder(folder);
+  if (folderDescriptor < 0) return failure(file, "replaced, but cannot open folder to flush it", errno);
+  // Some file systems cannot sync a folder (EINVAL); there the rename is as durable as it gets.
+  if (operations.sync(folderDescriptor) != 0 && errno != EINVAL) {
+    error = errno;
+    operations.close(folderDescriptor);
+    return failure(file, "replaced, but cannot flush its folder", error);
+  }
+  if (operations.close(folderDescriptor) != 0) {
+    return failure(file, "replaced, but cannot close its folder", errno);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::string& out) {
+  out.clear();
+  const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return failure(file, "cannot open for reading", errno);
+  struct stat status {};
+  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
+    out.reserve(static_cast<std::size_t>(status.st_size));
+  }
+  char buffer[16384];
+  for (;;) {
+    const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      const int error = errno;
+      ::close(descriptor);
+      out.clear();
+      return failure(file, "cannot read", error);
+    }
+    if (count == 0) break;
+    out.append(buffer, static_cast<std::size_t>(count));
+  }
+  ::close(descriptor);
+  return std::nullopt;
+}
+
+}  // namespace runner

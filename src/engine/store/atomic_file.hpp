@@ -1,0 +1,53 @@
+#pragma once
+/// Whole-file reads and crash-safe whole-file replacement.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace runner {
+
+/// The file-system calls an atomic write is made of, one virtual per call, so that a test can
+/// make any single call fail. Each follows POSIX: on failure it returns -1 and sets errno.
+class FileOperations {
+ public:
+  virtual ~FileOperations() = default;
+
+  /// Creates `file` for writing only if it does not exist yet (EEXIST otherwise); returns a descriptor.
+  virtual int createExclusive(const std::filesystem::path& file) = 0;
+  /// Writes at most `size` bytes of `data`; returns how many were written, which may be fewer.
+  virtual ssize_t write(int descriptor, const char* data, std::size_t size) = 0;
+  /// Flushes the descriptor's file (or folder) to stable storage.
+  virtual int sync(int descriptor) = 0;
+  /// Releases a descriptor returned by createExclusive or openFolder, even when it fails.
+  virtual int close(int descriptor) = 0;
+  /// Atomically replaces `to` with `from`; both are in the same folder.
+  virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  /// Opens a folder so that it can be synced; returns a descriptor.
+  virtual int openFolder(const std::filesystem::path& folder) = 0;
+  /// Deletes a file.
+  virtual int remove(const std::filesystem::path& file) = 0;
+};
+
+/// The running system's file operations; the object lives for the whole program.
+FileOperations& systemFileOperations();
+
+/// Replaces the file's content so that a crash at any point leaves either the old or the new content.
+/// Writes a uniquely named temporary file beside `file`, syncs it, renames it over `file` and syncs
+/// the folder; temporaries that an earlier, interrupted write left beside `file` are deleted first.
+/// Returns nullopt on success, else one line naming the path and the system's error. Processes may
+/// write the same file at once (the last rename wins); threads of one process must take turns.
+std::optional<std::string> writeFileAtomically(const std::filesystem::path& file, std::string_view contents);
+
+/// writeFileAtomically through the given operations (a test seam); same contract.
+std::optional<std::string> writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
+                                               FileOperations& operations);
+
+/// Reads the whole file into `out` (replacing its content). Returns nullopt on success, else one line
+/// naming the path and the system's error; `out` is then empty.
+std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::string& out);
+
+}  // namespace runner
