@@ -357,11 +357,13 @@ TEST_F(StoreTest, MissingFileIsAnEmptyStoreWithoutWarning) {
   EXPECT_FALSE(fs::exists(folder_ / "first-run.txt"));
 }
 
-TEST_F(StoreTest, SaveBeforeOpenIsAnError) {
+TEST_F(StoreTest, StoreNeverOpenedLivesInMemory) {
   KeyValueStore store;
   store.setInt("a", 1);
-  EXPECT_TRUE(store.save());
-  EXPECT_TRUE(store.deleteAll());
+  EXPECT_FALSE(store.save());
+  EXPECT_EQ(store.getInt("a"), 1);
+  EXPECT_FALSE(store.deleteAll());
+  EXPECT_FALSE(store.hasKey("a"));
 }
 
 TEST_F(StoreTest, CorruptFileIsReportedOnceAndReplacedByAnEmptyStore) {

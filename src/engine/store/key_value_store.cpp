@@ -206,7 +206,7 @@ std::optional<std::string> KeyValueStore::deleteAll() {
 }
 
 std::optional<std::string> KeyValueStore::save() const {
-  if (file_.empty()) return std::string("key-value store: save() before open()");
+  if (file_.empty()) return std::nullopt;  // a store never opened lives in memory only
   return writeFileAtomically(file_, serialize());
 }
 

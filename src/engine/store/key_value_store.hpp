@@ -52,7 +52,8 @@ class KeyValueStore {
   /// Removes every key and saves at once; returns save()'s result.
   [[nodiscard]] std::optional<std::string> deleteAll();
 
-  /// Writes every key to the file given to open(), atomically. Returns nullopt on success, else a
+  /// Writes every key to the file given to open(), atomically (a store never opened is kept in
+  /// memory only, and saving it succeeds at once). Returns nullopt on success, else a
   /// one-line error naming the file (the file then keeps its previous content).
   [[nodiscard]] std::optional<std::string> save() const;
 

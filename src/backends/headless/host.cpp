@@ -1,0 +1,83 @@
+#include "backends/headless/host.hpp"
+
+#include "backends/bullet/bullet_physics.hpp"
+#include "engine/store/data_folder.hpp"
+#include "engine/store/key_value_store.hpp"
+
+namespace runner {
+
+HeadlessHost::HeadlessHost(const TypeRegistry& types, HostOptions options)
+    : options_(std::move(options)), loader_(types, options_.assets) {
+  if (options_.physics) physics_ = makeBulletPhysics();
+  store_ = std::make_unique<KeyValueStore>();
+  engine_ = std::make_unique<Engine>(types);
+  engine_->log().addSink(&memoryLog_);
+  if (!options_.dataFolder.empty()) {
+    if (auto e = ensureFolder(options_.dataFolder)) {
+      engine_->log().warning(*e);
+    } else if (auto warning = store_->open(options_.dataFolder / "store.txt")) {
+      engine_->log().warning(*warning);
+    }
+  }
+  engine_->setPhysics(physics_.get());
+  engine_->setSceneSource(&loader_);
+  engine_->setStore(store_.get());
+}
+
+HeadlessHost::~HeadlessHost() { engine_.reset(); }
+
+bool HeadlessHost::loadScene(const std::string& nameOrFile, std::vector<std::string>& errors) {
+  std::shared_ptr<const SceneBlueprint> scene;
+  const bool isPath = nameOrFile.find('/') != std::string::npos ||
+                      (nameOrFile.size() > 5 && nameOrFile.ends_with(".json"));
+  if (isPath) {
+    SceneLoadResult r = loader_.loadFile(nameOrFile);
+    errors = std::move(r.errors);
+    scene = std::move(r.scene);
+  } else {
+    scene = loader_.load(nameOrFile, errors);
+  }
+  if (!scene) return false;
+  engine_->loadSceneNow(std::move(scene));
+  return true;
+}
+
+bool HeadlessHost::loadSceneText(const std::string& text, std::vector<std::string>& errors,
+                                 const std::string& displayName) {
+  SceneLoadResult r = loader_.loadText(text, displayName);
+  errors = std::move(r.errors);
+  if (!r.scene) return false;
+  engine_->loadSceneNow(std::move(r.scene));
+  return true;
+}
+
+std::int64_t HeadlessHost::runFrame() {
+  const std::int64_t frame = engine_->time().frameCount + 1;
+  FrameInput in;
+  in.deltaTime = options_.frameTime;
+  in.fixedRate = true;
+  in.screenWidth = options_.screenWidth;
+  in.screenHeight = options_.screenHeight;
+  script_.fill(frame, in);
+  for (const Queued& q : queued_) {
+    if (q.hasPosition) lastPointer_ = q.position;
+    switch (q.kind) {
+      case ScriptEvent::Kind::Down: in.addPointer({PointerEvent::Kind::Down, lastPointer_}); break;
+      case ScriptEvent::Kind::Move: in.addPointer({PointerEvent::Kind::Move, lastPointer_}); break;
+      case ScriptEvent::Kind::Up: in.addPointer({PointerEvent::Kind::Up, lastPointer_}); break;
+      case ScriptEvent::Kind::Pause: in.addApp(AppEvent::Pause); break;
+      case ScriptEvent::Kind::Resume: in.addApp(AppEvent::Resume); break;
+    }
+  }
+  queued_.clear();
+  if (beforeFrame_) beforeFrame_(in);
+  engine_->runFrame(in);
+  if (afterFrame_) afterFrame_();
+  return frame;
+}
+
+void HeadlessHost::run(std::int64_t count) {
+  for (std::int64_t i = 0; i < count; ++i) runFrame();
+}
+
+}  // namespace runner

@@ -1,0 +1,85 @@
+#pragma once
+/// The headless host: runs scenes at a fixed frame time with scripted input, with real physics.
+/// Deterministic: the same scene, input and frame time give the same run, bit for bit.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backends/headless/input_script.hpp"
+#include "engine/engine.hpp"
+#include "engine/scene/loader.hpp"
+
+namespace runner {
+
+class KeyValueStore;
+
+struct HostOptions {
+  std::filesystem::path assets = "assets";
+  /// Where the key-value store and the outbox live; "" keeps the store in memory only.
+  std::filesystem::path dataFolder;
+  float frameTime = 1.0f / 60.0f;
+  int screenWidth = 540;
+  int screenHeight = 960;
+  bool physics = true;
+};
+
+class HeadlessHost {
+ public:
+  explicit HeadlessHost(const TypeRegistry& types, HostOptions options = {});
+  ~HeadlessHost();
+
+  Engine& engine() { return *engine_; }
+  SceneLoader& loader() { return loader_; }
+  /// Every log line so far (the host keeps them for tests and summaries).
+  MemoryLogSink& logLines() { return memoryLog_; }
+  const HostOptions& options() const { return options_; }
+
+  /// Loads a scene by name (from the scenes folder) or by file path; false with the problems in
+  /// `errors` when it cannot.
+  bool loadScene(const std::string& nameOrFile, std::vector<std::string>& errors);
+  /// Loads scene text directly (tests).
+  bool loadSceneText(const std::string& text, std::vector<std::string>& errors,
+                     const std::string& displayName = "test.json");
+
+  /// Scripted input for the frames to come.
+  InputScript& script() { return script_; }
+  /// Queues a pointer or app event for the next frame (tests).
+  void pointerDown(Vec2 p) { queue({ScriptEvent::Kind::Down, p, true}); }
+  void pointerMove(Vec2 p) { queue({ScriptEvent::Kind::Move, p, true}); }
+  void pointerUp() { queue({ScriptEvent::Kind::Up, {}, false}); }
+  void appPause() { queue({ScriptEvent::Kind::Pause, {}, false}); }
+  void appResume() { queue({ScriptEvent::Kind::Resume, {}, false}); }
+
+  /// Runs one frame; returns its number.
+  std::int64_t runFrame();
+  /// Runs `count` frames.
+  void run(std::int64_t count);
+  /// Called after every frame (traces, autopilots).
+  void setAfterFrame(std::function<void()> fn) { afterFrame_ = std::move(fn); }
+  /// Called before every frame with the frame's input, to add to it (autopilots).
+  void setBeforeFrame(std::function<void(FrameInput&)> fn) { beforeFrame_ = std::move(fn); }
+
+ private:
+  struct Queued {
+    ScriptEvent::Kind kind;
+    Vec2 position;
+    bool hasPosition;
+  };
+  void queue(Queued q) { queued_.push_back(q); }
+
+  HostOptions options_;
+  SceneLoader loader_;
+  std::unique_ptr<PhysicsBackend> physics_;
+  std::unique_ptr<KeyValueStore> store_;
+  std::unique_ptr<Engine> engine_;  // last: destroyed first, while its services still live
+  MemoryLogSink memoryLog_;
+  InputScript script_;
+  std::vector<Queued> queued_;
+  std::function<void()> afterFrame_;
+  std::function<void(FrameInput&)> beforeFrame_;
+  Vec2 lastPointer_{0.0f};
+};
+
+}  // namespace runner

@@ -1,0 +1,49 @@
+#pragma once
+/// The JSON-lines trace of a headless run: one line per frame with the frame number, time, the
+/// watched values, log lines, sounds, objects created and destroyed, and scene loads. The same
+/// scene, input and frame time give the same bytes.
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/engine.hpp"
+
+namespace runner {
+
+/// What to watch: "OBJECT.position", "OBJECT.active", "OBJECT.Component.field" (any described
+/// field), or "OBJECT.Component.key" for a value the component offers (an animation parameter,
+/// "material._Cutoff", …). OBJECT is an object id, or a name.
+struct WatchPath {
+  std::string text;
+  std::string object;
+  std::string component;  // "" for position / active
+  std::string key;
+  /// Splits the text; false with a reason when it has no object part.
+  static bool parse(const std::string& text, WatchPath& out, std::string& error);
+};
+
+/// The current value of a watch as JSON, or null when the object or value is not there now.
+std::string readWatch(const Engine& engine, const WatchPath& watch);
+
+class TraceWriter final : public EngineObserver, public LogSink {
+ public:
+  TraceWriter(Engine& engine, std::ostream& out, std::vector<WatchPath> watches);
+  ~TraceWriter() override;
+  /// Writes the line of the frame just run.
+  void endFrame();
+
+  void objectCreated(const SceneObject& o) override;
+  void objectDestroyed(const SceneObject& o) override;
+  void sceneLoaded(const SceneBlueprint& scene) override;
+  void soundPlayed(const SceneObject& source, const AudioClip& clip) override;
+  void write(const LogLine& line) override;
+
+ private:
+  Engine& engine_;
+  std::ostream& out_;
+  std::vector<WatchPath> watches_;
+  std::string created_, destroyed_, log_, sounds_, scenes_;
+  std::string line_;
+};
+
+}  // namespace runner

@@ -1,0 +1,241 @@
+#include "engine/assets.hpp"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "engine/data/json.hpp"
+
+namespace runner {
+
+// --- PropertyId -------------------------------------------------------------------------------
+
+namespace {
+std::vector<std::string>& propertyNames() {
+  static std::vector<std::string> names;
+  return names;
+}
+}  // namespace
+
+PropertyId PropertyId::of(std::string_view name) {
+  auto& names = propertyNames();
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (names[i] == name) return PropertyId(static_cast<int>(i));
+  names.emplace_back(name);
+  return PropertyId(static_cast<int>(names.size() - 1));
+}
+
+std::string_view PropertyId::name() const {
+  if (index_ < 0) return "";
+  return propertyNames()[static_cast<std::size_t>(index_)];
+}
+
+// --- Material ---------------------------------------------------------------------------------
+
+bool Material::hasFloat(PropertyId id) const {
+  for (const auto& p : floats_)
+    if (p.id == id) return true;
+  return false;
+}
+
+float Material::getFloat(PropertyId id) const {
+  for (const auto& p : floats_)
+    if (p.id == id) return p.value;
+  return 0.0f;
+}
+
+void Material::setFloat(PropertyId id, float value) {
+  for (auto& p : floats_)
+    if (p.id == id) {
+      p.value = value;
+      return;
+    }
+  floats_.push_back({id, value});
+}
+
+// --- Files --------------------------------------------------------------------------------------
+
+namespace {
+
+bool readBytes(const std::filesystem::path& file, std::vector<std::uint8_t>& out, std::string& error) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    error = "cannot read " + file.string();
+    return false;
+  }
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+std::uint32_t le32(const std::uint8_t* p) {
+  return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+         (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint16_t le16(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+std::uint32_t be32(const std::uint8_t* p) {
+  return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16) |
+         (static_cast<std::uint32_t>(p[2]) << 8) | static_cast<std::uint32_t>(p[3]);
+}
+
+}  // namespace
+
+bool parseWav(std::span<const std::uint8_t> b, AudioClip& clip, std::string& error) {
+  if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) {
+    error = "not a WAV file";
+    return false;
+  }
+  int format = 0, channels = 0, bits = 0;
+  std::uint32_t rate = 0;
+  const std::uint8_t* data = nullptr;
+  std::size_t dataSize = 0;
+  std::size_t at = 12;
+  while (at + 8 <= b.size()) {
+    const std::uint8_t* chunk = b.data() + at;
+    const std::uint32_t size = le32(chunk + 4);
+    const std::size_t body = at + 8;
+    if (size > b.size() - body) {
+      error = "WAV chunk runs past the end of the file";
+      return false;
+    }
+    if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
+      format = le16(chunk + 8);
+      channels = le16(chunk + 10);
+      rate = le32(chunk + 12);
+      bits = le16(chunk + 22);
+    } else if (std::memcmp(chunk, "data", 4) == 0) {
+      data = chunk + 8;
+      dataSize = size;
+    }
+    at = body + size + (size & 1u);
+  }
+  if (format != 1 || (bits != 8 && bits != 16) || channels < 1 || channels > 2 || rate == 0 ||
+      rate > 384000) {
+    error = "WAV must be PCM, 8 or 16 bit, mono or stereo";
+    return false;
+  }
+  if (data == nullptr) {
+    error = "WAV has no data chunk";
+    return false;
+  }
+  const std::size_t bytesPerSample = static_cast<std::size_t>(bits / 8);
+  const std::size_t count = dataSize / bytesPerSample;
+  clip.samples.resize(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (bits == 16) {
+      clip.samples[i] = static_cast<std::int16_t>(le16(data + i * 2));
+    } else {
+      clip.samples[i] = static_cast<std::int16_t>((static_cast<int>(data[i]) - 128) * 256);
+    }
+  }
+  clip.sampleRate = static_cast<int>(rate);
+  clip.channels = channels;
+  clip.duration = static_cast<float>(static_cast<double>(count / static_cast<std::size_t>(channels)) /
+                                     static_cast<double>(rate));
+  return true;
+}
+
+// --- Store ------------------------------------------------------------------------------------
+
+AssetStore::AssetStore(std::filesystem::path root) : root_(std::move(root)) {}
+
+std::filesystem::path AssetStore::resolve(std::string_view path, std::string& error) const {
+  const std::filesystem::path rel(path);
+  if (path.empty() || rel.is_absolute() || rel.has_root_name()) {
+    error = "asset path \"" + std::string(path) + "\" must be relative to the assets folder";
+    return {};
+  }
+  for (const auto& part : rel)
+    if (part == "..") {
+      error = "asset path \"" + std::string(path) + "\" may not leave the assets folder";
+      return {};
+    }
+  return root_ / rel;
+}
+
+const AudioClip* AssetStore::audio(std::string_view path, std::string& error) {
+  if (auto it = audio_.find(path); it != audio_.end()) return it->second.get();
+  const auto file = resolve(path, error);
+  if (file.empty()) return nullptr;
+  std::vector<std::uint8_t> bytes;
+  if (!readBytes(file, bytes, error)) return nullptr;
+  auto clip = std::make_unique<AudioClip>();
+  clip->path = std::string(path);
+  if (!parseWav(bytes, *clip, error)) {
+    error = file.string() + ": " + error;
+    return nullptr;
+  }
+  return audio_.emplace(std::string(path), std::move(clip)).first->second.get();
+}
+
+const Sprite* AssetStore::sprite(std::string_view path, std::string& error) {
+  if (auto it = sprites_.find(path); it != sprites_.end()) return it->second.get();
+  const auto file = resolve(path, error);
+  if (file.empty()) return nullptr;
+  auto sprite = std::make_unique<Sprite>();
+  if (!readBytes(file, sprite->bytes, error)) return nullptr;
+  static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  const auto& b = sprite->bytes;
+  if (b.size() < 24 || std::memcmp(b.data(), kSignature, 8) != 0 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) {
+    error = file.string() + ": not a PNG file";
+    return nullptr;
+  }
+  sprite->width = static_cast<int>(be32(b.data() + 16));
+  sprite->height = static_cast<int>(be32(b.data() + 20));
+  if (sprite->width <= 0 || sprite->height <= 0 || sprite->width > 8192 || sprite->height > 8192) {
+    error = file.string() + ": PNG size out of range";
+    return nullptr;
+  }
+  sprite->path = std::string(path);
+  return sprites_.emplace(std::string(path), std::move(sprite)).first->second.get();
+}
+
+const Material* AssetStore::material(std::string_view path, std::string& error) {
+  if (auto it = materials_.find(path); it != materials_.end()) return it->second.get();
+  const auto file = resolve(path, error);
+  if (file.empty()) return nullptr;
+  std::vector<std::uint8_t> bytes;
+  if (!readBytes(file, bytes, error)) return nullptr;
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  auto parsed = data::parse(text);
+  if (auto* e = std::get_if<data::ParseError>(&parsed)) {
+    error = file.string() + ":" + std::to_string(e->line) + ": " + e->message;
+    return nullptr;
+  }
+  const data::Node& root = std::get<data::Node>(parsed);
+  auto fail = [&](const data::Node& at, const std::string& why) {
+    error = file.string() + ":" + std::to_string(at.line) + ": " + why;
+    return nullptr;
+  };
+  if (root.kind != data::NodeKind::Object) return fail(root, "a material is an object");
+  auto m = std::make_unique<Material>();
+  m->path = std::string(path);
+  for (const data::Member& member : root.members) {
+    const data::Node& v = member.value;
+    if (member.key == "shader") {
+      if (v.kind != data::NodeKind::String) return fail(v, "shader: expected a string");
+      m->shader = v.text;
+    } else if (member.key == "color") {
+      if (v.kind != data::NodeKind::Array || (v.items.size() != 3 && v.items.size() != 4))
+        return fail(v, "color: expected [r, g, b] or [r, g, b, a]");
+      float c[4] = {1, 1, 1, 1};
+      for (std::size_t i = 0; i < v.items.size(); ++i) {
+        if (v.items[i].kind != data::NodeKind::Number) return fail(v.items[i], "color: expected numbers");
+        c[i] = static_cast<float>(v.items[i].number);
+      }
+      m->color = {c[0], c[1], c[2], c[3]};
+    } else if (member.key == "floats") {
+      if (v.kind != data::NodeKind::Object) return fail(v, "floats: expected an object of numbers");
+      for (const data::Member& f : v.members) {
+        if (f.value.kind != data::NodeKind::Number) return fail(f.value, "floats." + f.key + ": expected a number");
+        m->setFloat(PropertyId::of(f.key), static_cast<float>(f.value.number));
+      }
+    } else {
+      return fail(v, "unknown material field \"" + member.key + "\"");
+    }
+  }
+  return materials_.emplace(std::string(path), std::move(m)).first->second.get();
+}
+
+}  // namespace runner

@@ -1,0 +1,103 @@
+#pragma once
+/// Assets that scenes name by path under the assets folder: sound clips, sprites, materials.
+/// Loaded once per run and shared; a scene's blueprint points at them.
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math.hpp"
+
+namespace runner {
+
+/// A material property name, interned once so that frame code never compares strings.
+class PropertyId {
+ public:
+  PropertyId() = default;
+  /// The id of a name; the same name always gives the same id.
+  static PropertyId of(std::string_view name);
+  std::string_view name() const;
+  int index() const { return index_; }
+  friend bool operator==(PropertyId, PropertyId) = default;
+
+ private:
+  explicit PropertyId(int index) : index_(index) {}
+  int index_ = -1;
+};
+
+/// A material: a shader name, a main colour and float properties by name (such as "_Cutoff").
+/// Assets are shared; a renderer makes its own copy on first request (Renderer::material()).
+class Material {
+ public:
+  std::string path;
+  std::string shader = "standard";
+  Color color{1, 1, 1, 1};
+
+  struct FloatProperty {
+    PropertyId id;
+    float value = 0;
+  };
+
+  bool hasFloat(PropertyId id) const;
+  /// The property's value, or 0 when the material has none.
+  float getFloat(PropertyId id) const;
+  /// Sets (or adds) a float property.
+  void setFloat(PropertyId id, float value);
+  std::span<const FloatProperty> floats() const { return floats_; }
+
+ private:
+  std::vector<FloatProperty> floats_;
+};
+
+/// A sound clip from a WAV file (PCM, 8 or 16 bit, any rate, mono or stereo).
+class AudioClip {
+ public:
+  std::string path;
+  int sampleRate = 0;
+  int channels = 0;
+  /// Samples as signed 16-bit, interleaved.
+  std::vector<std::int16_t> samples;
+  /// Length in seconds.
+  float duration = 0;
+};
+
+/// A sprite from a PNG file. The file's bytes are kept for a renderer to decode.
+class Sprite {
+ public:
+  std::string path;
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> bytes;
+};
+
+/// Loads assets by path relative to the assets folder, once each.
+class AssetStore {
+ public:
+  explicit AssetStore(std::filesystem::path root);
+  const std::filesystem::path& root() const { return root_; }
+
+  /// The asset at `path`, or null with a one-line reason in `error` (missing file, not a WAV…).
+  /// Paths are relative to the root and may not leave it.
+  const AudioClip* audio(std::string_view path, std::string& error);
+  const Material* material(std::string_view path, std::string& error);
+  const Sprite* sprite(std::string_view path, std::string& error);
+
+  /// The full path of a file under the root, or "" with a reason when the path is absolute or
+  /// climbs out of the root.
+  std::filesystem::path resolve(std::string_view path, std::string& error) const;
+
+ private:
+  std::filesystem::path root_;
+  std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> audio_;
+  std::map<std::string, std::unique_ptr<Material>, std::less<>> materials_;
+  std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;
+};
+
+/// Parses a WAV file's bytes; false with a reason in `error`.
+bool parseWav(std::span<const std::uint8_t> bytes, AudioClip& clip, std::string& error);
+
+}  // namespace runner

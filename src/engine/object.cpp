@@ -1,0 +1,161 @@
+#include "engine/object.hpp"
+
+#include <algorithm>
+
+#include "engine/component.hpp"
+#include "engine/engine.hpp"
+#include "engine/reflect.hpp"
+
+namespace runner {
+
+SceneObject::SceneObject(Engine& engine, std::string id, std::string name)
+    : engine_(engine), id_(std::move(id)), name_(std::move(name)) {}
+
+SceneObject::~SceneObject() = default;
+
+void SceneObject::setLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
+
+void SceneObject::setActive(bool active) {
+  if (activeSelf_ == active) return;
+  activeSelf_ = active;
+  engine_.activeChanged(*this);
+}
+
+void SceneObject::refreshActiveInHierarchy(bool parentActive) {
+  activeInHierarchy_ = parentActive && activeSelf_;
+}
+
+// --- Transform ------------------------------------------------------------------------------
+
+Mat4 SceneObject::localMatrix() const {
+  Mat4 m = glm::mat4_cast(localRotation_);
+  m[0] *= localScale_.x;
+  m[1] *= localScale_.y;
+  m[2] *= localScale_.z;
+  m[3] = Vec4(localPosition_, 1.0f);
+  return m;
+}
+
+Mat4 SceneObject::localToWorld() const {
+  if (parent_ == nullptr) return localMatrix();
+  return parent_->localToWorld() * localMatrix();
+}
+
+Vec3 SceneObject::transformPoint(Vec3 local) const {
+  return Vec3(localToWorld() * Vec4(local, 1.0f));
+}
+
+Vec3 SceneObject::position() const {
+  if (parent_ == nullptr) return localPosition_;
+  return parent_->transformPoint(localPosition_);
+}
+
+void SceneObject::setPosition(Vec3 world) {
+  if (parent_ == nullptr) {
+    localPosition_ = world;
+  } else {
+    localPosition_ = Vec3(glm::inverse(parent_->localToWorld()) * Vec4(world, 1.0f));
+  }
+  markMoved();
+}
+
+void SceneObject::setLocalPosition(Vec3 local) {
+  localPosition_ = local;
+  markMoved();
+}
+
+Quat SceneObject::rotation() const {
+  if (parent_ == nullptr) return localRotation_;
+  return parent_->rotation() * localRotation_;
+}
+
+void SceneObject::setRotation(Quat world) {
+  if (parent_ == nullptr) {
+    localRotation_ = glm::normalize(world);
+  } else {
+    localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * world);
+  }
+  markMoved();
+}
+
+void SceneObject::setLocalRotation(Quat local) {
+  localRotation_ = glm::normalize(local);
+  markMoved();
+}
+
+void SceneObject::setLocalScale(Vec3 scale) {
+  localScale_ = scale;
+  markMoved();
+}
+
+Vec3 SceneObject::lossyScale() const {
+  if (parent_ == nullptr) return localScale_;
+  return parent_->lossyScale() * localScale_;
+}
+
+Vec3 SceneObject::right() const { return glm::normalize(rotation() * Vec3(1, 0, 0)); }
+Vec3 SceneObject::up() const { return glm::normalize(rotation() * Vec3(0, 1, 0)); }
+Vec3 SceneObject::forward() const { return glm::normalize(rotation() * Vec3(0, 0, 1)); }
+
+void SceneObject::translate(Vec3 delta) { setPosition(position() + rotation() * delta); }
+
+void SceneObject::lookAt(Vec3 point, Vec3 worldUp) {
+  setRotation(lookRotation(point - position(), worldUp));
+}
+
+bool SceneObject::isAncestorOf(const SceneObject* other) const {
+  for (const SceneObject* p = other; p != nullptr; p = p->parent_)
+    if (p == this) return true;
+  return false;
+}
+
+void SceneObject::setParent(SceneObject* parent) {
+  if (parent == parent_) return;
+  if (parent != nullptr && isAncestorOf(parent)) return;  // would make a cycle
+  const Vec3 worldPos = position();
+  const Quat worldRot = rotation();
+  const Vec3 worldScale = lossyScale();
+  if (parent_ != nullptr) {
+    auto& siblings = parent_->children_;
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+  }
+  parent_ = parent;
+  if (parent_ != nullptr) parent_->children_.push_back(this);
+  if (parent_ == nullptr) {
+    localPosition_ = worldPos;
+    localRotation_ = worldRot;
+    localScale_ = worldScale;
+  } else {
+    localPosition_ = Vec3(glm::inverse(parent_->localToWorld()) * Vec4(worldPos, 1.0f));
+    localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * worldRot);
+    const Vec3 ps = parent_->lossyScale();
+    localScale_ = Vec3(ps.x != 0 ? worldScale.x / ps.x : worldScale.x,
+                       ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
+                       ps.z != 0 ? worldScale.z / ps.z : worldScale.z);
+  }
+  markMoved();
+  engine_.activeChanged(*this);
+}
+
+void SceneObject::setWorldPoseFromPhysics(Vec3 worldPos, Quat worldRot) {
+  if (parent_ == nullptr) {
+    localPosition_ = worldPos;
+    localRotation_ = worldRot;
+  } else {
+    localPosition_ = Vec3(glm::inverse(parent_->localToWorld()) * Vec4(worldPos, 1.0f));
+    localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * worldRot);
+  }
+}
+
+void SceneObject::markMoved() {
+  ++transformVersion_;
+  if (!inMovedList_) engine_.objectMoved(*this);
+}
+
+Component* SceneObject::getComponent(const TypeInfo& type) const {
+  for (const auto& c : components_)
+    if (&c->type() == &type) return c.get();
+  return nullptr;
+}
+
+}  // namespace runner

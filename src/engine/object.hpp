@@ -1,0 +1,126 @@
+#pragma once
+/// Scene objects: name, tag, layer, active flag, transform with parent, and components.
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/math.hpp"
+#include "engine/ref.hpp"
+
+namespace runner {
+
+class Component;
+class Engine;
+struct TypeInfo;
+
+/// An object of the scene. The engine creates and destroys it; game code holds Ref<SceneObject>.
+/// Positions are world units; rotations are unit quaternions; +z is forward, +y up, +x right.
+class SceneObject final : public Trackable {
+ public:
+  SceneObject(Engine& engine, std::string id, std::string name);
+  ~SceneObject() override;
+
+  /// The id given in the scene data (unique within the scene), or one the engine made up for a
+  /// created object. Used by traces and watches.
+  const std::string& id() const { return id_; }
+  const std::string& name() const { return name_; }
+  void setName(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void setTag(std::string tag) { tag_ = std::move(tag); }
+  bool compareTag(std::string_view tag) const { return tag_ == tag; }
+  /// Physics layer, 0 to 31.
+  int layer() const { return layer_; }
+  void setLayer(int layer);
+
+  /// The object's own active flag.
+  bool activeSelf() const { return activeSelf_; }
+  /// Active and every parent active: only such objects' components get calls.
+  bool activeInHierarchy() const { return activeInHierarchy_; }
+  /// Shows or hides the object. Hiding ends the timed sequences of its behaviours and of those of
+  /// its children, and takes its colliders out of the physics world.
+  void setActive(bool active);
+  /// Marked for destruction at the end of this frame (or later, for a delayed destruction).
+  bool destroyPending() const { return destroyPending_; }
+
+  // Transform ---------------------------------------------------------------------------------
+  Vec3 position() const;
+  void setPosition(Vec3 world);
+  Vec3 localPosition() const { return localPosition_; }
+  void setLocalPosition(Vec3 local);
+  Quat rotation() const;
+  void setRotation(Quat world);
+  Quat localRotation() const { return localRotation_; }
+  void setLocalRotation(Quat local);
+  Vec3 localScale() const { return localScale_; }
+  void setLocalScale(Vec3 scale);
+  /// The product of the scales down the parent chain (exact for unrotated parents).
+  Vec3 lossyScale() const;
+  /// World directions of the object's own +x, +y and +z axes, unit length.
+  Vec3 right() const;
+  Vec3 up() const;
+  Vec3 forward() const;
+  /// Moves the object by `delta` expressed in its own axes (rotation applies, scale does not).
+  void translate(Vec3 delta);
+  /// Turns the object so that its forward axis points at `point`, with `worldUp` as up.
+  void lookAt(Vec3 point, Vec3 worldUp = Vec3(0, 1, 0));
+  /// Local-to-world matrix.
+  Mat4 localToWorld() const;
+  Mat4 localMatrix() const;
+  /// Maps a point from the object's local space to world space.
+  Vec3 transformPoint(Vec3 local) const;
+
+  SceneObject* parent() const { return parent_; }
+  /// Attaches to `parent` (null: detaches) keeping the world position, rotation and (as far as
+  /// possible) scale. Attaching to itself or to one of its own children is ignored.
+  void setParent(SceneObject* parent);
+  std::span<SceneObject* const> children() const { return children_; }
+
+  // Components --------------------------------------------------------------------------------
+  /// The first component of kind T (or derived from it), or null.
+  template <class T>
+  T* getComponent() const {
+    for (const auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  /// The first component whose type is `type`, or null.
+  Component* getComponent(const TypeInfo& type) const;
+  std::span<const std::unique_ptr<Component>> components() const { return components_; }
+
+  Engine& engine() const { return engine_; }
+
+  /// Bumped on every write to this object's transform by code.
+  std::uint32_t transformVersion() const { return transformVersion_; }
+  /// For the physics backend: writes the world pose a step computed, without counting it as a
+  /// write by code.
+  void setWorldPoseFromPhysics(Vec3 position, Quat rotation);
+
+ private:
+  friend class Engine;
+  void markMoved();
+  void refreshActiveInHierarchy(bool parentActive);
+  bool isAncestorOf(const SceneObject* other) const;
+
+  Engine& engine_;
+  std::string id_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  int layer_ = 0;
+  bool activeSelf_ = true;
+  bool activeInHierarchy_ = false;  // false until the engine has placed the object
+  bool destroyPending_ = false;
+  bool created_ = false;            // creation calls done
+  bool inMovedList_ = false;
+  std::uint32_t transformVersion_ = 0;
+
+  Vec3 localPosition_{0.0f};
+  Quat localRotation_ = identityRotation();
+  Vec3 localScale_{1.0f};
+  SceneObject* parent_ = nullptr;
+  std::vector<SceneObject*> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace runner

@@ -1,0 +1,163 @@
+#include "engine/reflect.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cmath>
+
+#include "engine/assets.hpp"
+#include "engine/binding.hpp"
+#include "engine/gradient.hpp"
+#include "engine/scene/blueprint.hpp"
+
+namespace runner {
+
+const FieldInfo* TypeInfo::findField(std::string_view fieldName) const {
+  for (const FieldInfo& f : fields)
+    if (fieldName == f.name) return &f;
+  return nullptr;
+}
+
+bool TypeInfo::standsFor(const TypeInfo& other) const {
+  if (this == &other) return true;
+  for (const TypeInfo* b : bases)
+    if (b->standsFor(other)) return true;
+  return false;
+}
+
+const MethodInfo* TypeInfo::findMethod(std::string_view methodName) const {
+  for (const MethodInfo& m : methods)
+    if (methodName == m.name) return &m;
+  return nullptr;
+}
+
+void TypeRegistry::add(const TypeInfo& info) {
+  auto at = std::lower_bound(types_.begin(), types_.end(), info.name,
+                             [](const TypeInfo* t, const std::string& n) { return t->name < n; });
+  if (at != types_.end() && (*at)->name == info.name) return;
+  types_.insert(at, &info);
+}
+
+const TypeInfo* TypeRegistry::find(std::string_view name) const {
+  auto at = std::lower_bound(types_.begin(), types_.end(), name,
+                             [](const TypeInfo* t, std::string_view n) { return t->name < n; });
+  return (at != types_.end() && (*at)->name == name) ? *at : nullptr;
+}
+
+void appendFloat(std::string& out, float value) {
+  if (!std::isfinite(value)) {
+    out += "null";
+    return;
+  }
+  char buf[32];
+  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  out.append(buf, r.ptr);
+}
+
+void appendJsonString(std::string& out, std::string_view s) {
+  out += '"';
+  for (char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (static_cast<unsigned char>(c) < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  out += '"';
+}
+
+namespace {
+void appendFloats(std::string& out, std::initializer_list<float> values) {
+  out += '[';
+  bool first = true;
+  for (float v : values) {
+    if (!first) out += ',';
+    first = false;
+    appendFloat(out, v);
+  }
+  out += ']';
+}
+void appendTarget(std::string& out, const SceneObject* o) {
+  if (o == nullptr) out += "null";
+  else appendJsonString(out, o->id());
+}
+}  // namespace
+
+std::string formatField(const FieldInfo& f, const Component& component) {
+  void* at = f.address(const_cast<Component&>(component));
+  std::string out;
+  switch (f.kind) {
+    case FieldKind::Bool: out = *static_cast<bool*>(at) ? "true" : "false"; break;
+    case FieldKind::Int: out = std::to_string(*static_cast<std::int32_t*>(at)); break;
+    case FieldKind::Enum: {
+      const auto v = *static_cast<std::int32_t*>(at);
+      if (v >= 0 && static_cast<std::size_t>(v) < f.enumNames.size()) appendJsonString(out, f.enumNames[static_cast<std::size_t>(v)]);
+      else out = std::to_string(v);
+      break;
+    }
+    case FieldKind::Float: appendFloat(out, *static_cast<float*>(at)); break;
+    case FieldKind::String: appendJsonString(out, *static_cast<std::string*>(at)); break;
+    case FieldKind::Vector2: {
+      const Vec2 v = *static_cast<Vec2*>(at);
+      appendFloats(out, {v.x, v.y});
+      break;
+    }
+    case FieldKind::Vector3: {
+      const Vec3 v = *static_cast<Vec3*>(at);
+      appendFloats(out, {v.x, v.y, v.z});
+      break;
+    }
+    case FieldKind::Rgba: {
+      const Color c = *static_cast<Color*>(at);
+      appendFloats(out, {c.r, c.g, c.b, c.a});
+      break;
+    }
+    case FieldKind::Layers: out = std::to_string(static_cast<LayerMask*>(at)->bits); break;
+    case FieldKind::ObjectRef: appendTarget(out, static_cast<Ref<SceneObject>*>(at)->get()); break;
+    case FieldKind::ComponentRef: {
+      const Component* c = f.readComponent(at);
+      appendTarget(out, c ? &c->object() : nullptr);
+      break;
+    }
+    case FieldKind::TemplateRef: {
+      const auto* t = static_cast<Handle<ObjectTemplate>*>(at)->get();
+      if (t == nullptr) out = "null";
+      else appendJsonString(out, t->id);
+      break;
+    }
+    case FieldKind::SoundRef: {
+      const auto* a = static_cast<Handle<AudioClip>*>(at)->get();
+      if (a == nullptr) out = "null";
+      else appendJsonString(out, a->path);
+      break;
+    }
+    case FieldKind::MaterialRef: {
+      const auto* a = static_cast<Handle<Material>*>(at)->get();
+      if (a == nullptr) out = "null";
+      else appendJsonString(out, a->path);
+      break;
+    }
+    case FieldKind::SpriteRef: {
+      const auto* a = static_cast<Handle<Sprite>*>(at)->get();
+      if (a == nullptr) out = "null";
+      else appendJsonString(out, a->path);
+      break;
+    }
+    case FieldKind::GradientValue: out = "\"gradient\""; break;
+    case FieldKind::BindingList: out = std::to_string(static_cast<std::vector<Binding>*>(at)->size()); break;
+    case FieldKind::Custom: out = f.formatCustom(at); break;
+  }
+  return out;
+}
+
+void labelReferences(Component& component) {
+  for (const FieldInfo& f : component.type().fields)
+    if (f.setLabel != nullptr) f.setLabel(f.address(component), f.name);
+}
+
+}  // namespace runner

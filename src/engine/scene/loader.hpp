@@ -1,0 +1,48 @@
+#pragma once
+/// Reads scene files, validates them whole against the component descriptions, and turns them
+/// into blueprints. A file with any problem is rejected with every problem listed, each naming the
+/// file, the line, the object and the field:
+///
+///   assets/scenes/Proposal3.json:214: object "player": PlayerScript.runSpeed: expected a number, got "fast"
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/assets.hpp"
+#include "engine/engine.hpp"
+#include "engine/scene/blueprint.hpp"
+
+namespace runner {
+
+struct SceneLoadResult {
+  std::shared_ptr<SceneBlueprint> scene;  // null when there are errors
+  std::vector<std::string> errors;
+};
+
+class SceneLoader final : public SceneSource {
+ public:
+  /// `assetsRoot` holds scenes/ (NAME.json) and every asset that scenes name.
+  SceneLoader(const TypeRegistry& types, std::filesystem::path assetsRoot);
+
+  /// Reads and validates one file.
+  SceneLoadResult loadFile(const std::filesystem::path& file);
+  /// Validates text as if read from a file called `displayName`.
+  SceneLoadResult loadText(std::string_view text, const std::string& displayName);
+  /// The file of a scene name: assetsRoot/scenes/NAME.json.
+  std::filesystem::path fileOf(std::string_view name) const;
+
+  /// SceneSource: loads assetsRoot/scenes/NAME.json.
+  std::shared_ptr<const SceneBlueprint> load(std::string_view name,
+                                             std::vector<std::string>& errors) override;
+
+  AssetStore& assets() { return assets_; }
+  const TypeRegistry& types() const { return types_; }
+
+ private:
+  const TypeRegistry& types_;
+  AssetStore assets_;
+};
+
+}  // namespace runner
