@@ -1,11 +1,23 @@
 #include "app/game_types.hpp"
 
+#include "attribution/register.hpp"
+#include "effects/register.hpp"
 #include "engine/builtin_types.hpp"
+#include "hud/register.hpp"
+#include "player/register.hpp"
+#include "stage/register.hpp"
+#include "tutorials/register.hpp"
 
 namespace runner {
 
 void registerAllTypes(TypeRegistry& registry) {
   registerEngineTypes(registry);
+  registerPlayerTypes(registry);
+  registerStageTypes(registry);
+  registerHudTypes(registry);
+  registerTutorialTypes(registry);
+  registerEffectTypes(registry);
+  registerAttributionTypes(registry);
 }
 
 }  // namespace runner

@@ -1,0 +1,7 @@
+#include "attribution/register.hpp"
+
+namespace runner {
+
+void registerAttributionTypes(TypeRegistry& /*registry*/) {}
+
+}  // namespace runner

@@ -1,0 +1,7 @@
+#include "effects/register.hpp"
+
+namespace runner {
+
+void registerEffectTypes(TypeRegistry& /*registry*/) {}
+
+}  // namespace runner

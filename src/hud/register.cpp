@@ -1,0 +1,7 @@
+#include "hud/register.hpp"
+
+namespace runner {
+
+void registerHudTypes(TypeRegistry& /*registry*/) {}
+
+}  // namespace runner

@@ -1,0 +1,7 @@
+#include "player/register.hpp"
+
+namespace runner {
+
+void registerPlayerTypes(TypeRegistry& /*registry*/) {}
+
+}  // namespace runner

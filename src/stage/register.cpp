@@ -1,0 +1,7 @@
+#include "stage/register.hpp"
+
+namespace runner {
+
+void registerStageTypes(TypeRegistry& /*registry*/) {}
+
+}  // namespace runner

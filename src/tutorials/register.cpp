@@ -1,0 +1,7 @@
+#include "tutorials/register.hpp"
+
+namespace runner {
+
+void registerTutorialTypes(TypeRegistry& /*registry*/) {}
+
+}  // namespace runner
