@@ -1,1 +1,146 @@
-int main() { return 0; }
+// runner: the game's command line. `runner` plays; `runner sim` runs a scene headless and writes
+// a trace; `runner check` validates scene files.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+#include "app/cli/options.hpp"
+#include "app/game_types.hpp"
+#include "backends/headless/host.hpp"
+#include "backends/headless/trace.hpp"
+
+namespace {
+
+using namespace runner;
+
+struct Common {
+  std::string assets;
+  std::string data;
+};
+
+int fail(const std::string& line) {
+  std::fprintf(stderr, "runner: %s\n", line.c_str());
+  return 1;
+}
+
+int runSim(const Common& common, const char* argv0, const std::string& scene, std::int64_t frames,
+           float dt, const std::string& inputFile, const std::vector<std::string>& watchTexts,
+           const std::string& traceFile) {
+  TypeRegistry types;
+  registerAllTypes(types);
+  HostOptions options;
+  options.assets = cli::findAssets(common.assets, argv0);
+  if (!std::filesystem::is_directory(options.assets)) return fail(options.assets.string() + ": no such assets folder");
+  options.dataFolder = cli::findDataFolder(common.data);
+  options.frameTime = dt;
+  std::vector<WatchPath> watches;
+  for (const std::string& w : watchTexts) {
+    WatchPath path;
+    std::string error;
+    if (!WatchPath::parse(w, path, error)) return fail(error);
+    watches.push_back(path);
+  }
+  HeadlessHost host(types, options);
+  if (!inputFile.empty()) {
+    std::string error;
+    if (!InputScript::load(inputFile, host.script(), error)) return fail(error);
+  }
+  std::ofstream traceOut;
+  std::ostream* out = &std::cout;
+  if (!traceFile.empty() && traceFile != "-") {
+    traceOut.open(traceFile, std::ios::binary);
+    if (!traceOut) return fail(traceFile + ": cannot write the trace file");
+    out = &traceOut;
+  }
+  TraceWriter trace(host.engine(), *out, watches);
+  std::vector<std::string> errors;
+  if (!host.loadScene(scene, errors)) {
+    for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+    return fail("scene \"" + scene + "\" could not be loaded");
+  }
+  for (std::int64_t i = 0; i < frames; ++i) {
+    host.runFrame();
+    trace.endFrame();
+  }
+  out->flush();
+  return 0;
+}
+
+int runCheck(const Common& common, const char* argv0, const std::vector<std::string>& files) {
+  TypeRegistry types;
+  registerAllTypes(types);
+  SceneLoader loader(types, cli::findAssets(common.assets, argv0));
+  int problems = 0;
+  for (const std::string& f : files) {
+    SceneLoadResult r = loader.loadFile(f);
+    for (const std::string& e : r.errors) std::printf("%s\n", e.c_str());
+    problems += static_cast<int>(r.errors.size());
+    if (r.errors.empty()) std::printf("%s: ok\n", f.c_str());
+  }
+  return problems == 0 ? 0 : 1;
+}
+
+int runDefault(const Common& common, const char* argv0) {
+  // Until the stage ships, the default run plays the demo scene headless and says what happened.
+  TypeRegistry types;
+  registerAllTypes(types);
+  HostOptions options;
+  options.assets = cli::findAssets(common.assets, argv0);
+  options.dataFolder = cli::findDataFolder(common.data);
+  HeadlessHost host(types, options);
+  std::vector<std::string> errors;
+  if (!host.loadScene("Demo", errors)) {
+    for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+    return fail("the demo scene could not be loaded");
+  }
+  const std::int64_t frames = 180;
+  host.run(frames);
+  std::printf("runner: played scene \"%s\" headless for %lld frames (%.2f s of game time)\n",
+              host.engine().activeSceneName().c_str(), static_cast<long long>(frames),
+              static_cast<double>(host.engine().time().time));
+  for (const auto& o : host.engine().objects()) {
+    const Vec3 p = o->position();
+    std::printf("  %-12s at (%.2f, %.2f, %.2f)%s\n", o->id().c_str(), static_cast<double>(p.x),
+                static_cast<double>(p.y), static_cast<double>(p.z), o->activeSelf() ? "" : " (hidden)");
+  }
+  std::printf("  %zu log lines, %d errors\n", host.logLines().lines.size(),
+              host.logLines().count(LogLevel::Error));
+  return host.logLines().count(LogLevel::Error) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"runner: a one-stage 3D runner. With no command, plays the game."};
+  app.require_subcommand(0, 1);
+  Common common;
+  app.add_option("--assets", common.assets, "Assets folder (default: found beside the program)");
+  app.add_option("--data", common.data, "Data folder for the saved store (default: the user's data folder)");
+
+  auto* sim = app.add_subcommand("sim", "Run a scene headless at a fixed frame time and write a JSON-lines trace");
+  std::string scene, inputFile, traceFile;
+  std::int64_t frames = 600;
+  float dt = 1.0f / 60.0f;
+  std::vector<std::string> watches;
+  sim->add_option("--scene", scene, "Scene name (from the scenes folder) or scene file")->required();
+  sim->add_option("--frames", frames, "Frames to run")->check(CLI::Range(std::int64_t{0}, std::int64_t{100'000'000}));
+  sim->add_option("--dt", dt, "Frame time in seconds")->check(CLI::Range(0.0001f, 1.0f));
+  sim->add_option("--input", inputFile, "Scripted input file (frame, event, x, y per line)");
+  sim->add_option("--watch", watches, "Value to trace: OBJECT.position, OBJECT.active or OBJECT.Component.field");
+  sim->add_option("--trace", traceFile, "Trace file (default: standard output)");
+
+  auto* check = app.add_subcommand("check", "Validate scene files and print every problem");
+  std::vector<std::string> files;
+  check->add_option("files", files, "Scene files")->required();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+  if (*sim) return runSim(common, argv[0], scene, frames, dt, inputFile, watches, traceFile);
+  if (*check) return runCheck(common, argv[0], files);
+  return runDefault(common, argv[0]);
+}
