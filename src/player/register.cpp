@@ -1,7 +1,9 @@
 #include "player/register.hpp"
 
+#include "player/player_script.hpp"
+
 namespace runner {
 
-void registerPlayerTypes(TypeRegistry& /*registry*/) {}
+void registerPlayerTypes(TypeRegistry& registry) { registry.add<PlayerScript>(); }
 
 }  // namespace runner
