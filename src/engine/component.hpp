@@ -33,7 +33,7 @@ class Component : public Trackable {
   ~Component() override = default;
 
   SceneObject& object() const { return *object_; }
-  Engine& engine() const { return object_->engine(); }
+  Engine& engine() const { return *engine_; }
   const TypeInfo& type() const { return *type_; }
   /// The first component of kind T on the same object, or null.
   template <class T>
@@ -58,6 +58,7 @@ class Component : public Trackable {
 
  private:
   SceneObject* object_ = nullptr;
+  Engine* engine_ = nullptr;
   const TypeInfo* type_ = nullptr;
 };
 
@@ -70,9 +71,9 @@ class Behaviour : public Component {
   /// frame of its scene).
   virtual void onStart() {}
   /// Once per frame, after physics, in creation order.
-  virtual void onUpdate() {}
+  virtual void onUpdate() { hasUpdate_ = false; }
   /// Once per frame, after the timed sequences and delayed calls.
-  virtual void onLateUpdate() {}
+  virtual void onLateUpdate() { hasLateUpdate_ = false; }
   /// A solid contact of one of the object's colliders with another began / ended. Called after a
   /// physics step; the frame time is then the fixed step.
   virtual void onContactBegin(const Contact&) {}
@@ -110,6 +111,10 @@ class Behaviour : public Component {
  private:
   friend class Engine;
   bool started_ = false;
+  bool active_ = false;  // the object's activeInHierarchy, kept here for the frame loops
+  // Cleared by the default onUpdate / onLateUpdate: the engine then stops calling them.
+  bool hasUpdate_ = true;
+  bool hasLateUpdate_ = true;
   int liveSequences_ = 0;
 };
 

@@ -160,12 +160,18 @@ void Engine::deliver(const PhysicsEvent& e) {
 }
 
 void Engine::runUpdates() {
-  const std::size_t n = behaviours_.size();
+  const std::size_t n = updaters_.size();
+  bool drop = false;
   for (std::size_t i = 0; i < n; ++i) {
-    Behaviour* b = behaviours_[i];
-    if (!b->started_ || !b->object().activeInHierarchy()) continue;
+    Behaviour* b = updaters_[i];
+    if (!b->started_ || !b->active_) continue;
     guarded(*b, [&] { b->onUpdate(); });
+    drop |= !b->hasUpdate_;
   }
+  // Behaviours without a frame step of their own leave the list after their first call.
+  if (drop)
+    updaters_.erase(std::remove_if(updaters_.begin(), updaters_.end(), [](const Behaviour* b) { return !b->hasUpdate_; }),
+                    updaters_.end());
 }
 
 void Engine::runSequencesAndDelayedCalls() {
@@ -174,12 +180,18 @@ void Engine::runSequencesAndDelayedCalls() {
 }
 
 void Engine::runLateUpdates() {
-  const std::size_t n = behaviours_.size();
+  const std::size_t n = lateUpdaters_.size();
+  bool drop = false;
   for (std::size_t i = 0; i < n; ++i) {
-    Behaviour* b = behaviours_[i];
-    if (!b->started_ || !b->object().activeInHierarchy()) continue;
+    Behaviour* b = lateUpdaters_[i];
+    if (!b->started_ || !b->active_) continue;
     guarded(*b, [&] { b->onLateUpdate(); });
+    drop |= !b->hasLateUpdate_;
   }
+  if (drop)
+    lateUpdaters_.erase(std::remove_if(lateUpdaters_.begin(), lateUpdaters_.end(),
+                                       [](const Behaviour* b) { return !b->hasLateUpdate_; }),
+                        lateUpdaters_.end());
 }
 
 void Engine::endFrame() {
@@ -407,13 +419,17 @@ void Engine::attachComponent(SceneObject& object, std::unique_ptr<Component> com
                              const TypeInfo& type) {
   Component& c = *component;
   c.object_ = &object;
+  c.engine_ = this;
   c.type_ = &type;
   c.slot_ = slots_.acquire(&c);
   labelReferences(c);
   object.components_.push_back(std::move(component));
   if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+    b->active_ = object.activeInHierarchy_;
     behaviours_.push_back(b);
     unstarted_.push_back(b);
+    updaters_.push_back(b);
+    lateUpdaters_.push_back(b);
   }
 }
 
@@ -443,6 +459,8 @@ void Engine::applyActivation(SceneObject& object, bool parentActive) {
   const bool now = parentActive && object.activeSelf_ && !object.destroyPending_;
   if (was != now) {
     object.activeInHierarchy_ = now;
+    for (const auto& c : object.components_)
+      if (auto* b = dynamic_cast<Behaviour*>(c.get())) b->active_ = now;
     if (now) {
       const bool first = !object.created_;
       object.created_ = true;
@@ -491,6 +509,8 @@ void Engine::sweepDestroyed() {
       guarded(*c, [&] { c->onDestroy(); });
     }
     o.activeInHierarchy_ = false;
+    for (auto& c : o.components_)
+      if (auto* b = dynamic_cast<Behaviour*>(c.get())) b->active_ = false;
   }
   for (SceneObject* o : doomed_) {
     for (EngineObserver* obs : observers_) obs->objectDestroyed(*o);
@@ -506,8 +526,8 @@ void Engine::sweepDestroyed() {
     o->slot_ = nullptr;
   }
   auto doomedBehaviour = [](const Behaviour* b) { return b == nullptr || b->object().destroyPending_; };
-  behaviours_.erase(std::remove_if(behaviours_.begin(), behaviours_.end(), doomedBehaviour),
-                    behaviours_.end());
+  for (auto* list : {&behaviours_, &updaters_, &lateUpdaters_})
+    list->erase(std::remove_if(list->begin(), list->end(), doomedBehaviour), list->end());
   unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(), doomedBehaviour),
                    unstarted_.end());
   objects_.erase(std::remove_if(objects_.begin(), objects_.end(),

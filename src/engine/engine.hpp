@@ -226,6 +226,8 @@ class Engine {
 
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Behaviour*> behaviours_;      // creation order; swept at the end of the frame
+  std::vector<Behaviour*> updaters_;        // those with a frame step, creation order
+  std::vector<Behaviour*> lateUpdaters_;    // those with a late step, creation order
   std::vector<Behaviour*> unstarted_;
   std::vector<SceneObject*> doomed_;        // destroyed this frame, removed in step 8
   std::vector<DelayedDestroy> delayedDestroys_;

@@ -1,0 +1,129 @@
+// The engine's own costs: a behaviour's frame step, a sequence resume, and the allocations of a
+// steady frame (which must be none).
+#include <benchmark/benchmark.h>
+
+// This file replaces the global operator new / delete to count allocations; g++ cannot see
+// that the pair matches.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "backends/headless/host.hpp"
+#include "engine/builtin_types.hpp"
+#include "engine/sequence.hpp"
+
+namespace {
+
+// Counts heap allocations while `counting` is set.
+std::atomic<long> allocations{0};
+bool counting = false;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (counting) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace runner {
+namespace {
+
+class Counter : public Behaviour {
+ public:
+  float value = 0;
+  static void describe(Describe<Counter>& d) { d.type("Counter"); }
+  void onUpdate() override { value += time().deltaTime; }
+};
+
+class Ticker : public Behaviour {
+ public:
+  int ticks = 0;
+  static void describe(Describe<Ticker>& d) { d.type("Ticker"); }
+  void onStart() override { startSequence(Tick()); }
+  Sequence Tick() {
+    for (;;) {
+      ++ticks;
+      co_await NextFrame();
+    }
+  }
+};
+
+std::unique_ptr<HeadlessHost> makeHost(TypeRegistry& types, int behaviours, bool sequences) {
+  HostOptions options;
+  options.physics = false;
+  auto host = std::make_unique<HeadlessHost>(types, options);
+  std::string json = R"({"objects": [)";
+  for (int i = 0; i < behaviours; ++i) {
+    if (i) json += ',';
+    json += R"({"id": "o)" + std::to_string(i) + R"(", "components": [{"type": ")" +
+            (sequences ? "Ticker" : "Counter") + R"("}]})";
+  }
+  json += "]}";
+  std::vector<std::string> errors;
+  if (!host->loadSceneText(json, errors)) std::abort();
+  host->run(3);  // past the start calls
+  return host;
+}
+
+TypeRegistry& types() {
+  static TypeRegistry t = [] {
+    TypeRegistry r;
+    registerEngineTypes(r);
+    r.add<Counter>();
+    r.add<Ticker>();
+    return r;
+  }();
+  return t;
+}
+
+// Time per behaviour per frame: one frame of N trivial behaviours, divided by N.
+void BM_BehaviourStep(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  auto host = makeHost(types(), n, false);
+  for (auto _ : state) host->runFrame();
+  state.SetItemsProcessed(state.iterations() * n);
+  state.counters["ns_per_behaviour"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_BehaviourStep)->Arg(100)->Arg(1000)->Arg(10000);
+
+// Time per sequence resume: N sequences each waiting for the next frame.
+void BM_SequenceResume(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  auto host = makeHost(types(), n, true);
+  for (auto _ : state) host->runFrame();
+  state.counters["ns_per_resume"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * n,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SequenceResume)->Arg(1000);
+
+// A steady frame (behaviours and sequences running) performs no heap allocation.
+void BM_SteadyFrameAllocations(benchmark::State& state) {
+  auto host = makeHost(types(), 1000, true);
+  auto counters = makeHost(types(), 1000, false);
+  long total = 0, frames = 0;
+  for (auto _ : state) {
+    allocations = 0;
+    counting = true;
+    host->runFrame();
+    counters->runFrame();
+    counting = false;
+    total += allocations.load();
+    ++frames;
+  }
+  state.counters["allocations_per_frame"] = static_cast<double>(total) / static_cast<double>(frames);
+  if (total != 0) state.SkipWithError("a steady frame allocated");
+}
+BENCHMARK(BM_SteadyFrameAllocations);
+
+}  // namespace
+}  // namespace runner
+
+BENCHMARK_MAIN();

@@ -1,0 +1,132 @@
+#pragma once
+/// The animation controller: bool and float parameters declared in scene data, and a list of
+/// named states chosen from the parameters once per frame.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/component.hpp"
+#include "engine/engine.hpp"
+#include "engine/reflect.hpp"
+
+namespace runner {
+
+class AnimationSystem;
+
+/// A parameter of one animator, resolved once (Animator::param) so that frame code never looks
+/// names up. An id for an undeclared name stays usable: setting through it warns and does nothing.
+struct AnimatorParam {
+  std::int32_t index = -1;
+};
+
+/// The declared parameters: [{"name": "Start", "type": "bool"}, {"name": "run", "type": "float",
+/// "default": 0}, …].
+struct AnimatorParameterList {
+  enum class Type : std::uint8_t { Bool, Float };
+  struct Declaration {
+    std::string name;
+    Type type = Type::Bool;
+    float defaultValue = 0.0f;  // a bool's default is true when this is not 0
+  };
+  std::vector<Declaration> items;
+
+  static bool read(const data::Node& json, AnimatorParameterList& out, std::string& error);
+  static std::string format(const AnimatorParameterList& list);
+};
+
+/// The states, in priority order: [{"name": "goal", "when": {"Goal": true}}, {"name": "running",
+/// "when": {"Start": true, "run": {">": 0.1}}}, {"name": "idle"}]. A bool condition asks for that
+/// value; a float condition for a value above (">") and/or below ("<") a bound. The first state
+/// whose conditions all hold is the current one; a state without "when" always holds.
+struct AnimatorStateList {
+  struct Condition {
+    std::string parameter;
+    bool isBool = true;
+    bool value = true;  // for a bool
+    bool hasAbove = false, hasBelow = false;
+    float above = 0.0f, below = 0.0f;  // for a float: value > above, value < below
+  };
+  struct State {
+    std::string name;
+    std::vector<Condition> when;
+  };
+  std::vector<State> items;
+
+  static bool read(const data::Node& json, AnimatorStateList& out, std::string& error);
+  static std::string format(const AnimatorStateList& list);
+};
+
+/// Holds the parameter values of an animated object and its current state. Values start at their
+/// declared defaults; the state is chosen when the object is created and again at the end of
+/// every frame in which the object is shown. Setting or reading an undeclared parameter (or one of
+/// the other type) logs one warning per name and animator and changes nothing.
+class Animator : public Component {
+ public:
+  /// The id of a parameter, for the setters below; call it once, at set-up.
+  AnimatorParam param(std::string_view name);
+  void setBool(AnimatorParam id, bool value);
+  void setFloat(AnimatorParam id, float value);
+  /// The value, or false / 0 (with the warning) for an undeclared parameter.
+  bool getBool(AnimatorParam id) const;
+  float getFloat(AnimatorParam id) const;
+  /// The same by name: a lookup per call, for code outside the steady frame.
+  void setBool(std::string_view name, bool value) { setBool(param(name), value); }
+  void setFloat(std::string_view name, float value) { setFloat(param(name), value); }
+  bool getBool(std::string_view name) { return getBool(param(name)); }
+  float getFloat(std::string_view name) { return getFloat(param(name)); }
+
+  /// The current state's name ("" when no state holds or none are declared).
+  const std::string& state() const;
+  /// Chooses the state from the parameters now (the animation system does it every frame).
+  void updateState();
+
+  static void describe(Describe<Animator>& d);
+  /// "param.NAME" (the value) and "state" (the current state's name).
+  bool watchValue(std::string_view key, std::string& out) const override;
+
+ protected:
+  void onCreate() override;
+  void onEnable() override;
+  void onDisable() override;
+
+ private:
+  struct Unknown {
+    std::string name;
+    bool warned = false;
+  };
+  struct ResolvedCondition {
+    std::int32_t index = -1;  // -1: names no declared parameter; never holds
+    const AnimatorStateList::Condition* condition = nullptr;
+  };
+  void resolve();
+  /// Checks an id for use as `type`; warns once and returns false when it does not fit.
+  bool usable(AnimatorParam id, AnimatorParameterList::Type type) const;
+  void warnOnce(std::string_view name, bool& warned, const char* why) const;
+  bool holds(const ResolvedCondition& c) const;
+
+  AnimatorParameterList parameters_;
+  AnimatorStateList states_;
+  std::vector<float> values_;                 // by declared index; a bool is 0 or 1
+  mutable std::vector<std::uint8_t> warned_;  // by declared index: a type misuse was reported
+  mutable std::vector<Unknown> unknown_;      // undeclared names asked for; ids −2, −3, …
+  std::vector<ResolvedCondition> conditions_;
+  std::vector<std::uint32_t> stateEnds_;      // per state: end of its conditions in conditions_
+  std::int32_t current_ = -1;
+  bool resolved_ = false;
+  AnimationSystem* system_ = nullptr;
+};
+
+/// Updates the states of the shown animators at the end of each frame, in the order they were
+/// shown.
+class AnimationSystem final : public EngineSystem {
+ public:
+  AnimationSystem() { animators_.reserve(64); }
+  void advance(Engine& engine, float deltaTime) override;
+
+ private:
+  friend class Animator;
+  std::vector<Animator*> animators_;
+};
+
+}  // namespace runner

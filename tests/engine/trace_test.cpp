@@ -1,0 +1,75 @@
+// Traces and input scripts: the same scene, input and frame time give the same bytes; bad input
+// files are rejected with their line named before a run begins.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "app/game_types.hpp"
+#include "backends/headless/trace.hpp"
+#include "support/scene_fixture.hpp"
+
+namespace runner::test {
+namespace {
+
+std::string traceOf(const std::string& scene, const std::string& input, int frames) {
+  TypeRegistry types;
+  registerAllTypes(types);
+  HeadlessHost host(types, SceneFixture::defaultOptions());
+  std::string error;
+  EXPECT_TRUE(InputScript::parse(input, "in.txt", host.script(), error)) << error;
+  std::ostringstream out;
+  std::vector<WatchPath> watches(2);
+  WatchPath::parse("crate.position", watches[0], error);
+  WatchPath::parse("crate.Rigidbody.mass", watches[1], error);
+  TraceWriter trace(host.engine(), out, watches);
+  std::vector<std::string> errors;
+  EXPECT_TRUE(host.loadScene(scene, errors));
+  for (int i = 0; i < frames; ++i) {
+    host.runFrame();
+    trace.endFrame();
+  }
+  return out.str();
+}
+
+TEST(Trace, SameSceneAndInputGiveTheSameBytes) {
+  const std::string input = "3 down 10 20\n4 move 30 20\n9 up\n12 pause\n13 resume\n";
+  const std::string a = traceOf("Demo", input, 120);
+  const std::string b = traceOf("Demo", input, 120);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a.find("{\"frame\":1,\"time\":0.016666668,\"sceneLoaded\":[\"Demo\"]"), std::string::npos);
+  EXPECT_NE(a.find("\"crate.Rigidbody.mass\":1"), std::string::npos);
+}
+
+TEST(InputScript, RejectsBadLinesNamingThem) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"1 down 10 20\n2 fly\n", "in.txt:2: unknown event \"fly\" (down, move, up, pause or resume)"},
+      {"# comment\n\nx down 1 2\n", "in.txt:3: expected a frame number from 1 to 1000000000, got \"x\""},
+      {"5 up\n4 down 1 2\n", "in.txt:2: frame 4 comes before frame 5"},
+      {"1 down 1\n", "in.txt:1: down takes x and y in screen pixels"},
+      {"1 move nan 2\n", "in.txt:1: x and y must be finite numbers"},
+      {"1 pause now\n", "in.txt:1: pause takes nothing after it"},
+      {"1 down 1 2\xff\n", "in.txt:1: unexpected character (input files are plain ASCII)"},
+  };
+  for (const Case& c : cases) {
+    InputScript script;
+    std::string error;
+    EXPECT_FALSE(InputScript::parse(c.text, "in.txt", script, error)) << c.text;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+TEST(InputScript, TextReadsBackToTheSameEvents) {
+  InputScript a, b;
+  std::string error;
+  ASSERT_TRUE(InputScript::parse("1 down 10.5 20\n1 move 11 20\n7 up\n9 pause\n10 resume\n", "a", a, error));
+  ASSERT_TRUE(InputScript::parse(a.text(), "b", b, error)) << error;
+  EXPECT_EQ(a.text(), b.text());
+  EXPECT_EQ(b.events().size(), 5u);
+}
+
+}  // namespace
+}  // namespace runner::test
