@@ -405,7 +405,10 @@ void Engine::registerObject(SceneObject& object) {
 }
 
 SceneObject& Engine::createObject(std::string name) {
-  auto owned = std::make_unique<SceneObject>(*this, name + "#" + std::to_string(++createdCount_), name);
+  std::string id = name;
+  id.push_back('#');
+  id += std::to_string(++createdCount_);
+  auto owned = std::make_unique<SceneObject>(*this, std::move(id), name);
   SceneObject& o = *owned;
   registerObject(o);
   objects_.push_back(std::move(owned));
@@ -566,7 +569,10 @@ struct Engine::BuildContext {
 
 SceneObject& Engine::buildTree(const ObjectBlueprint& bp, SceneObject* parent, BuildContext& ctx) {
   std::string id = bp.id;
-  if (ctx.sceneIds != nullptr) id += "#" + std::to_string(++createdCount_);  // a created copy
+  if (ctx.sceneIds != nullptr) {  // a created copy
+    id.push_back('#');
+    id += std::to_string(++createdCount_);
+  }
   auto owned = std::make_unique<SceneObject>(*this, std::move(id), bp.name);
   SceneObject& o = *owned;
   registerObject(o);
