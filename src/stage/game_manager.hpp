@@ -95,6 +95,8 @@ class GameManager : public Behaviour {
  protected:
   /// Sets the target frame rate to 60.
   void onCreate() override;
+
+ public:
   /// Hides `ReStartButton`.
   void onStart() override;
   /// Loss and clear reactions, then the "FPS: " line.

@@ -23,9 +23,6 @@ class GoalCameraControllerScript : public Behaviour {
   /// Raised by the stage manager in every frame of a cleared stage; nothing lowers it.
   bool moveToGoalView = false;
 
-  /// The goal point for the player's current placement.
-  Vec3 goalPoint() const;
-
   static void describe(Describe<GoalCameraControllerScript>& d) {
     d.type("GoalCameraControllerScript");
     d.field<&GoalCameraControllerScript::player>("player");
@@ -35,9 +32,13 @@ class GoalCameraControllerScript : public Behaviour {
     d.field<&GoalCameraControllerScript::moveToGoalView>("moveToGoalView");
   }
 
- protected:
+ public:
   /// Once per frame: the swing, while `moveToGoalView` is true.
   void onUpdate() override;
+
+ private:
+  /// The goal viewpoint for the player's current placement, computed anew each frame.
+  Vec3 goalPoint(const SceneObject& character) const;
 };
 
 }  // namespace runner

@@ -1,5 +1,6 @@
 #include "backends/headless/host.hpp"
 
+#include "backends/attribution/outbox_attribution.hpp"
 #include "backends/bullet/bullet_physics.hpp"
 #include "engine/store/data_folder.hpp"
 #include "engine/store/key_value_store.hpp"
@@ -22,6 +23,10 @@ HeadlessHost::HeadlessHost(const TypeRegistry& types, HostOptions options)
   engine_->setPhysics(physics_.get());
   engine_->setSceneSource(&loader_);
   engine_->setStore(store_.get());
+  // The outbox sits beside the store; with no data folder it is kept in memory.
+  attribution_ = std::make_unique<OutboxAttributionService>(options_.dataFolder, engine_->time(),
+                                                             engine_->log());
+  engine_->setAttribution(attribution_.get());
 }
 
 HeadlessHost::~HeadlessHost() { engine_.reset(); }

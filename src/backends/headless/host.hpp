@@ -73,6 +73,7 @@ class HeadlessHost {
   SceneLoader loader_;
   std::unique_ptr<PhysicsBackend> physics_;
   std::unique_ptr<KeyValueStore> store_;
+  std::unique_ptr<AttributionService> attribution_;
   std::unique_ptr<Engine> engine_;  // last: destroyed first, while its services still live
   MemoryLogSink memoryLog_;
   InputScript script_;

@@ -1,0 +1,37 @@
+#pragma once
+/// The attribution outbox: undelivered events and the keys already installed, as one text file.
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backends/attribution/transport.hpp"
+
+namespace runner {
+
+/// In-memory form of the outbox file. The file holds digests only, one record per line:
+///   runner attribution outbox 1
+///   next <sequence of the next event>
+///   installed <key digest>
+///   event <sequence> <install|session> <store> <game time> <key digest>
+struct Outbox {
+  std::uint64_t nextSequence = 1;
+  /// Digests of the keys whose install was recorded (kept after delivery, so a later connection
+  /// is a session).
+  std::set<std::string, std::less<>> installed;
+  /// Events not yet delivered, in sequence order.
+  std::vector<AttributionEvent> pending;
+
+  /// Records one connection of the key with that digest and returns the event.
+  const AttributionEvent& record(std::string_view keyDigest, std::string_view store, double gameTime);
+
+  /// The file content for the current state.
+  std::string serialize() const;
+  /// Reads file content written by serialize() into `out` (replacing it). Nullopt on success,
+  /// else what is wrong with its line number; `out` is then empty.
+  static std::optional<std::string> parse(std::string_view text, Outbox& out);
+};
+
+}  // namespace runner

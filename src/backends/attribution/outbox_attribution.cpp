@@ -1,0 +1,78 @@
+#include "backends/attribution/outbox_attribution.hpp"
+
+#include <system_error>
+
+#include "backends/attribution/key_digest.hpp"
+#include "engine/log.hpp"
+#include "engine/store/atomic_file.hpp"
+#include "engine/time.hpp"
+
+namespace runner {
+
+class OutboxAttributionService::Client final : public AttributionClient {
+ public:
+  Client(OutboxAttributionService& service, std::string keyDigest)
+      : service_(service), keyDigest_(std::move(keyDigest)) {}
+  void setStore(AppStore store) override { store_ = store; }
+  void connect() override { service_.connected(keyDigest_, store_); }
+
+ private:
+  OutboxAttributionService& service_;
+  std::string keyDigest_;
+  std::optional<AppStore> store_;
+};
+
+OutboxAttributionService::OutboxAttributionService(const std::filesystem::path& dataFolder,
+                                                   const Time& clock, Log& log)
+    : clock_(clock), log_(log) {
+  if (dataFolder.empty()) return;
+  file_ = dataFolder / kOutboxFileName;
+  std::error_code ec;
+  if (!std::filesystem::exists(file_, ec)) return;
+  std::string text;
+  if (auto e = readWholeFile(file_, text)) {
+    log_.warning("attribution outbox: " + *e);
+  } else if (auto why = Outbox::parse(text, outbox_)) {
+    log_.warning("attribution outbox " + file_.string() + " is unreadable (" + *why +
+                 "); starting an empty one");
+  }
+}
+
+OutboxAttributionService::~OutboxAttributionService() = default;
+
+AttributionClient* OutboxAttributionService::client(std::string_view key) {
+  std::string digest = keyDigest(key);
+  auto it = clients_.find(digest);
+  if (it == clients_.end()) {
+    auto made = std::make_unique<Client>(*this, digest);
+    it = clients_.emplace(std::move(digest), std::move(made)).first;
+  }
+  return it->second.get();
+}
+
+void OutboxAttributionService::connected(const std::string& digest, std::optional<AppStore> store) {
+  const std::string_view storeName = store ? appStoreName(*store) : std::string_view("unset");
+  outbox_.record(digest, storeName, clock_.timeAsDouble);
+  // Recorded before any delivery attempt, so a crash in between loses nothing.
+  write();
+  flush();
+}
+
+void OutboxAttributionService::flush() {
+  if (transport_ == nullptr || outbox_.pending.empty()) return;
+  std::size_t delivered = 0;
+  while (delivered < outbox_.pending.size() && transport_->deliver(outbox_.pending[delivered]))
+    ++delivered;
+  if (delivered == 0) return;
+  outbox_.pending.erase(outbox_.pending.begin(),
+                        outbox_.pending.begin() + static_cast<std::ptrdiff_t>(delivered));
+  write();
+}
+
+void OutboxAttributionService::write() {
+  if (file_.empty()) return;
+  if (auto e = writeFileAtomically(file_, outbox_.serialize()))
+    log_.warning("attribution outbox not saved: " + *e);
+}
+
+}  // namespace runner

@@ -1,0 +1,62 @@
+#pragma once
+/// The hosts' install-attribution service: each connect records an install or session event in
+/// an outbox, written atomically to the data folder (or kept in memory), and hands the outbox to
+/// a transport when there is one. Keys are kept as their SHA-256 only.
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "backends/attribution/outbox.hpp"
+#include "backends/attribution/transport.hpp"
+#include "engine/attribution.hpp"
+
+namespace runner {
+
+struct Time;
+class Log;
+
+class OutboxAttributionService final : public AttributionService {
+ public:
+  /// The name of the outbox file in the data folder.
+  static constexpr const char* kOutboxFileName = "attribution_outbox.txt";
+
+  /// `dataFolder` empty keeps the outbox in memory. `clock` stamps events with game time and
+  /// `log` takes warnings (file problems, never a key); both must outlive every call made here.
+  /// An existing outbox file is read now; a corrupt one is replaced at the next write.
+  OutboxAttributionService(const std::filesystem::path& dataFolder, const Time& clock, Log& log);
+  ~OutboxAttributionService() override;
+
+  /// AttributionService: the client of that key, made on first request.
+  AttributionClient* client(std::string_view key) override;
+
+  /// Delivery from now on goes through `transport` (null: none; events stay in the outbox). The
+  /// transport must outlive its registration.
+  void setTransport(AttributionTransport* transport) { transport_ = transport; }
+  /// Offers the pending events to the transport in order and drops those it took, up to the
+  /// first it refused; the outbox is written again if anything left.
+  void flush();
+
+  /// The outbox file; empty when kept in memory.
+  const std::filesystem::path& file() const { return file_; }
+  /// Events recorded and not yet delivered, oldest first.
+  std::span<const AttributionEvent> pending() const { return outbox_.pending; }
+
+ private:
+  class Client;
+  friend class Client;
+  void connected(const std::string& keyDigest, std::optional<AppStore> store);
+  void write();
+
+  std::filesystem::path file_;
+  const Time& clock_;
+  Log& log_;
+  Outbox outbox_;
+  AttributionTransport* transport_ = nullptr;
+  std::map<std::string, std::unique_ptr<Client>, std::less<>> clients_;  // by key digest
+};
+
+}  // namespace runner
