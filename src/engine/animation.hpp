@@ -114,6 +114,7 @@ class Animator : public Component {
   std::vector<std::uint32_t> stateEnds_;      // per state: end of its conditions in conditions_
   std::int32_t current_ = -1;
   bool resolved_ = false;
+  mutable bool unresolvedWarned_ = false;
   AnimationSystem* system_ = nullptr;
 };
 

@@ -1,0 +1,121 @@
+#include "engine/rendering.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace runner {
+
+// --- Renderer -----------------------------------------------------------------------------------
+
+namespace {
+constexpr const char* kMeshNames[] = {"Box", "Sphere", "Capsule", "Cylinder", "Ring", "Plane"};
+
+template <class T>
+void unregister(std::vector<T*>& list, T* item) {
+  list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+}  // namespace
+
+void Renderer::describe(Describe<Renderer>& d) {
+  d.type("Renderer");
+  d.enumField<&Renderer::mesh_>("mesh", kMeshNames);
+  d.field<&Renderer::size_>("size");
+  d.field<&Renderer::shared_>("material");
+}
+
+void Renderer::onCreate() { system_ = engine().system<RenderingSystem>(); }
+
+void Renderer::onEnable() {
+  if (system_ != nullptr) system_->renderers_.push_back(this);
+}
+
+void Renderer::onDisable() {
+  if (system_ != nullptr) unregister(system_->renderers_, this);
+}
+
+Material& Renderer::material() {
+  if (!own_) own_ = shared_ ? std::make_unique<Material>(*shared_) : std::make_unique<Material>();
+  return *own_;
+}
+
+bool Renderer::watchValue(std::string_view key, std::string& out) const {
+  const Material* m = drawnMaterial();
+  if (m == nullptr || !key.starts_with("material.")) return false;
+  const std::string_view property = key.substr(9);
+  if (property == "color") {
+    out += '[';
+    appendFloat(out, m->color.r);
+    out += ',';
+    appendFloat(out, m->color.g);
+    out += ',';
+    appendFloat(out, m->color.b);
+    out += ',';
+    appendFloat(out, m->color.a);
+    out += ']';
+    return true;
+  }
+  const PropertyId id = PropertyId::of(property);
+  if (!m->hasFloat(id)) return false;
+  appendFloat(out, m->getFloat(id));
+  return true;
+}
+
+// --- Camera -------------------------------------------------------------------------------------
+
+void Camera::describe(Describe<Camera>& d) {
+  d.type("Camera");
+  d.field<&Camera::fieldOfView_>("fieldOfView");
+  d.field<&Camera::nearClip_>("nearClip");
+  d.field<&Camera::farClip_>("farClip");
+  d.field<&Camera::isMain_>("isMain");
+}
+
+void Camera::onCreate() { system_ = engine().system<RenderingSystem>(); }
+
+void Camera::onEnable() {
+  if (system_ != nullptr) system_->cameras_.push_back(this);
+}
+
+void Camera::onDisable() {
+  if (system_ != nullptr) unregister(system_->cameras_, this);
+}
+
+Camera* Camera::main(const Engine& engine) {
+  const RenderingSystem* rendering = engine.system<RenderingSystem>();
+  if (rendering == nullptr) return nullptr;
+  for (Camera* c : rendering->cameras())
+    if (c->isMain_) return c;
+  return nullptr;
+}
+
+Vec3 Camera::worldToScreenPoint(Vec3 world, float screenWidth, float screenHeight) const {
+  const Vec3 local = glm::conjugate(object().rotation()) * (world - object().position());
+  // Dividing by 0 would put the point at infinity; just in front keeps the numbers finite and
+  // the direction right.
+  const float depth = local.z != 0.0f ? local.z : 1e-6f;
+  const float focal = 1.0f / std::tan(glm::radians(fieldOfView_) * 0.5f);
+  const float aspect = screenHeight != 0.0f ? screenWidth / screenHeight : 1.0f;
+  const float ndcX = local.x * focal / (aspect * depth);
+  const float ndcY = local.y * focal / depth;
+  return {(ndcX + 1.0f) * 0.5f * screenWidth, (ndcY + 1.0f) * 0.5f * screenHeight, local.z};
+}
+
+Vec3 Camera::worldToScreenPoint(Vec3 world) const {
+  const Input& in = engine().input();
+  return worldToScreenPoint(world, static_cast<float>(in.screenWidth()), static_cast<float>(in.screenHeight()));
+}
+
+Mat4 Camera::viewMatrix() const {
+  // The camera's frame has +z forward; GL's eye space looks down −z, so z is mirrored.
+  const Mat4 flip = glm::scale(Mat4(1.0f), Vec3(1.0f, 1.0f, -1.0f));
+  const Mat4 turn = glm::mat4_cast(glm::conjugate(object().rotation()));
+  return flip * turn * glm::translate(Mat4(1.0f), -object().position());
+}
+
+Mat4 Camera::projectionMatrix(float aspect) const {
+  return glm::perspective(glm::radians(fieldOfView_), aspect, nearClip_, farClip_);
+}
+
+}  // namespace runner

@@ -1,0 +1,116 @@
+#pragma once
+/// What a renderer needs to draw the 3D world: shapes with materials, and cameras. The engine
+/// draws nothing itself; the windowed host reads these.
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/assets.hpp"
+#include "engine/component.hpp"
+#include "engine/engine.hpp"
+#include "engine/reflect.hpp"
+
+namespace runner {
+
+class RenderingSystem;
+
+/// A shape drawn at its object's transform with a material. The scene's material is shared by
+/// every renderer that names it; material() gives this renderer its own copy, made on the first
+/// request, so that changing it changes this object only.
+class Renderer : public Component {
+ public:
+  enum class Mesh : std::int32_t { Box, Sphere, Capsule, Cylinder, Ring, Plane };
+
+  Mesh mesh() const { return static_cast<Mesh>(mesh_); }
+  /// Extent of the shape along the object's own axes, before its scale.
+  Vec3 size() const { return size_; }
+  /// The scene's material (shared), or null.
+  const Material* sharedMaterial() const { return shared_.get(); }
+  /// This renderer's own material: a copy of the shared one (or a default material), made on the
+  /// first call and kept for the renderer's life. The shared material is never changed.
+  Material& material();
+  /// The material drawn: the own copy once made, else the shared one (null when neither).
+  const Material* drawnMaterial() const { return own_ ? own_.get() : shared_.get(); }
+  bool hasOwnMaterial() const { return own_ != nullptr; }
+
+  static void describe(Describe<Renderer>& d);
+  /// "material.color" and "material.NAME" (a float property) of the drawn material.
+  bool watchValue(std::string_view key, std::string& out) const override;
+
+ protected:
+  void onCreate() override;
+  void onEnable() override;
+  void onDisable() override;
+
+ private:
+  std::int32_t mesh_ = static_cast<std::int32_t>(Mesh::Box);
+  Vec3 size_{1.0f};
+  Handle<Material> shared_;
+  std::unique_ptr<Material> own_;
+  RenderingSystem* system_ = nullptr;
+};
+
+/// A perspective camera looking along its object's forward (+z) axis, with +y up.
+class Camera : public Component {
+ public:
+  /// Vertical field of view in degrees.
+  float fieldOfView() const { return fieldOfView_; }
+  void setFieldOfView(float degrees) { fieldOfView_ = degrees; }
+  float nearClip() const { return nearClip_; }
+  float farClip() const { return farClip_; }
+  bool isMain() const { return isMain_; }
+
+  /// The main camera: the first shown camera flagged isMain (in the order they were shown), or
+  /// null. No name lookup; cheap enough for every frame.
+  static Camera* main(const Engine& engine);
+
+  /// Where `world` appears on a screen of that size: x and y in pixels from the bottom-left
+  /// corner, z the distance from the camera along its forward axis. Points behind the camera go
+  /// through the same perspective division (so they come out mirrored, with negative z); a
+  /// point in the camera's own plane is taken as just in front of it.
+  Vec3 worldToScreenPoint(Vec3 world, float screenWidth, float screenHeight) const;
+  /// The same for the host's screen now.
+  Vec3 worldToScreenPoint(Vec3 world) const;
+  /// World to eye space in the usual GL convention (looking down −z), for a renderer.
+  Mat4 viewMatrix() const;
+  /// The GL projection for a screen of aspect `width / height`; with viewMatrix it agrees with
+  /// worldToScreenPoint.
+  Mat4 projectionMatrix(float aspect) const;
+
+  static void describe(Describe<Camera>& d);
+
+ protected:
+  void onCreate() override;
+  void onEnable() override;
+  void onDisable() override;
+
+ private:
+  float fieldOfView_ = 60.0f;
+  float nearClip_ = 0.3f;
+  float farClip_ = 1000.0f;
+  bool isMain_ = false;
+  RenderingSystem* system_ = nullptr;
+};
+
+/// Keeps the shown renderers and cameras for the host that draws them (and for Camera::main).
+class RenderingSystem final : public EngineSystem {
+ public:
+  RenderingSystem() {
+    renderers_.reserve(1024);
+    cameras_.reserve(8);
+  }
+  /// Shown renderers and cameras, in the order they were shown.
+  std::span<Renderer* const> renderers() const { return renderers_; }
+  std::span<Camera* const> cameras() const { return cameras_; }
+
+ private:
+  friend class Renderer;
+  friend class Camera;
+  std::vector<Renderer*> renderers_;
+  std::vector<Camera*> cameras_;
+};
+
+}  // namespace runner
