@@ -1,0 +1,140 @@
+#!/usr/bin/env python3
+"""Writes the assets the project makes itself: two sound effects, the finger icon and the
+materials. Standard library only; the output is the same on every run (fixed seeds, no clock).
+
+    python3 scripts/make_assets.py        # writes under assets/
+"""
+import json
+import math
+import random
+import struct
+import sys
+import wave
+import zlib
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent / "assets"
+RATE = 22050
+
+
+def write_wav(path, samples):
+    """16-bit mono PCM; samples are floats in -1..1."""
+    path.parent.mkdir(parents=True, exist_ok=True)
+    frames = b"".join(struct.pack("<h", int(max(-1.0, min(1.0, s)) * 32767)) for s in samples)
+    with wave.open(str(path), "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(frames)
+
+
+def landing_sound():
+    """A short thud: a falling low tone with a touch of noise, quick attack, fast decay."""
+    rng = random.Random(11)
+    n = int(RATE * 0.18)
+    out = []
+    phase = 0.0
+    for i in range(n):
+        t = i / RATE
+        freq = 180.0 - 500.0 * t  # pitch drops as the impact settles
+        phase += 2 * math.pi * max(freq, 60.0) / RATE
+        env = min(1.0, t / 0.004) * math.exp(-t * 22.0)
+        noise = (rng.random() * 2 - 1) * math.exp(-t * 60.0)
+        out.append(env * (0.8 * math.sin(phase) + 0.3 * noise))
+    return out
+
+
+def damage_sound():
+    """A harsh burst: filtered noise over a buzzing square tone, about a quarter second."""
+    rng = random.Random(23)
+    n = int(RATE * 0.25)
+    out = []
+    low = 0.0
+    for i in range(n):
+        t = i / RATE
+        low += 0.35 * ((rng.random() * 2 - 1) - low)  # one-pole low-pass keeps the hiss soft
+        square = 1.0 if math.sin(2 * math.pi * 110.0 * t) >= 0 else -1.0
+        env = min(1.0, t / 0.003) * math.exp(-t * 12.0)
+        out.append(env * (0.6 * low + 0.35 * square))
+    return out
+
+
+def png_chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+
+def write_png(path, width, height, pixel):
+    """RGBA 8-bit; pixel(x, y) returns (r, g, b, a) with y counted from the top."""
+    path.parent.mkdir(parents=True, exist_ok=True)
+    raw = bytearray()
+    for y in range(height):
+        raw.append(0)  # filter type: none
+        for x in range(width):
+            raw.extend(pixel(x, y))
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    data = (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header)
+            + png_chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + png_chunk(b"IEND", b""))
+    path.write_bytes(data)
+
+
+def capsule_distance(px, py, ax, ay, bx, by):
+    """Distance from a point to the segment a-b."""
+    dx, dy = bx - ax, by - ay
+    t = max(0.0, min(1.0, ((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy)))
+    return math.hypot(px - (ax + t * dx), py - (ay + t * dy))
+
+
+def finger_pixel(x, y):
+    """A pointing hand: a raised index finger over a rounded palm, white with a dark outline,
+    and a soft touch ring under the fingertip."""
+    size = 128.0
+    u, v = (x + 0.5) / size, (y + 0.5) / size
+    # Shapes as signed distances (negative inside), in units of the icon's width.
+    finger = capsule_distance(u, v, 0.46, 0.16, 0.46, 0.58) - 0.085
+    palm = capsule_distance(u, v, 0.42, 0.70, 0.58, 0.72) - 0.19
+    thumb = capsule_distance(u, v, 0.28, 0.62, 0.20, 0.50) - 0.06
+    hand = min(finger, palm, thumb)
+    ring = abs(math.hypot(u - 0.46, v - 0.12) - 0.09) - 0.012
+    outline = 0.025
+    if hand < 0.0:
+        return (255, 255, 255, 255)
+    if hand < outline:
+        return (40, 40, 48, 255)
+    if ring < 0.0:
+        return (255, 255, 255, 150)
+    return (0, 0, 0, 0)
+
+
+MATERIALS = {
+    "ground": {"shader": "dissolve", "color": [0.55, 0.78, 0.45, 1], "floats": {"_Cutoff": 0}},
+    "sky_day": {"shader": "sky", "color": [0.45, 0.72, 0.98, 1],
+                "floats": {"_Exposure": 1.0, "_HorizonBlend": 0.35}},
+    "sky_goal": {"shader": "sky", "color": [0.98, 0.62, 0.35, 1],
+                 "floats": {"_Exposure": 1.2, "_HorizonBlend": 0.5}},
+    "character": {"shader": "standard", "color": [0.95, 0.45, 0.2, 1],
+                  "floats": {"_Glossiness": 0.4}},
+    "obstacle": {"shader": "standard", "color": [0.85, 0.15, 0.15, 1],
+                 "floats": {"_Glossiness": 0.2}},
+    "dash_ring": {"shader": "unlit", "color": [0.2, 0.85, 1.0, 0.9], "floats": {}},
+    "slope": {"shader": "standard", "color": [0.95, 0.85, 0.3, 1], "floats": {"_Glossiness": 0.1}},
+    "wall": {"shader": "standard", "color": [0.55, 0.5, 0.6, 1], "floats": {"_Glossiness": 0.05}},
+    "goal": {"shader": "standard", "color": [1.0, 0.95, 0.95, 1], "floats": {"_Glossiness": 0.6}},
+    "damage_zone": {"shader": "transparent", "color": [0.8, 0.05, 0.3, 0.35], "floats": {}},
+    "effects": {"shader": "particles", "color": [1, 1, 1, 0.8], "floats": {"_SoftFactor": 1.0}},
+}
+
+
+def main():
+    root = Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT
+    write_wav(root / "sounds" / "landing.wav", landing_sound())
+    write_wav(root / "sounds" / "damage.wav", damage_sound())
+    write_png(root / "sprites" / "finger.png", 128, 128, finger_pixel)
+    for name, material in MATERIALS.items():
+        path = root / "materials" / f"{name}.json"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(json.dumps(material, indent=2) + "\n")
+
+
+if __name__ == "__main__":
+    main()
