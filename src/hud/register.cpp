@@ -1,7 +1,13 @@
 #include "hud/register.hpp"
 
+#include "hud/damege_zone_script.hpp"
+#include "hud/distance_ui_manager.hpp"
+
 namespace runner {
 
-void registerHudTypes(TypeRegistry& /*registry*/) {}
+void registerHudTypes(TypeRegistry& registry) {
+  registry.add<DamegeZoneScript>();
+  registry.add<DistanceUIManager>();
+}
 
 }  // namespace runner
