@@ -1,6 +1,9 @@
 #include "player/player_script.hpp"
 
+#include "engine/animation.hpp"
+#include "engine/audio.hpp"
 #include "engine/physics.hpp"
+#include "engine/ui.hpp"
 #include "stage/game_manager.hpp"
 
 namespace runner {
@@ -50,6 +53,7 @@ void PlayerScript::describe(Describe<PlayerScript>& d) {
   d.state<&PlayerScript::updateInterval>("updateInterval");
   d.field<&PlayerScript::airDelay>("airDelay");
   d.field<&PlayerScript::groundLayer>("groundLayer");
+  d.field<&PlayerScript::hpSlider>("hpSlider");
   d.field<&PlayerScript::startButton>("startButton");
   d.field<&PlayerScript::slideButton>("slideButton");
   d.field<&PlayerScript::playerLife_1>("playerLife_1");
@@ -61,8 +65,10 @@ void PlayerScript::describe(Describe<PlayerScript>& d) {
   d.state<&PlayerScript::activeAura>("activeAura");
   d.field<&PlayerScript::dashAuraPrefab>("dashAuraPrefab");
   d.field<&PlayerScript::jumpEfect>("jumpEfect");
+  d.field<&PlayerScript::speedMeterText>("speedMeterText");
   d.field<&PlayerScript::landingSE>("landingSE");
   d.field<&PlayerScript::damageSE>("damageSE");
+  d.state<&PlayerScript::audioSource>("audioSource");
   d.state<&PlayerScript::lastTapTime>("lastTapTime");
   d.state<&PlayerScript::doubleTapThreshold>("doubleTapThreshold");
   d.state<&PlayerScript::airTimer>("airTimer");
@@ -72,6 +78,8 @@ void PlayerScript::describe(Describe<PlayerScript>& d) {
   d.state<&PlayerScript::prevPosition>("prevPosition");
   d.state<&PlayerScript::speedGetPos>("speedGetPos");
   d.state<&PlayerScript::playerRb>("playerRb");
+  d.state<&PlayerScript::animator>("animator");
+  d.field<&PlayerScript::DamageImg>("DamageImg");
   d.field<&PlayerScript::goal>("goal");
   d.state<&PlayerScript::moveToGoalX>("moveToGoalX");
   d.field<&PlayerScript::alignSpeed>("alignSpeed");
@@ -87,30 +95,36 @@ void PlayerScript::describe(Describe<PlayerScript>& d) {
   d.method<&PlayerScript::NextStage>("NextStage");
 }
 
-// Bodies being written; empty until then so that other folders can build against the header.
-void PlayerScript::onStart() {}
-void PlayerScript::onUpdate() {}
-void PlayerScript::onContactBegin(const Contact&) {}
-void PlayerScript::onContactEnd(const Contact&) {}
-void PlayerScript::onTriggerEnter(const Contact&) {}
-void PlayerScript::onTriggerStay(const Contact&) {}
-void PlayerScript::onTriggerExit(const Contact&) {}
-void PlayerScript::startMove() {}
-void PlayerScript::OnButtonDown() {}
-void PlayerScript::OnButtonUp() {}
-void PlayerScript::LaidingStart() {}
-void PlayerScript::LaidingEnd() {}
-void PlayerScript::OnDoubleTap() {}
-void PlayerScript::Down() {}
-void PlayerScript::Damaged() {}
-void PlayerScript::minusLife() {}
-void PlayerScript::FallnMiss() {}
-void PlayerScript::MIss() {}
-void PlayerScript::NextStage() {}
-void PlayerScript::ActivateWindEffect() {}
-Sequence PlayerScript::DeactivateWindEffectSmoothly() { co_return; }
-void PlayerScript::ClimbWall() {}
-void PlayerScript::LaunchFromSlope() {}
-Sequence PlayerScript::ResetLaunchingFlag() { co_return; }
+void PlayerScript::onStart() {
+  audioSource = getComponent<AudioSource>();
+  animator = getComponent<Animator>();
+  playerRb = getComponent<Rigidbody>();
+  // Names are looked up once here; without an animator the first use of one reports it.
+  if (Animator* a = animator.get()) {
+    anim_.start = a->param("Start");
+    anim_.clim = a->param("Clim");
+    anim_.firstAirJump = a->param("FirstAirJump");
+    anim_.isGround = a->param("isGround");
+    anim_.airDrop = a->param("AirDrop");
+    anim_.landing = a->param("Landing");
+    anim_.miss = a->param("Miss");
+    anim_.goal = a->param("Goal");
+    anim_.run = a->param("run");
+  }
+
+  SceneObject& self = object();
+  prevPosition = self.position();
+  speedGetPos = self.position();
+  DamageImg->setColor(Color{0.0f, 0.0f, 0.0f, 0.0f});
+  hpSlider->setMaxValue(playerMaxHelth);
+
+  // Made with a world yaw of -180 (not relative to the character's facing), then attached so that
+  // it moves and turns with the character, 1.5 units behind it.
+  SceneObject& aura = instantiate(*dashAuraPrefab, self.position() - self.forward() * 1.5f,
+                                  eulerDegrees(0.0f, -180.0f, 0.0f));
+  activeAura = &aura;
+  aura.setParent(&self);
+  aura.setActive(false);
+}
 
 }  // namespace runner

@@ -2,6 +2,7 @@
 /// The player character: its run, steering, contacts with the course, health and effects.
 #include <cstdint>
 
+#include "engine/animation.hpp"
 #include "engine/component.hpp"
 #include "engine/math.hpp"
 #include "engine/ref.hpp"
@@ -194,6 +195,13 @@ class PlayerScript : public Behaviour {
  public:
   /// Rate of the goal-line alignment, per second.
   float alignSpeed = 2.0f;
+
+ private:
+  /// The animator's parameters, resolved once at set-up so that frames never look names up.
+  struct AnimationParameters {
+    AnimatorParam start, clim, firstAirJump, isGround, airDrop, landing, miss, goal, run;
+  };
+  AnimationParameters anim_;
 
   // Operations ---------------------------------------------------------------------------------
 
