@@ -6,6 +6,10 @@ target_compile_options(runner_options INTERFACE
 if(RUNNER_WERROR)
   target_compile_options(runner_options INTERFACE -Werror)
 endif()
+if(RUNNER_FUZZ)
+  # Coverage for the fuzzer in every library; the fuzz targets add the fuzzer's main.
+  target_compile_options(runner_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 if(RUNNER_SANITIZE)
   target_compile_options(runner_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined)

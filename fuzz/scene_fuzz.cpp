@@ -1,0 +1,39 @@
+// Scene files from anywhere: the loader returns a scene or a list of errors, and a scene it
+// accepts can be built and run for a few frames.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "app/game_types.hpp"
+#include "backends/headless/host.hpp"
+
+namespace {
+
+runner::TypeRegistry& types() {
+  static runner::TypeRegistry registry = [] {
+    runner::TypeRegistry r;
+    runner::registerAllTypes(r);
+    return r;
+  }();
+  return registry;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static runner::HeadlessHost host(types(), [] {
+    runner::HostOptions o;
+    o.assets = RUNNER_FUZZ_ASSETS;
+    return o;
+  }());
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  runner::SceneLoadResult r = host.loader().loadText(text, "fuzz.json");
+  if (r.scene == nullptr) {
+    if (r.errors.empty()) __builtin_trap();  // a rejection must say why
+    return 0;
+  }
+  if (!r.errors.empty()) __builtin_trap();  // never a partial load
+  host.engine().loadSceneNow(std::move(r.scene));
+  host.run(3);
+  return 0;
+}
