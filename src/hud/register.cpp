@@ -2,12 +2,14 @@
 
 #include "hud/damege_zone_script.hpp"
 #include "hud/distance_ui_manager.hpp"
+#include "hud/screen_space_health_bar.hpp"
 
 namespace runner {
 
 void registerHudTypes(TypeRegistry& registry) {
   registry.add<DamegeZoneScript>();
   registry.add<DistanceUIManager>();
+  registry.add<ScreenSpaceHealthBar>();
 }
 
 }  // namespace runner
