@@ -7,9 +7,13 @@
 #include <iostream>
 
 #include "app/cli/options.hpp"
+#include "engine/store/data_folder.hpp"
 #include "app/game_types.hpp"
 #include "backends/headless/host.hpp"
 #include "backends/headless/trace.hpp"
+#if RUNNER_HAS_WINDOW
+#include "backends/window/window_host.hpp"
+#endif
 
 namespace {
 
@@ -25,15 +29,28 @@ int fail(const std::string& line) {
   return 1;
 }
 
+// The assets and data folders a run needs; a problem with either is one line and a failure.
+bool hostOptions(const Common& common, const char* argv0, HostOptions& options) {
+  options.assets = cli::findAssets(common.assets, argv0);
+  if (!std::filesystem::is_directory(options.assets / "scenes")) {
+    fail(options.assets.string() + ": not an assets folder (it has no scenes folder)");
+    return false;
+  }
+  options.dataFolder = cli::findDataFolder(common.data);
+  if (auto error = ensureFolder(options.dataFolder)) {
+    fail(*error);
+    return false;
+  }
+  return true;
+}
+
 int runSim(const Common& common, const char* argv0, const std::string& scene, std::int64_t frames,
            float dt, const std::string& inputFile, const std::vector<std::string>& watchTexts,
            const std::string& traceFile) {
   TypeRegistry types;
   registerAllTypes(types);
   HostOptions options;
-  options.assets = cli::findAssets(common.assets, argv0);
-  if (!std::filesystem::is_directory(options.assets)) return fail(options.assets.string() + ": no such assets folder");
-  options.dataFolder = cli::findDataFolder(common.data);
+  if (!hostOptions(common, argv0, options)) return 1;
   options.frameTime = dt;
   std::vector<WatchPath> watches;
   for (const std::string& w : watchTexts) {
@@ -87,8 +104,7 @@ int runDefault(const Common& common, const char* argv0) {
   TypeRegistry types;
   registerAllTypes(types);
   HostOptions options;
-  options.assets = cli::findAssets(common.assets, argv0);
-  options.dataFolder = cli::findDataFolder(common.data);
+  if (!hostOptions(common, argv0, options)) return 1;
   HeadlessHost host(types, options);
   std::vector<std::string> errors;
   if (!host.loadScene("Demo", errors)) {
@@ -109,6 +125,36 @@ int runDefault(const Common& common, const char* argv0) {
               host.logLines().count(LogLevel::Error));
   return host.logLines().count(LogLevel::Error) == 0 ? 0 : 1;
 }
+
+#if RUNNER_HAS_WINDOW
+HostOptions windowHostOptions(const Common& common, const char* argv0) {
+  HostOptions options;
+  options.assets = cli::findAssets(common.assets, argv0);
+  options.dataFolder = cli::findDataFolder(common.data);
+  return options;
+}
+
+int runPlay(const Common& common, const char* argv0, const std::string& scene, const std::string& recordFile) {
+  TypeRegistry types;
+  registerAllTypes(types);
+  PlayOptions options;
+  options.host = windowHostOptions(common, argv0);
+  options.scene = scene;
+  options.recordFile = recordFile;
+  std::string error;
+  return playInWindow(types, options, error) ? 0 : fail(error);
+}
+
+int runShot(const Common& common, const char* argv0, ShotOptions options) {
+  TypeRegistry types;
+  registerAllTypes(types);
+  options.host = windowHostOptions(common, argv0);
+  std::string error;
+  return renderShot(types, options, error) ? 0 : fail(error);
+}
+
+bool hasDisplay() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr; }
+#endif
 
 }  // namespace
 
@@ -135,6 +181,21 @@ int main(int argc, char** argv) {
   std::vector<std::string> files;
   check->add_option("files", files, "Scene files")->required();
 
+#if RUNNER_HAS_WINDOW
+  auto* play = app.add_subcommand("play", "Play in a window (the default when there is a display)");
+  std::string playScene, recordFile;
+  play->add_option("--scene", playScene, "Scene to start with (default: Startup, else Demo)");
+  play->add_option("--record", recordFile, "Write the run's input as an input script for sim --input");
+
+  auto* shot = app.add_subcommand("shot", "Run a scene headless and render one frame to a PNG, with no display");
+  ShotOptions shotOptions;
+  shot->add_option("--scene", shotOptions.scene, "Scene name (from the scenes folder) or scene file")->required();
+  shot->add_option("--frames", shotOptions.frames, "Frame to render (run at 1/60 s per frame)")
+      ->check(CLI::Range(std::int64_t{0}, std::int64_t{10'000'000}));
+  shot->add_option("--input", shotOptions.inputFile, "Scripted input file");
+  shot->add_option("--out", shotOptions.outFile, "PNG file to write")->required();
+#endif
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -142,5 +203,9 @@ int main(int argc, char** argv) {
   }
   if (*sim) return runSim(common, argv[0], scene, frames, dt, inputFile, watches, traceFile);
   if (*check) return runCheck(common, argv[0], files);
+#if RUNNER_HAS_WINDOW
+  if (*shot) return runShot(common, argv[0], shotOptions);
+  if (*play || hasDisplay()) return runPlay(common, argv[0], playScene, recordFile);
+#endif
   return runDefault(common, argv[0]);
 }

@@ -1,0 +1,70 @@
+// What a user sees when something is wrong: one clear line naming the path, and a failure status.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct Outcome {
+  int status = 0;
+  std::string output;  // stdout and stderr together
+};
+
+Outcome run(const std::string& args) {
+  const std::string command = std::string(RUNNER_BINARY_DIR "/src/app/runner ") + args + " 2>&1";
+  Outcome o;
+  FILE* pipe = popen(command.c_str(), "r");
+  std::array<char, 512> buf{};
+  while (pipe != nullptr && fgets(buf.data(), buf.size(), pipe) != nullptr) o.output += buf.data();
+  const int raw = pipe ? pclose(pipe) : -1;
+  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return o;
+}
+
+std::string assets() { return RUNNER_SOURCE_DIR "/assets"; }
+
+TEST(Cli, ErrorsAUserSeesAreOneLineWithThePath) {
+  const std::filesystem::path tmp = std::filesystem::temp_directory_path() / "runner-cli-test";
+  std::filesystem::create_directories(tmp);
+  const std::string file = (tmp / "not-a-folder").string();
+  { std::FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }
+  struct Case {
+    std::string args;
+    std::string line;
+  };
+  const Case cases[] = {
+      {"--assets " + assets() + " --data " + tmp.string() + " sim --scene NoSuchScene --frames 1",
+       assets() + "/scenes/NoSuchScene.json: no such scene file"},
+      {"--assets /nonexistent sim --scene Demo", "runner: /nonexistent: not an assets folder (it has no scenes folder)"},
+      {"--assets " + assets() + " --data " + file + " sim --scene Demo",
+       "runner: " + file + ": cannot create folder"},
+      {"--assets " + assets() + " --data " + tmp.string() + " sim --scene Demo --input /nonexistent/in.txt",
+       "runner: /nonexistent/in.txt: cannot read the input file"},
+      {"sim --scene Demo --frames -3", "--frames"},
+      {"--no-such-option", "--no-such-option"},
+      {"check /nonexistent/x.json", "/nonexistent/x.json: cannot read the file"},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = run(c.args);
+    EXPECT_NE(o.status, 0) << c.args;
+    EXPECT_NE(o.output.find(c.line), std::string::npos) << c.args << "\n" << o.output;
+  }
+  std::filesystem::remove_all(tmp);
+}
+
+TEST(Cli, SimWritesATraceLinePerFrame) {
+  const std::filesystem::path tmp = std::filesystem::temp_directory_path() / "runner-cli-sim";
+  const Outcome o = run("--assets " + assets() + " --data " + tmp.string() +
+                        " sim --scene Demo --frames 5 --watch crate.position");
+  EXPECT_EQ(o.status, 0) << o.output;
+  int lines = 0;
+  for (char c : o.output) lines += c == '\n';
+  EXPECT_EQ(lines, 5) << o.output;
+  EXPECT_NE(o.output.find("{\"frame\":5,"), std::string::npos);
+  std::filesystem::remove_all(tmp);
+}
+
+}  // namespace
