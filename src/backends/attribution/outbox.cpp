@@ -110,6 +110,7 @@ std::optional<std::string> Outbox::parse(std::string_view text, Outbox& out) {
     out = Outbox{};
     return std::optional<std::string>("line " + std::to_string(lineNumber) + ": " + std::string(what));
   };
+  if (text.empty()) return std::optional<std::string>("the file is empty");
   while (!text.empty()) {
     ++lineNumber;
     const std::size_t end = text.find('\n');
@@ -149,7 +150,6 @@ std::optional<std::string> Outbox::parse(std::string_view text, Outbox& out) {
       return fail("unexpected record");
     }
   }
-  if (!sawHeader) return fail("empty file");
   if (!sawNext) return fail("no next sequence");
   if (!read.pending.empty() && read.pending.back().sequence >= read.nextSequence)
     return fail("next sequence behind the events");
