@@ -4,14 +4,20 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "app/game_types.hpp"
 #include "backends/headless/host.hpp"
+#include "engine/assets.hpp"
+#include "engine/engine.hpp"
 #include "engine/log.hpp"
+#include "engine/object.hpp"
 #include "engine/reflect.hpp"
 #include "engine/scene/loader.hpp"
+#include "player/player_script.hpp"
+#include "stage/game_manager.hpp"
 
 namespace runner::test {
 namespace {
@@ -43,11 +49,35 @@ HostOptions hostOptions() {
   return o;  // no data folder: the store stays in memory, the tree is never written
 }
 
-std::string errorLines(const MemoryLogSink& log) {
+std::string linesAt(const MemoryLogSink& log, LogLevel level) {
   std::string all;
   for (const LogLine& line : log.lines)
-    if (line.level == LogLevel::Error) all += "frame " + std::to_string(line.frame) + ": " + line.text + "\n";
+    if (line.level == level) all += "frame " + std::to_string(line.frame) + ": " + line.text + "\n";
   return all;
+}
+std::string errorLines(const MemoryLogSink& log) { return linesAt(log, LogLevel::Error); }
+
+// Screen points of the stage's controls on the host's default 540 x 960 screen.
+constexpr Vec2 kStartButton{270.0f, 420.0f};
+constexpr Vec2 kBackButton{270.0f, 140.0f};
+
+SceneObject& objectOf(HeadlessHost& host, const std::string& id) {
+  SceneObject* o = host.engine().findObject(id);
+  if (o == nullptr) throw std::runtime_error("no object " + id);
+  return *o;
+}
+template <class T>
+T& componentOf(HeadlessHost& host, const std::string& id) {
+  T* c = objectOf(host, id).getComponent<T>();
+  if (c == nullptr) throw std::runtime_error("no component on " + id);
+  return *c;
+}
+
+void tap(HeadlessHost& host, Vec2 at) {
+  host.pointerDown(at);
+  host.runFrame();
+  host.pointerUp();
+  host.runFrame();
 }
 
 class ShippedScene : public ::testing::TestWithParam<std::string> {};
@@ -77,6 +107,62 @@ TEST(SceneChanges, StartupOpensTheStage) {
   std::vector<std::string> errors;
   ASSERT_TRUE(host.loadScene("Startup", errors));
   host.run(3);
+  EXPECT_EQ(host.engine().activeSceneName(), "Proposal3");
+  EXPECT_EQ(host.logLines().count(LogLevel::Error), 0) << errorLines(host.logLines());
+}
+
+// A whole run with no steering: the start control, then the course on its own (gaps, dash rings,
+// the slope launch, the wall climb, one obstacle in the lane) up to the goal and its ending.
+TEST(StageRun, StraightRunClearsTheStage) {
+  HeadlessHost host(gameTypes(), hostOptions());
+  std::vector<std::string> errors;
+  ASSERT_TRUE(host.loadScene("Proposal3", errors));
+  host.run(30);
+  const PlayerScript& player = componentOf<PlayerScript>(host, "player");
+  const GameManager& stage = componentOf<GameManager>(host, "stage");
+  ASSERT_TRUE(player.isGround) << "the character should stand on the start platform";
+  EXPECT_FALSE(objectOf(host, "restartButton").activeSelf());
+  EXPECT_FALSE(objectOf(host, "slideSurface").activeSelf());
+
+  tap(host, kStartButton);
+  EXPECT_TRUE(player.start);
+  EXPECT_FALSE(objectOf(host, "startButton").activeSelf());
+  EXPECT_TRUE(objectOf(host, "slideSurface").activeSelf());
+
+  bool climbed = false;
+  float lowest = 0.0f;
+  for (int frame = 0; frame < 900 && !stage.stageCear; ++frame) {
+    host.runFrame();
+    climbed = climbed || player.climOn;
+    lowest = std::min(lowest, objectOf(host, "player").position().y);
+  }
+  ASSERT_TRUE(stage.stageCear) << "stopped at z = " << objectOf(host, "player").position().z;
+  EXPECT_FALSE(stage.gameOver);
+  EXPECT_TRUE(climbed);
+  EXPECT_GT(lowest, player.dethFallLine);
+  EXPECT_FLOAT_EQ(player.playerHelth, 90.0f);  // the one obstacle in the middle lane
+
+  host.run(120);  // the ending: the goal text comes a second after the clear
+  EXPECT_FALSE(objectOf(host, "groundBundle").activeSelf());
+  EXPECT_TRUE(objectOf(host, "goalAsiba").activeSelf());
+  EXPECT_FALSE(objectOf(host, "damageZone").activeSelf());
+  EXPECT_TRUE(objectOf(host, "goalText").activeSelf());
+  ASSERT_NE(host.engine().skyMaterial(), nullptr);
+  EXPECT_EQ(host.engine().skyMaterial()->shader, "sky");
+  EXPECT_EQ(host.engine().skyMaterial()->path, "materials/sky_goal.json");
+  EXPECT_TRUE(player.isGround) << "the goal scaffold should carry the character";
+  EXPECT_EQ(host.logLines().count(LogLevel::Error), 0) << errorLines(host.logLines());
+  EXPECT_EQ(host.logLines().count(LogLevel::Warning), 0) << linesAt(host.logLines(), LogLevel::Warning);
+}
+
+// ModeleScene's one control leads back to the stage.
+TEST(SceneChanges, ModeleSceneButtonOpensTheStage) {
+  HeadlessHost host(gameTypes(), hostOptions());
+  std::vector<std::string> errors;
+  ASSERT_TRUE(host.loadScene("ModeleScene", errors));
+  host.run(2);
+  tap(host, kBackButton);
+  host.runFrame();
   EXPECT_EQ(host.engine().activeSceneName(), "Proposal3");
   EXPECT_EQ(host.logLines().count(LogLevel::Error), 0) << errorLines(host.logLines());
 }
