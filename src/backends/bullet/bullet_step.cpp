@@ -1,0 +1,225 @@
+#include <algorithm>
+
+#include "backends/bullet/bullet_world.hpp"
+#include "engine/object.hpp"
+
+namespace runner::bullet {
+
+namespace {
+bool sameTransform(const btTransform& a, const btTransform& b) {
+  return a.getOrigin() == b.getOrigin() && a.getBasis()[0] == b.getBasis()[0] &&
+         a.getBasis()[1] == b.getBasis()[1] && a.getBasis()[2] == b.getBasis()[2];
+}
+}  // namespace
+
+// --- Poses written by code -----------------------------------------------------------------------
+
+void BulletWorld::teleportBody(BodyRecord& body) {
+  const SceneObject& o = *body.object.get();
+  const btTransform pose(toBt(o.rotation()), toBt(o.position()));
+  // The velocity stays; only the place changes, and the coming step starts from it.
+  body.rigid->setWorldTransform(pose);
+  body.rigid->setInterpolationWorldTransform(pose);
+  world_.updateSingleAabb(body.rigid.get());
+}
+
+void BulletWorld::placeTriggersOf(const BodyRecord& body) {
+  for (std::uint32_t t : body.triggers) {
+    ColliderRecord& rec = colliders_[t];
+    rec.own->setWorldTransform(body.rigid->getWorldTransform() * rec.local);
+    world_.updateSingleAabb(rec.own.get());
+  }
+}
+
+void BulletWorld::refreshCollider(std::uint32_t index) {
+  ColliderRecord& rec = colliders_[index];
+  const SceneObject& o = *rec.object.get();
+  // A new parent may hand it to another body; a new scale needs a new shape.
+  if (ownerOf(o) != rec.body || o.lossyScale() != rec.scale) {
+    detach(index);
+    attach(index);
+    return;
+  }
+  if (rec.body == kNone) {
+    rec.own->setWorldTransform(colliderWorldPose(rec));
+    world_.updateSingleAabb(rec.own.get());
+    return;
+  }
+  BodyRecord& body = bodies_[rec.body];
+  const btTransform local = localPose(rec, body);
+  if (sameTransform(local, rec.local)) return;
+  rec.local = local;
+  if (rec.trigger) {
+    rec.own->setWorldTransform(body.rigid->getWorldTransform() * rec.local);
+    world_.updateSingleAabb(rec.own.get());
+  } else {
+    body.compound->updateChildTransform(rec.child, rec.local, true);
+    world_.updateSingleAabb(body.rigid.get());
+  }
+}
+
+void BulletWorld::pushMoved(const SceneObject& object) {
+  if (!object.activeInHierarchy()) return;
+  // Bodies first, so that the colliders below measure their offsets from the new pose.
+  for (const auto& c : object.components())
+    if (const auto* rb = dynamic_cast<const Rigidbody*>(c.get()); rb != nullptr && rb->backendIndex != kNone) {
+      teleportBody(bodies_[rb->backendIndex]);
+      placeTriggersOf(bodies_[rb->backendIndex]);
+    }
+  for (const auto& c : object.components())
+    if (const auto* col = dynamic_cast<const Collider*>(c.get()); col != nullptr && col->backendIndex != kNone)
+      refreshCollider(col->backendIndex);
+  for (const SceneObject* child : object.children()) pushMoved(*child);
+}
+
+// --- The step ------------------------------------------------------------------------------------
+
+void BulletWorld::step(float dt, std::span<const Ref<SceneObject>> moved, std::vector<PhysicsEvent>& events) {
+  for (const Ref<SceneObject>& m : moved)
+    if (const SceneObject* o = m.get()) pushMoved(*o);
+
+  if (dt != stepLength_) {
+    stepLength_ = dt;
+    for (BodyRecord& body : bodies_)
+      if (body.body != nullptr) applyDamping(body);
+  }
+
+  // A trigger's contacts are rebuilt from scratch each step: kept points of a body deep inside a
+  // response-less volume go stale and would report the exit late.
+  const int manifolds = dispatcher_.getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    btPersistentManifold* m = dispatcher_.getManifoldByIndexInternal(i);
+    if (!m->getBody0()->hasContactResponse() || !m->getBody1()->hasContactResponse()) m->clearManifold();
+  }
+
+  // One step of exactly dt; the engine keeps its own accumulator.
+  world_.stepSimulation(dt, 0, dt);
+
+  for (BodyRecord& body : bodies_) {
+    if (body.body == nullptr) continue;
+    if (!body.body->isKinematic) {
+      const btTransform& t = body.rigid->getWorldTransform();
+      SceneObject& o = *body.object.get();
+      // A body that cannot turn keeps its object's rotation bit for bit.
+      const Rigidbody& rb = *body.body;
+      const bool turns = !(rb.freezeRotationX && rb.freezeRotationY && rb.freezeRotationZ);
+      o.setWorldPoseFromPhysics(toVec3(t.getOrigin()), turns ? toQuat(t.getRotation()) : o.rotation());
+      // Ray casts until the next step see the body where it now is.
+      world_.updateSingleAabb(body.rigid.get());
+    }
+    placeTriggersOf(body);
+  }
+
+  collectTouching();
+
+  // What changed since the last step, in the order of the pairs' creation.
+  std::size_t p = 0, c = 0;
+  while (p < previous_.size() || c < current_.size()) {
+    if (c == current_.size() || (p < previous_.size() && previous_[p].key < current_[c].key)) {
+      const Touch& t = previous_[p++];
+      report(t.trigger ? PhysicsEvent::Kind::TriggerExit : PhysicsEvent::Kind::ContactEnd, t, events);
+    } else if (p == previous_.size() || current_[c].key < previous_[p].key) {
+      const Touch& t = current_[c++];
+      report(t.trigger ? PhysicsEvent::Kind::TriggerEnter : PhysicsEvent::Kind::ContactBegin, t, events);
+    } else {
+      const Touch& was = previous_[p++];
+      const Touch& now = current_[c++];
+      if (was.trigger != now.trigger) {
+        // The collider turned trigger or solid while touching: the old kind ends, the new begins.
+        report(was.trigger ? PhysicsEvent::Kind::TriggerExit : PhysicsEvent::Kind::ContactEnd, was, events);
+        report(now.trigger ? PhysicsEvent::Kind::TriggerEnter : PhysicsEvent::Kind::ContactBegin, now, events);
+      } else if (now.trigger) {
+        report(PhysicsEvent::Kind::TriggerStay, now, events);
+      }
+    }
+  }
+  previous_.swap(current_);
+
+  // Every removed collider has now had its ended pairs reported.
+  for (std::uint32_t i : retired_) {
+    ColliderRecord& rec = colliders_[i];
+    rec.ref.reset();
+    rec.object.reset();
+    freeColliders_.push_back(i);
+  }
+  retired_.clear();
+}
+
+// --- Touching pairs ------------------------------------------------------------------------------
+
+void BulletWorld::addTouch(std::uint32_t x, std::uint32_t y) {
+  const ColliderRecord& rx = colliders_[x];
+  const ColliderRecord& ry = colliders_[y];
+  Touch t;
+  if (rx.sequence < ry.sequence) {
+    t.a = x;
+    t.b = y;
+  } else {
+    t.a = y;
+    t.b = x;
+  }
+  t.key = (static_cast<std::uint64_t>(colliders_[t.a].sequence) << 32) | colliders_[t.b].sequence;
+  t.trigger = rx.trigger || ry.trigger;
+  current_.push_back(t);
+}
+
+void BulletWorld::collectTouching() {
+  current_.clear();
+  const int manifolds = dispatcher_.getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    const btPersistentManifold* m = dispatcher_.getManifoldByIndexInternal(i);
+    const int points = m->getNumContacts();
+    if (points == 0) continue;
+    const btCollisionObject* a = m->getBody0();
+    const btCollisionObject* b = m->getBody1();
+    // The children of a body share one manifold per other object; each point names its child.
+    const bool compound = a->getCollisionShape()->isCompound() || b->getCollisionShape()->isCompound();
+    for (int k = 0; k < (compound ? points : 1); ++k) {
+      const btManifoldPoint& pt = m->getContactPoint(k);
+      const std::uint32_t x = colliderOf(a, pt.m_index0);
+      const std::uint32_t y = colliderOf(b, pt.m_index1);
+      if (x == kNone || y == kNone || x == y) continue;
+      addTouch(x, y);
+    }
+  }
+  std::sort(current_.begin(), current_.end(), [](const Touch& l, const Touch& r) { return l.key < r.key; });
+  current_.erase(std::unique(current_.begin(), current_.end(),
+                             [](const Touch& l, const Touch& r) { return l.key == r.key; }),
+                 current_.end());
+}
+
+// --- Events --------------------------------------------------------------------------------------
+
+void BulletWorld::report(PhysicsEvent::Kind kind, const Touch& touch, std::vector<PhysicsEvent>& events) const {
+  // A side that has left the world hears nothing more; the other side still does.
+  if (colliders_[touch.a].live) reportSide(kind, touch.a, touch.b, events);
+  if (colliders_[touch.b].live) reportSide(kind, touch.b, touch.a, events);
+}
+
+void BulletWorld::reportSide(PhysicsEvent::Kind kind, std::uint32_t self, std::uint32_t other,
+                             std::vector<PhysicsEvent>& events) const {
+  const ColliderRecord& me = colliders_[self];
+  const ColliderRecord& them = colliders_[other];
+  PhysicsEvent e;
+  e.kind = kind;
+  e.receiver = me.object;
+  e.otherObject = them.object;
+  e.otherCollider = them.ref;
+  if (them.live) {
+    const SceneObject& o = *them.object.get();
+    e.otherTag = o.tag();
+    e.otherLayer = o.layer();
+  } else {
+    e.otherTag = them.tag;
+    e.otherLayer = them.layer;
+  }
+  // A collider on a child of its body also speaks for the body.
+  const SceneObject* bodyObject = me.body != kNone ? bodies_[me.body].object.get() : nullptr;
+  if (bodyObject != nullptr && bodyObject != me.object.get()) {
+    events.push_back(e);
+    e.receiver = bodies_[me.body].object;
+  }
+  events.push_back(std::move(e));
+}
+
+}  // namespace runner::bullet

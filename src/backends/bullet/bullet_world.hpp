@@ -1,0 +1,160 @@
+#pragma once
+/// The Bullet physics world behind PhysicsBackend. Internal to the Bullet backend: only files in
+/// this folder include it (and Bullet).
+///
+/// How the engine's components map onto Bullet:
+/// - A Rigidbody is a btRigidBody with a compound shape; the solid colliders on its object and on
+///   child objects without a nearer body are the compound's children.
+/// - A trigger collider that belongs to a body is a response-less collision object of its own that
+///   follows the body (a compound cannot mix solid and trigger children).
+/// - A collider with no body above it is a static collision object.
+/// Friction and bounciness combine as Bullet does (the product of the two sides): a body's
+/// `friction` times the static collider's `friction`; statics bounce fully, so a body's
+/// `bounciness` is what a contact with the scenery gets.
+#include <btBulletDynamicsCommon.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/physics.hpp"
+
+namespace runner::bullet {
+
+inline constexpr std::uint32_t kNone = UINT32_MAX;
+
+inline btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
+inline btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
+inline Vec3 toVec3(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
+inline Quat toQuat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z()); }
+
+/// What a Bullet collision object stands for; kept in its user index 2 for the pair filter.
+enum class ObjectKind : int { StaticSolid, StaticTrigger, DynamicBody, KinematicBody, BodyTrigger };
+
+/// A shape for the collider at its object's lossy scale.
+std::unique_ptr<btCollisionShape> buildShape(const Collider& collider, Vec3 scale);
+
+class BulletWorld final : public PhysicsBackend {
+ public:
+  BulletWorld();
+  ~BulletWorld() override;
+  BulletWorld(const BulletWorld&) = delete;
+  BulletWorld& operator=(const BulletWorld&) = delete;
+
+  void addCollider(Collider& collider) override;
+  void removeCollider(Collider& collider) override;
+  void addBody(Rigidbody& body) override;
+  void removeBody(Rigidbody& body) override;
+  void colliderChanged(Collider& collider) override;
+  void bodyChanged(Rigidbody& body) override;
+  void step(float dt, std::span<const Ref<SceneObject>> moved,
+            std::vector<PhysicsEvent>& events) override;
+  Vec3 velocity(const Rigidbody& body) const override;
+  void setVelocity(Rigidbody& body, Vec3 velocity) override;
+  void addForce(Rigidbody& body, Vec3 force) override;
+  bool raycast(Vec3 origin, Vec3 direction, float maxDistance, LayerMask mask,
+               RaycastHit& hit) override;
+  void setGravity(Vec3 gravity) override;
+
+  /// The collider record behind a Bullet object; `childIndex` names the compound child of a
+  /// body (from a contact point or a ray's shape info). kNone when it is not one of ours.
+  std::uint32_t colliderOf(const btCollisionObject* object, int childIndex) const;
+  /// The layer a ray sees for that collider record.
+  int layerOf(std::uint32_t collider) const;
+  /// Whether the broadphase should pair these two objects at all (see the pair filter).
+  bool wantsPair(const btCollisionObject& a, const btCollisionObject& b) const;
+
+ private:
+  struct ColliderRecord {
+    Collider* collider = nullptr;  // null once removed
+    Ref<Collider> ref;
+    Ref<SceneObject> object;
+    std::uint32_t sequence = 0;  // creation order, never reused: orders pairs and events
+    bool live = false;
+    bool trigger = false;
+    std::uint32_t body = kNone;  // the owning body record; kNone for a static collider
+    int child = -1;              // index in the owning body's compound (solid colliders)
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionObject> own;  // a static collider, or a trigger following its body
+    btTransform local = btTransform::getIdentity();  // pose relative to the owning body
+    Vec3 scale{1.0f};                                 // the lossy scale the shape was built for
+    // The object's tag and layer when it left, for the ended events the other side still gets.
+    std::string tag;
+    int layer = 0;
+  };
+
+  struct BodyRecord {
+    Rigidbody* body = nullptr;  // null when the record is free
+    Ref<SceneObject> object;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btRigidBody> rigid;
+    std::vector<std::uint32_t> solids;    // compound child i is collider record solids[i]
+    std::vector<std::uint32_t> triggers;  // trigger colliders following this body
+  };
+
+  /// A pair of colliders that touch: `a` is the one created first.
+  struct Touch {
+    std::uint64_t key = 0;  // (sequence of a) << 32 | sequence of b
+    std::uint32_t a = kNone, b = kNone;
+    bool trigger = false;
+  };
+
+  // Records.
+  std::uint32_t allocateCollider();
+  std::uint32_t allocateBody();
+  /// The nearest body at or above `object` that is in the world, or kNone.
+  std::uint32_t ownerOf(const SceneObject& object) const;
+  /// Puts a collider's record into the world: builds its shape and joins its owner, or stands
+  /// alone as static.
+  void attach(std::uint32_t index);
+  /// Takes a collider's record out of the world (keeps the record and its sequence).
+  void detach(std::uint32_t index);
+  void compoundChanged(BodyRecord& body);
+  void applyBodySettings(BodyRecord& body);
+  void applyDamping(BodyRecord& body);
+  /// Gives every collider under `object` the owner it should have now.
+  void rehomeSubtree(const SceneObject& object);
+
+  // Poses.
+  btTransform colliderWorldPose(const ColliderRecord& rec) const;
+  btTransform localPose(const ColliderRecord& rec, const BodyRecord& body) const;
+  void pushMoved(const SceneObject& object);
+  void refreshCollider(std::uint32_t index);
+  void teleportBody(BodyRecord& body);
+  void placeTriggersOf(const BodyRecord& body);
+
+  // The step's events.
+  void collectTouching();
+  void addTouch(std::uint32_t x, std::uint32_t y);
+  void report(PhysicsEvent::Kind kind, const Touch& touch, std::vector<PhysicsEvent>& events) const;
+  void reportSide(PhysicsEvent::Kind kind, std::uint32_t self, std::uint32_t other,
+                  std::vector<PhysicsEvent>& events) const;
+
+  struct PairFilter final : btOverlapFilterCallback {
+    const BulletWorld* world = nullptr;
+    bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
+  };
+
+  btDefaultCollisionConfiguration configuration_;
+  btCollisionDispatcher dispatcher_;
+  btDbvtBroadphase broadphase_;
+  btSequentialImpulseConstraintSolver solver_;
+  btDiscreteDynamicsWorld world_;
+  PairFilter filter_;
+  Vec3 gravity_{0.0f, -9.81f, 0.0f};
+  float stepLength_ = 0.02f;  // the damping of every body is computed for this step length
+
+  std::vector<ColliderRecord> colliders_;
+  std::vector<std::uint32_t> freeColliders_;
+  std::vector<std::uint32_t> retired_;  // removed since the last step; freed after it reports
+  std::vector<BodyRecord> bodies_;
+  std::vector<std::uint32_t> freeBodies_;
+  std::uint32_t nextSequence_ = 1;
+
+  std::vector<Touch> previous_;
+  std::vector<Touch> current_;
+  std::vector<std::uint32_t> scratch_;
+};
+
+}  // namespace runner::bullet
