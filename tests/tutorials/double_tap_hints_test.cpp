@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,9 @@ struct FirstAirCase {
   std::vector<Air> air;
   float shownAt;  // seconds
 };
+// Cases print as their names in test output.
+void PrintTo(const FirstAirCase& c, std::ostream* os) { *os << c.name; }
+
 
 class DoubleTapTutorialStarts : public HintTest, public ::testing::WithParamInterface<FirstAirCase> {};
 
@@ -166,6 +170,9 @@ struct ExitCase {
   std::vector<Air> air;
   std::vector<float> hints;  // seconds at which a run starts
 };
+// Cases print as their names in test output.
+void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
+
 
 class TutorialFollStarts : public HintTest, public ::testing::WithParamInterface<ExitCase> {};
 

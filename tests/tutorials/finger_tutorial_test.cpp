@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,9 @@ struct EndCase {
   bool scaleAtRest;        // scale as at the opening
   bool swipeAfterStart;    // swipeText shown again after the start
 };
+// Cases print as their names in test output.
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
 
 class FingerTutorialEnds : public FingerTutorialTest, public ::testing::WithParamInterface<EndCase> {};
 
@@ -255,6 +259,9 @@ struct TuningCase {
   float smallestFactor;        // smallest scale over the double tap, relative to the opening
   float tapShownFrom, tapShownTo;  // how long tapText stays (double tap + 2 s), seconds
 };
+// Cases print as their names in test output.
+void PrintTo(const TuningCase& c, std::ostream* os) { *os << c.name; }
+
 
 class FingerTutorialTuning : public FingerTutorialTest,
                              public ::testing::WithParamInterface<TuningCase> {};

@@ -2,6 +2,7 @@
 // volume between frames, and the hint follows the entry that physics reports.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,9 @@ struct TimingCase {
   bool withFinger;
   float textFrom, textTo;  // seconds tapText stays shown
 };
+// Cases print as their names in test output.
+void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.name; }
+
 
 class TutorialTriggerTiming : public TutorialTriggerTest,
                               public ::testing::WithParamInterface<TimingCase> {};
@@ -176,6 +180,12 @@ TEST_F(TutorialTriggerTest, TheFingerJumpsDownSixTimesThenRestsHidden) {
     }
   }
   EXPECT_EQ(jumpsDown, 6);
+  // During the run the label goes one frame after the finger: the animation ends with a frame's
+  // wait after hiding it.
+  std::int64_t textOff = 0;
+  for (const Shot& s : shots)
+    if (s.frame > on && !s.text && textOff == 0) textOff = s.frame;
+  EXPECT_EQ(textOff, hidden + 1);
   // Held at the bottom for 2.5 s after the last jump down and its 0.2 s, then hidden at rest.
   EXPECT_NEAR(static_cast<float>(hidden - lastDown) * kFrame, 2.7f, 2.0f * kFrame);
   EXPECT_EQ(shots.back().fingerAt, kFingerRest);
