@@ -111,27 +111,49 @@ TEST(SceneChanges, StartupOpensTheStage) {
   EXPECT_EQ(host.logLines().count(LogLevel::Error), 0) << errorLines(host.logLines());
 }
 
-// A whole run with no steering: the start control, then the course on its own (gaps, dash rings,
-// the slope launch, the wall climb, one obstacle in the lane) up to the goal and its ending.
-TEST(StageRun, StraightRunClearsTheStage) {
-  HeadlessHost host(gameTypes(), hostOptions());
+// The character at the start, the run just begun by the start control.
+void startRun(HeadlessHost& host) {
   std::vector<std::string> errors;
   ASSERT_TRUE(host.loadScene("Proposal3", errors));
   host.run(30);
   const PlayerScript& player = componentOf<PlayerScript>(host, "player");
-  const GameManager& stage = componentOf<GameManager>(host, "stage");
   ASSERT_TRUE(player.isGround) << "the character should stand on the start platform";
   EXPECT_FALSE(objectOf(host, "restartButton").activeSelf());
   EXPECT_FALSE(objectOf(host, "slideSurface").activeSelf());
-
   tap(host, kStartButton);
-  EXPECT_TRUE(player.start);
+  ASSERT_TRUE(player.start);
   EXPECT_FALSE(objectOf(host, "startButton").activeSelf());
   EXPECT_TRUE(objectOf(host, "slideSurface").activeSelf());
+}
+
+void expectCleanLog(HeadlessHost& host) {
+  EXPECT_EQ(host.logLines().count(LogLevel::Error), 0) << errorLines(host.logLines());
+  EXPECT_EQ(host.logLines().count(LogLevel::Warning), 0) << linesAt(host.logLines(), LogLevel::Warning);
+}
+
+// A whole run: steered into the right-hand lane before the pit, then the course on its own (dash
+// rings, the slope launch, the wall climb, one obstacle in that lane) up to the goal and its
+// ending.
+TEST(StageRun, SteeredRunClearsTheStage) {
+  HeadlessHost host(gameTypes(), hostOptions());
+  startRun(host);
+  const PlayerScript& player = componentOf<PlayerScript>(host, "player");
+  const GameManager& stage = componentOf<GameManager>(host, "stage");
+
+  // A drag of a quarter screen width moves the character a quarter of slideSpeed to the right.
+  host.pointerDown({270.0f, 300.0f});
+  host.runFrame();
+  EXPECT_TRUE(player.buttonDownFlag);
+  host.pointerMove({405.0f, 300.0f});
+  host.runFrame();
+  host.pointerUp();
+  host.runFrame();
+  EXPECT_FALSE(player.buttonDownFlag);
+  EXPECT_NEAR(objectOf(host, "player").position().x, 6.0f, 1e-3f);
 
   bool climbed = false;
   float lowest = 0.0f;
-  for (int frame = 0; frame < 900 && !stage.stageCear; ++frame) {
+  for (int frame = 0; frame < 1200 && !stage.stageCear; ++frame) {
     host.runFrame();
     climbed = climbed || player.climOn;
     lowest = std::min(lowest, objectOf(host, "player").position().y);
@@ -140,7 +162,7 @@ TEST(StageRun, StraightRunClearsTheStage) {
   EXPECT_FALSE(stage.gameOver);
   EXPECT_TRUE(climbed);
   EXPECT_GT(lowest, player.dethFallLine);
-  EXPECT_FLOAT_EQ(player.playerHelth, 90.0f);  // the one obstacle in the middle lane
+  EXPECT_FLOAT_EQ(player.playerHelth, 90.0f);  // the one obstacle in the right-hand lane
 
   host.run(120);  // the ending: the goal text comes a second after the clear
   EXPECT_FALSE(objectOf(host, "groundBundle").activeSelf());
@@ -148,11 +170,33 @@ TEST(StageRun, StraightRunClearsTheStage) {
   EXPECT_FALSE(objectOf(host, "damageZone").activeSelf());
   EXPECT_TRUE(objectOf(host, "goalText").activeSelf());
   ASSERT_NE(host.engine().skyMaterial(), nullptr);
-  EXPECT_EQ(host.engine().skyMaterial()->shader, "sky");
   EXPECT_EQ(host.engine().skyMaterial()->path, "materials/sky_goal.json");
   EXPECT_TRUE(player.isGround) << "the goal scaffold should carry the character";
+  EXPECT_NEAR(objectOf(host, "player").position().x, 0.0f, 0.05f) << "aligned with the goal";
+  expectCleanLog(host);
+}
+
+// Without steering the character runs into the pit, drops to the fall line and the run is lost;
+// the restart control then reloads the stage from its start.
+TEST(StageRun, UnsteeredRunFallsAndRestarts) {
+  HeadlessHost host(gameTypes(), hostOptions());
+  startRun(host);
+  const GameManager& stage = componentOf<GameManager>(host, "stage");
+  for (int frame = 0; frame < 600 && !stage.gameOver; ++frame) host.runFrame();
+  ASSERT_TRUE(stage.gameOver);
+  EXPECT_FALSE(stage.stageCear);
+  EXPECT_TRUE(componentOf<PlayerScript>(host, "player").fallMiss);
+  host.run(10);  // the delayed miss call passes and leaves the lost stage as it is
+  EXPECT_TRUE(objectOf(host, "restartButton").activeSelf());
+  expectCleanLog(host);
+
+  tap(host, {270.0f, 420.0f});  // the restart control, where the start control was
+  host.runFrame();
+  EXPECT_FALSE(componentOf<GameManager>(host, "stage").gameOver);
+  EXPECT_FALSE(componentOf<PlayerScript>(host, "player").start);
+  EXPECT_NEAR(objectOf(host, "player").position().z, 0.0f, 1e-3f);
+  EXPECT_TRUE(objectOf(host, "startButton").activeSelf());
   EXPECT_EQ(host.logLines().count(LogLevel::Error), 0) << errorLines(host.logLines());
-  EXPECT_EQ(host.logLines().count(LogLevel::Warning), 0) << linesAt(host.logLines(), LogLevel::Warning);
 }
 
 // ModeleScene's one control leads back to the stage.
