@@ -117,8 +117,8 @@ void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.name; }
 class TutorialTriggerTiming : public TutorialTriggerTest,
                               public ::testing::WithParamInterface<TimingCase> {};
 
-// At 60 frames a second a 0.2 s wait can end one frame late (a single-float 0.2 is a little more
-// than 0.2), so the six taps may stretch by up to twelve frames.
+// A wait ends in the first frame that reaches its end, so each of the twelve 0.2 s waits may run up
+// to a frame over; the windows allow for that.
 TEST_P(TutorialTriggerTiming, ShowsTheLabelForTheAnimationAndLingersBeforeTheRun) {
   const TimingCase& c = GetParam();
   auto& host = load(c.withFinger ? R"("finger")" : "null");
