@@ -10,6 +10,7 @@
 
 #include "app/game_types.hpp"
 #include "backends/headless/host.hpp"
+#include "engine/animation.hpp"
 #include "engine/assets.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
@@ -129,6 +130,26 @@ void startRun(HeadlessHost& host) {
 void expectCleanLog(HeadlessHost& host) {
   EXPECT_EQ(host.logLines().count(LogLevel::Error), 0) << errorLines(host.logLines());
   EXPECT_EQ(host.logLines().count(LogLevel::Warning), 0) << linesAt(host.logLines(), LogLevel::Warning);
+}
+
+// Standing at the start, the character keeps its ground contact frame after frame: the landing
+// plays once and the double-tap hint, which waits for the first frame off the ground, stays away.
+TEST(StageRun, CharacterStandsStillBeforeTheStart) {
+  HeadlessHost host(gameTypes(), hostOptions());
+  std::vector<std::string> errors;
+  ASSERT_TRUE(host.loadScene("Proposal3", errors));
+  int landings = 0;
+  host.setAfterFrame([&] {
+    const PlayerScript& player = componentOf<PlayerScript>(host, "player");
+    EXPECT_TRUE(player.isGround) << "frame " << host.engine().time().frameCount;
+    EXPECT_FALSE(objectOf(host, "fingerDoubleTap").activeSelf()) << "frame " << host.engine().time().frameCount;
+    landings += objectOf(host, "player").getComponent<Animator>()->getBool("Landing") ? 1 : 0;
+  });
+  host.run(300);
+  EXPECT_TRUE(objectOf(host, "fingerSwipe").activeSelf()) << "the finger tutorial loops until the start";
+  EXPECT_NEAR(objectOf(host, "player").position().z, 0.0f, 1e-3f);
+  EXPECT_LE(landings, 1);
+  expectCleanLog(host);
 }
 
 // A whole run: steered into the right-hand lane before the pit, then the course on its own (dash
