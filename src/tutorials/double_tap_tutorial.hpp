@@ -21,6 +21,7 @@ class DoubleTapTutorial : public Behaviour {
   /// Marks the spot: the finger is put at its world position. Must be set in the scene.
   Ref<SceneObject> tapPosition;
 
+  /// Fields as scenes name them, in declaration order; private state for traces.
   static void describe(Describe<DoubleTapTutorial>& d) {
     d.type("DoubleTapTutorial");
     d.field<&DoubleTapTutorial::playerScript>("playerScript");

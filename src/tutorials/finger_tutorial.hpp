@@ -38,6 +38,7 @@ class FingerTutorial : public Behaviour {
   /// Seconds of each scale change of a tap (down, and back up).
   float tapDuration = 0.15f;
 
+  /// Fields as scenes name them, in declaration order; private state for traces.
   static void describe(Describe<FingerTutorial>& d) {
     d.type("FingerTutorial");
     d.field<&FingerTutorial::fingerImage>("fingerImage");

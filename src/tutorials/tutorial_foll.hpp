@@ -23,6 +23,7 @@ class TutorialFoll : public Behaviour {
   /// Marks the spot: its world position is the finger's rest point. Must be set in the scene.
   Ref<SceneObject> tapPosition;
 
+  /// Fields as scenes name them, in declaration order; private state for traces.
   static void describe(Describe<TutorialFoll>& d) {
     d.type("TutorialFoll");
     d.field<&TutorialFoll::playerScript>("playerScript");

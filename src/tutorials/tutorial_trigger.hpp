@@ -22,6 +22,7 @@ class TutorialTrigger : public Behaviour {
   /// The player; its `start` is read once the finger is done. Must be set in the scene.
   Ref<PlayerScript> playerScript;
 
+  /// Fields as scenes name them, in declaration order; private state for traces.
   static void describe(Describe<TutorialTrigger>& d) {
     d.type("TutorialTrigger");
     d.field<&TutorialTrigger::tapText>("tapText");
