@@ -1,0 +1,152 @@
+// Rendering data through small scenes: per-object material copies, the sky, the main camera and
+// its projection of known points; and colour gradients.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "backends/headless/trace.hpp"
+#include "engine/gradient.hpp"
+#include "engine/rendering.hpp"
+#include "support/scene_fixture.hpp"
+
+namespace runner::test {
+namespace {
+
+std::filesystem::path materialAssets() {
+  const auto root = std::filesystem::path(::testing::TempDir()) / "runner_rendering_test";
+  std::filesystem::create_directories(root / "materials");
+  std::ofstream(root / "materials/ground.json") << R"({"color": [0.5, 0.5, 0.5, 1], "floats": {"_Cutoff": 0}})";
+  std::ofstream(root / "materials/sky_day.json") << R"({"shader": "sky", "color": [0.4, 0.6, 1]})";
+  std::ofstream(root / "materials/sky_goal.json") << R"({"shader": "sky", "color": [1, 0.8, 0.3]})";
+  return root;
+}
+
+HostOptions withMaterials() {
+  HostOptions o = SceneFixture::defaultOptions();
+  o.assets = materialAssets();
+  o.physics = false;
+  return o;
+}
+
+std::string watch(const Engine& engine, const std::string& path) {
+  WatchPath w;
+  std::string error;
+  EXPECT_TRUE(WatchPath::parse(path, w, error)) << error;
+  return readWatch(engine, w);
+}
+
+TEST(Rendering, OwnMaterialIsACopySeparateFromTheSharedOne) {
+  SceneFixture fx(withMaterials());
+  fx.load(R"({ "objects": [
+    { "id": "a", "components": [ { "type": "Renderer", "mesh": "Plane", "material": "materials/ground.json" } ] },
+    { "id": "b", "components": [ { "type": "Renderer", "mesh": "Plane", "material": "materials/ground.json" } ] } ] })");
+  Renderer& a = fx.component<Renderer>("a");
+  Renderer& b = fx.component<Renderer>("b");
+  const PropertyId cutoff = PropertyId::of("_Cutoff");
+  ASSERT_EQ(a.sharedMaterial(), b.sharedMaterial());
+  Material& own = a.material();
+  EXPECT_EQ(&own, &a.material());  // made once
+  EXPECT_NE(&own, a.sharedMaterial());
+  own.setFloat(cutoff, 0.5f);
+  own.color = {1, 0, 0, 1};
+  EXPECT_EQ(a.sharedMaterial()->getFloat(cutoff), 0.0f);
+  EXPECT_EQ(watch(fx.engine(), "a.Renderer.material._Cutoff"), "0.5");
+  EXPECT_EQ(watch(fx.engine(), "a.Renderer.material.color"), "[1,0,0,1]");
+  EXPECT_EQ(watch(fx.engine(), "b.Renderer.material._Cutoff"), "0");
+  EXPECT_EQ(watch(fx.engine(), "b.Renderer.material.color"), "[0.5,0.5,0.5,1]");
+  EXPECT_EQ(watch(fx.engine(), "b.Renderer.material._Missing"), "null");
+}
+
+TEST(Rendering, SkyComesFromTheSceneAndCanBeSwapped) {
+  SceneFixture fx(withMaterials());
+  fx.load(R"({ "settings": { "sky": "materials/sky_day.json" }, "objects": [] })");
+  ASSERT_NE(fx.engine().skyMaterial(), nullptr);
+  EXPECT_EQ(fx.engine().skyMaterial()->path, "materials/sky_day.json");
+  std::string error;
+  AssetStore store(materialAssets());
+  const Material* goal = store.material("materials/sky_goal.json", error);
+  ASSERT_NE(goal, nullptr) << error;
+  fx.engine().setSkyMaterial(goal);
+  EXPECT_EQ(fx.engine().skyMaterial()->color, (Color{1, 0.8f, 0.3f, 1}));
+}
+
+TEST(Rendering, MainCameraIsTheShownOneFlaggedMain) {
+  SceneFixture fx(withMaterials());
+  fx.load(R"({ "objects": [
+    { "id": "side", "components": [ { "type": "Camera" } ] },
+    { "id": "first", "components": [ { "type": "Camera", "isMain": true } ] },
+    { "id": "second", "components": [ { "type": "Camera", "isMain": true } ] } ] })");
+  EXPECT_EQ(Camera::main(fx.engine()), &fx.component<Camera>("first"));
+  fx.object("first").setActive(false);
+  EXPECT_EQ(Camera::main(fx.engine()), &fx.component<Camera>("second"));
+  fx.object("second").setActive(false);
+  EXPECT_EQ(Camera::main(fx.engine()), nullptr);
+}
+
+TEST(Rendering, CameraProjectsKnownPoints) {
+  SceneFixture fx(withMaterials());
+  fx.load(R"({ "objects": [ { "id": "cam", "components": [ { "type": "Camera", "fieldOfView": 90, "isMain": true } ] } ] })");
+  Camera& cam = fx.component<Camera>("cam");
+  // A 200 × 100 screen: with a 90° vertical view, a point at depth d and height d is at the top.
+  struct Case {
+    const char* name;
+    Vec3 camera, cameraEuler, world, screen;
+  };
+  const Case cases[] = {
+      {"straight ahead", {0, 0, 0}, {0, 0, 0}, {0, 0, 10}, {100, 50, 10}},
+      {"right", {0, 0, 0}, {0, 0, 0}, {10, 0, 10}, {150, 50, 10}},
+      {"top edge", {0, 0, 0}, {0, 0, 0}, {0, 10, 10}, {100, 100, 10}},
+      {"off-screen right", {0, 0, 0}, {0, 0, 0}, {40, 0, 10}, {300, 50, 10}},
+      {"off-screen below", {0, 0, 0}, {0, 0, 0}, {0, -30, 10}, {100, -100, 10}},
+      {"behind, on the axis", {0, 0, 0}, {0, 0, 0}, {0, 0, -10}, {100, 50, -10}},
+      {"behind, mirrored", {0, 0, 0}, {0, 0, 0}, {10, 5, -10}, {50, 25, -10}},
+      {"moved camera", {5, 2, -10}, {0, 0, 0}, {5, 2, 0}, {100, 50, 10}},
+      {"camera turned to +x", {0, 0, -10}, {0, 90, 0}, {10, 0, -15}, {125, 50, 10}},
+  };
+  for (const Case& c : cases) {
+    fx.object("cam").setPosition(c.camera);
+    fx.object("cam").setRotation(eulerDegrees(c.cameraEuler));
+    const Vec3 s = cam.worldToScreenPoint(c.world, 200, 100);
+    EXPECT_NEAR(s.x, c.screen.x, 1e-3f) << c.name;
+    EXPECT_NEAR(s.y, c.screen.y, 1e-3f) << c.name;
+    EXPECT_NEAR(s.z, c.screen.z, 1e-3f) << c.name;
+    // The matrices a renderer draws with agree with the projection.
+    const Vec4 clip = cam.projectionMatrix(2.0f) * cam.viewMatrix() * Vec4(c.world, 1.0f);
+    EXPECT_NEAR(clip.w, c.screen.z, 1e-3f) << c.name;
+    EXPECT_NEAR((clip.x / clip.w + 1) * 100, c.screen.x, 1e-2f) << c.name;
+    EXPECT_NEAR((clip.y / clip.w + 1) * 50, c.screen.y, 1e-2f) << c.name;
+  }
+}
+
+TEST(Gradient, BlendsBetweenKeysAndHoldsTheEnds) {
+  Gradient g;
+  g.colorKeys = {{0.25f, 1, 0, 0}, {0.75f, 0, 0, 1}};
+  g.alphaKeys = {{0.0f, 0.0f}, {0.5f, 1.0f}, {1.0f, 0.5f}};
+  struct Case {
+    float t;
+    Color c;
+  };
+  const Case cases[] = {
+      {-1.0f, {1, 0, 0, 0}},       // before the range: the first keys
+      {0.0f, {1, 0, 0, 0}},        // before the first colour key: held
+      {0.25f, {1, 0, 0, 0.5f}},    // at a colour key, between alpha keys
+      {0.5f, {0.5f, 0, 0.5f, 1}},  // halfway between colour keys, at an alpha key
+      {0.625f, {0.25f, 0, 0.75f, 0.875f}},
+      {0.75f, {0, 0, 1, 0.75f}},
+      {1.0f, {0, 0, 1, 0.5f}},
+      {2.0f, {0, 0, 1, 0.5f}},     // past the range: the last keys
+  };
+  for (const Case& c : cases) {
+    const Color got = g.evaluate(c.t);
+    EXPECT_FLOAT_EQ(got.r, c.c.r) << c.t;
+    EXPECT_FLOAT_EQ(got.g, c.c.g) << c.t;
+    EXPECT_FLOAT_EQ(got.b, c.c.b) << c.t;
+    EXPECT_FLOAT_EQ(got.a, c.c.a) << c.t;
+  }
+  EXPECT_EQ(Gradient{}.evaluate(0.3f), (Color{1, 1, 1, 1}));  // no keys: opaque white
+}
+
+}  // namespace
+}  // namespace runner::test
