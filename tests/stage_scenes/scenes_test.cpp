@@ -197,6 +197,36 @@ TEST(StageRun, SteeredRunClearsTheStage) {
   expectCleanLog(host);
 }
 
+// Thrown up by the slope top, the character is pushed down by a double tap on the steering
+// surface and lands well short of where the throw alone would carry it; the hint volume at the
+// slope shows its label meanwhile.
+TEST(StageRun, DoubleTapAfterTheSlopeLaunchLandsSooner) {
+  HeadlessHost host(gameTypes(), hostOptions());
+  startRun(host);
+  const PlayerScript& player = componentOf<PlayerScript>(host, "player");
+  host.pointerDown({270.0f, 300.0f});
+  host.runFrame();
+  host.pointerMove({405.0f, 300.0f});
+  host.runFrame();
+  host.pointerUp();
+  host.runFrame();
+
+  for (int frame = 0; frame < 600 && objectOf(host, "player").position().y < 3.0f; ++frame) host.runFrame();
+  ASSERT_GT(objectOf(host, "player").position().y, 3.0f) << "no launch from the slope top";
+  EXPECT_TRUE(objectOf(host, "tapHintText").activeSelf());
+  const float xBefore = objectOf(host, "player").position().x;
+
+  tap(host, {270.0f, 300.0f});
+  tap(host, {270.0f, 300.0f});  // the second press two frames after the first
+  EXPECT_TRUE(objectOf(host, "player").getComponent<Animator>()->getBool("AirDrop"));
+  EXPECT_FLOAT_EQ(objectOf(host, "player").position().x, xBefore) << "a tap in place moves nothing sideways";
+
+  for (int frame = 0; frame < 600 && !player.isGround; ++frame) host.runFrame();
+  ASSERT_TRUE(player.isGround);
+  EXPECT_LT(objectOf(host, "player").position().z, 330.0f);  // about 405 without the drop
+  expectCleanLog(host);
+}
+
 // Without steering the character runs into the pit, drops to the fall line and the run is lost;
 // the restart control then reloads the stage from its start.
 TEST(StageRun, UnsteeredRunFallsAndRestarts) {
