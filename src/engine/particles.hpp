@@ -66,6 +66,7 @@ class ParticleSystem : public Component {
   float rateOverTime() const { return rateOverTime_; }
   /// Particles per second from now on (0: only bursts).
   void setRateOverTime(float rate) { rateOverTime_ = rate; }
+  /// The scene's settings, for the renderer and for game code that reads them.
   float duration() const { return duration_; }
   bool looping() const { return looping_; }
   Shape shape() const { return static_cast<Shape>(shape_); }

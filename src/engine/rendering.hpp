@@ -59,8 +59,10 @@ class Camera : public Component {
   /// Vertical field of view in degrees.
   float fieldOfView() const { return fieldOfView_; }
   void setFieldOfView(float degrees) { fieldOfView_ = degrees; }
+  /// Distances of the near and far clipping planes, in world units.
   float nearClip() const { return nearClip_; }
   float farClip() const { return farClip_; }
+  /// Flagged as the scene's main camera (see main()).
   bool isMain() const { return isMain_; }
 
   /// The main camera: the first shown camera flagged isMain (in the order they were shown), or

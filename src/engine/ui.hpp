@@ -65,6 +65,7 @@ class Canvas : public Component {
 /// anchoredPosition = localPosition.xy − the anchor reference point in the parent's rectangle.
 class RectTransform : public Component {
  public:
+  /// Anchor corners and pivot, as fractions of the parent's and of the own rectangle.
   Vec2 anchorMin() const { return anchorMin_; }
   Vec2 anchorMax() const { return anchorMax_; }
   Vec2 pivot() const { return pivot_; }
@@ -131,6 +132,7 @@ class RectTransform : public Component {
 /// A coloured rectangle, optionally showing a sprite. Only images catch the pointer.
 class Image : public Component {
  public:
+  /// The tint (alpha included) and the sprite drawn (null: a plain rectangle).
   Color color() const { return color_; }
   void setColor(Color c) { color_ = c; }
   const Sprite* sprite() const { return sprite_.get(); }
@@ -157,6 +159,7 @@ enum class TextAlignment : std::int32_t {
 /// similar length stops allocating.
 class Text : public Component {
  public:
+  /// The label's text and colour.
   const std::string& text() const { return text_; }
   void setText(std::string_view text) { text_.assign(text); }
   Color color() const { return color_; }
@@ -164,6 +167,7 @@ class Text : public Component {
   /// Height of a line in pixels.
   std::int32_t fontSize() const { return fontSize_; }
   void setFontSize(std::int32_t size) { fontSize_ = size; }
+  /// Where the text sits in the label's rectangle.
   TextAlignment alignment() const { return static_cast<TextAlignment>(alignment_); }
   void setAlignment(TextAlignment a) { alignment_ = static_cast<std::int32_t>(a); }
 
@@ -180,6 +184,7 @@ class Text : public Component {
 /// the bar shows (fillFraction, and the fill rectangle's right anchor) is clamped to the range.
 class Slider : public Component {
  public:
+  /// The value as set (not clamped), and the range the bar spans; setters update the fill.
   float value() const { return value_; }
   void setValue(float v);
   float minValue() const { return minValue_; }
@@ -209,8 +214,10 @@ class Slider : public Component {
 /// A control that calls its bindings when clicked: pointer down and up on the same element.
 class Button : public Component {
  public:
+  /// A control that is not interactable still catches presses but does not click.
   bool interactable() const { return interactable_; }
   void setInteractable(bool on) { interactable_ = on; }
+  /// The calls made on a click, in order.
   std::span<const Binding> onClick() const { return onClick_; }
 
   static void describe(Describe<Button>& d);
@@ -225,6 +232,7 @@ class Button : public Component {
 /// (wherever the pointer then is).
 class PointerEvents : public Component {
  public:
+  /// The calls made on the press and on its release, in order.
   std::span<const Binding> onPointerDown() const { return onPointerDown_; }
   std::span<const Binding> onPointerUp() const { return onPointerUp_; }
 
