@@ -99,6 +99,60 @@ int runCheck(const Common& common, const char* argv0, const std::vector<std::str
   return problems == 0 ? 0 : 1;
 }
 
+std::string_view kindName(FieldKind k) {
+  switch (k) {
+    case FieldKind::Bool: return "bool";
+    case FieldKind::Int: return "whole number";
+    case FieldKind::Float: return "float";
+    case FieldKind::String: return "string";
+    case FieldKind::Vector2: return "[x, y]";
+    case FieldKind::Vector3: return "[x, y, z]";
+    case FieldKind::Rgba: return "colour";
+    case FieldKind::Layers: return "layer names";
+    case FieldKind::Enum: return "choice";
+    case FieldKind::ObjectRef: return "object id";
+    case FieldKind::ComponentRef: return "component";
+    case FieldKind::TemplateRef: return "template id";
+    case FieldKind::SoundRef: return "sound path";
+    case FieldKind::MaterialRef: return "material path";
+    case FieldKind::SpriteRef: return "sprite path";
+    case FieldKind::GradientValue: return "gradient";
+    case FieldKind::BindingList: return "calls";
+    case FieldKind::Custom: return "list";
+  }
+  return "";
+}
+
+// Every component type a scene may name, with its settable fields, their kinds and defaults,
+// and the methods controls and delayed calls may name.
+int runTypes(const std::string& only) {
+  TypeRegistry types;
+  registerAllTypes(types);
+  bool found = false;
+  for (const TypeInfo* t : types.all()) {
+    if (!only.empty() && t->name != only) continue;
+    found = true;
+    std::printf("%s\n", t->name.c_str());
+    std::unique_ptr<Component> sample = t->create ? t->create() : nullptr;
+    for (const FieldInfo& f : t->fields) {
+      if (!f.fromScene) continue;
+      std::string kind(kindName(f.kind));
+      if (f.kind == FieldKind::ComponentRef) kind = f.refType().name;
+      if (f.kind == FieldKind::Enum) {
+        kind.clear();
+        for (const char* e : f.enumNames) kind += (kind.empty() ? "" : " | ") + std::string(e);
+      }
+      const std::string value = sample ? formatField(f, *sample) : "";
+      std::printf("  %-24s %-20s %s\n", f.name, kind.c_str(), value.c_str());
+    }
+    std::string methods;
+    for (const MethodInfo& m : t->methods) methods += (methods.empty() ? "" : ", ") + std::string(m.name);
+    if (!methods.empty()) std::printf("  methods: %s\n", methods.c_str());
+  }
+  if (!found) return fail("no component type named \"" + only + "\"");
+  return 0;
+}
+
 int runDefault(const Common& common, const char* argv0) {
   // Until the stage ships, the default run plays the demo scene headless and says what happened.
   TypeRegistry types;
@@ -196,6 +250,10 @@ int main(int argc, char** argv) {
   shot->add_option("--out", shotOptions.outFile, "PNG file to write")->required();
 #endif
 
+  auto* typesCommand = app.add_subcommand("types", "List the component types scenes may name, with their fields and defaults");
+  std::string onlyType;
+  typesCommand->add_option("type", onlyType, "Only this type");
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -203,6 +261,7 @@ int main(int argc, char** argv) {
   }
   if (*sim) return runSim(common, argv[0], scene, frames, dt, inputFile, watches, traceFile);
   if (*check) return runCheck(common, argv[0], files);
+  if (*typesCommand) return runTypes(onlyType);
 #if RUNNER_HAS_WINDOW
   if (*shot) return runShot(common, argv[0], shotOptions);
   if (*play || hasDisplay()) return runPlay(common, argv[0], playScene, recordFile);
