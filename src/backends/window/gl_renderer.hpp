@@ -1,0 +1,38 @@
+#pragma once
+/// Draws an engine's state with OpenGL: the sky, every shown Renderer from the main camera, and
+/// the UI canvases on top. Uses only what OpenGL ES 3.0 also has (VAOs, GLSL 3.30 shaders that
+/// port to 3.00 es), so a browser build can share it. Needs a current GL 3.3 core context.
+#include <array>
+#include <memory>
+#include <string>
+
+#include "engine/engine.hpp"
+#include "engine/math.hpp"
+
+namespace runner {
+
+/// The colour the screen is cleared to: the sky material's, or a default blue.
+Color skyColor(const Engine& engine);
+/// The view-projection the world is drawn with on a screen of that aspect: the main camera's,
+/// or a default view of the origin from behind and above when the scene has none.
+Mat4 worldViewProjection(const Engine& engine, float aspect);
+
+class GlRenderer {
+ public:
+  GlRenderer();
+  ~GlRenderer();
+  GlRenderer(const GlRenderer&) = delete;
+  GlRenderer& operator=(const GlRenderer&) = delete;
+
+  /// Compiles the shaders and uploads the shapes and the font; false with a reason in `error`.
+  bool init(std::string& error);
+  /// Draws one frame into the bound framebuffer of `width` × `height` pixels; the UI is laid out
+  /// in screen units of `screenWidth` × `screenHeight` (the same unless the screen is high-DPI).
+  void draw(const Engine& engine, int width, int height, int screenWidth, int screenHeight);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace runner

@@ -1,0 +1,96 @@
+#include "backends/window/offscreen.hpp"
+
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+#include <stb_image_write.h>
+
+#include <cstring>
+
+namespace runner {
+
+std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height, std::string& error) {
+  // Surfaceless Mesa needs no X server, Wayland compositor or GPU device node.
+  EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+  if (display == EGL_NO_DISPLAY || eglInitialize(display, nullptr, nullptr) == EGL_FALSE) {
+    error = "no EGL surfaceless display";
+    return nullptr;
+  }
+  std::unique_ptr<OffscreenContext> c(new OffscreenContext);
+  c->display_ = display;
+  const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                                     EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint configs = 0;
+  if (eglChooseConfig(display, configAttributes, &config, 1, &configs) == EGL_FALSE || configs < 1 ||
+      eglBindAPI(EGL_OPENGL_API) == EGL_FALSE) {
+    error = "no EGL configuration for desktop GL";
+    return nullptr;
+  }
+  const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+                                      EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                      EGL_NONE};
+  c->context_ = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+  if (c->context_ == EGL_NO_CONTEXT ||
+      eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, c->context_) == EGL_FALSE) {
+    error = "no GL 3.3 core context through EGL";
+    return nullptr;
+  }
+  c->width_ = width;
+  c->height_ = height;
+  glGenFramebuffers(1, &c->framebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, c->framebuffer_);
+  glGenRenderbuffers(1, &c->colour_);
+  glBindRenderbuffer(GL_RENDERBUFFER, c->colour_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, c->colour_);
+  glGenRenderbuffers(1, &c->depth_);
+  glBindRenderbuffer(GL_RENDERBUFFER, c->depth_);
+  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, c->depth_);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    error = "the offscreen framebuffer is incomplete";
+    return nullptr;
+  }
+  return c;
+}
+
+OffscreenContext::~OffscreenContext() {
+  if (framebuffer_ != 0) {
+    glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteRenderbuffers(1, &colour_);
+    glDeleteRenderbuffers(1, &depth_);
+  }
+  if (context_ != nullptr) {
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    eglDestroyContext(display_, context_);
+  }
+  // The display is left initialised: EGL hands the same one to every later context in the
+  // process, and terminating it unloads the driver, which would drop the names of its
+  // allocations from leak reports.
+}
+
+std::vector<std::uint8_t> OffscreenContext::readPixels() const {
+  const auto row = static_cast<std::size_t>(width_) * 4;
+  std::vector<std::uint8_t> pixels(row * static_cast<std::size_t>(height_));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  // GL's rows run from the bottom; images run from the top.
+  std::vector<std::uint8_t> line(row);
+  for (std::size_t top = 0, bottom = static_cast<std::size_t>(height_) - 1; top < bottom; ++top, --bottom) {
+    std::memcpy(line.data(), &pixels[top * row], row);
+    std::memcpy(&pixels[top * row], &pixels[bottom * row], row);
+    std::memcpy(&pixels[bottom * row], line.data(), row);
+  }
+  return pixels;
+}
+
+bool writePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
+              std::string& error) {
+  if (stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) == 0) {
+    error = path + ": cannot write the PNG file";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace runner

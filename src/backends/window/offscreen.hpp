@@ -1,0 +1,37 @@
+#pragma once
+/// Rendering with no display: an EGL surfaceless GL 3.3 core context drawing into a framebuffer
+/// object, read back as RGBA rows from the top.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace runner {
+
+class OffscreenContext {
+ public:
+  /// A current context with a `width` × `height` colour and depth target bound, or null with a
+  /// reason in `error` (no EGL, no surfaceless platform, no GL 3.3 core).
+  static std::unique_ptr<OffscreenContext> create(int width, int height, std::string& error);
+  ~OffscreenContext();
+  OffscreenContext(const OffscreenContext&) = delete;
+  OffscreenContext& operator=(const OffscreenContext&) = delete;
+
+  int width() const { return width_; }
+  int height() const { return height_; }
+  /// The target's pixels, RGBA, top row first.
+  std::vector<std::uint8_t> readPixels() const;
+
+ private:
+  OffscreenContext() = default;
+  void* display_ = nullptr;
+  void* context_ = nullptr;
+  unsigned framebuffer_ = 0, colour_ = 0, depth_ = 0;
+  int width_ = 0, height_ = 0;
+};
+
+/// Writes RGBA pixels (top row first) as a PNG file; false with a reason in `error`.
+bool writePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
+              std::string& error);
+
+}  // namespace runner

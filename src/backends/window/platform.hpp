@@ -1,0 +1,42 @@
+#pragma once
+/// The seam between the windowed host and the machine it runs on: a window with a GL context,
+/// input events, a clock for frame pacing, and sound out. The desktop uses SDL2; a browser build
+/// provides its own.
+#include <memory>
+#include <string>
+
+#include "engine/input.hpp"
+
+namespace runner {
+
+class AudioClip;
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+  /// Adds the pointer and app events that arrived since the last call to `input` and sets its
+  /// screen size; false once the user asked to quit.
+  virtual bool pollEvents(FrameInput& input) = 0;
+  /// The size of the drawable area in pixels (larger than the screen size on high-DPI screens).
+  virtual void drawableSize(int& width, int& height) const = 0;
+  /// Shows the frame just drawn.
+  virtual void present() = 0;
+  /// Seconds on a monotonic clock.
+  virtual double now() const = 0;
+  /// Waits until `now()` reaches `seconds` (returns at once when it has).
+  virtual void waitUntil(double seconds) = 0;
+  /// Starts a one-shot clip over whatever is sounding; silent when there is no sound device.
+  virtual void playSound(const AudioClip& clip, float volume) = 0;
+};
+
+struct WindowOptions {
+  std::string title = "runner";
+  int width = 540;
+  int height = 960;
+};
+
+/// The SDL2 platform: a resizable window with a GL 3.3 core context. Null with a reason in
+/// `error` when no window can be opened. Sound falls back to silence, never to a failure.
+std::unique_ptr<Platform> makeSdlPlatform(const WindowOptions& options, std::string& error);
+
+}  // namespace runner

@@ -1,0 +1,235 @@
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+
+#include "backends/window/platform.hpp"
+#include "engine/assets.hpp"
+
+namespace runner {
+namespace {
+
+/// Mixes one-shot clips into the device's stream. Voices live in a fixed array so that starting
+/// a sound never allocates; when all are busy the oldest is replaced.
+class Mixer {
+ public:
+  static constexpr std::size_t kVoices = 32;
+
+  bool open() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      // No sound card: the dummy driver keeps the same code path, silently.
+      SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    }
+    SDL_AudioSpec want{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = &Mixer::callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) return false;
+    rate_ = have.freq;
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+  }
+  void close() {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);
+    device_ = 0;
+  }
+
+  void play(const AudioClip& clip, float volume) {
+    if (device_ == 0 || clip.samples.empty() || clip.channels <= 0 || clip.sampleRate <= 0) return;
+    SDL_LockAudioDevice(device_);
+    Voice& v = voices_[next_];
+    next_ = (next_ + 1) % kVoices;
+    v = Voice{&clip, 0.0, static_cast<double>(clip.sampleRate) / rate_, volume};
+    SDL_UnlockAudioDevice(device_);
+  }
+
+ private:
+  struct Voice {
+    const AudioClip* clip = nullptr;
+    double position = 0.0;  // in source frames
+    double step = 1.0;
+    float volume = 1.0f;
+  };
+
+  static void callback(void* self, Uint8* stream, int bytes) {
+    static_cast<Mixer*>(self)->mix(reinterpret_cast<std::int16_t*>(stream),
+                                   static_cast<std::size_t>(bytes) / (2 * sizeof(std::int16_t)));
+  }
+  void mix(std::int16_t* out, std::size_t frames) {
+    for (std::size_t f = 0; f < frames; ++f) {
+      float left = 0.0f, right = 0.0f;
+      for (Voice& v : voices_) {
+        if (v.clip == nullptr) continue;
+        const AudioClip& c = *v.clip;
+        const std::size_t frame = static_cast<std::size_t>(v.position);
+        const std::size_t count = c.samples.size() / static_cast<std::size_t>(c.channels);
+        if (frame >= count) {
+          v.clip = nullptr;
+          continue;
+        }
+        const std::int16_t* s = &c.samples[frame * static_cast<std::size_t>(c.channels)];
+        left += s[0] * v.volume;
+        right += (c.channels > 1 ? s[1] : s[0]) * v.volume;
+        v.position += v.step;
+      }
+      out[2 * f] = static_cast<std::int16_t>(std::clamp(left, -32768.0f, 32767.0f));
+      out[2 * f + 1] = static_cast<std::int16_t>(std::clamp(right, -32768.0f, 32767.0f));
+    }
+  }
+
+  SDL_AudioDeviceID device_ = 0;
+  int rate_ = 44100;
+  std::array<Voice, kVoices> voices_{};
+  std::size_t next_ = 0;
+};
+
+class SdlPlatform final : public Platform {
+ public:
+  ~SdlPlatform() override {
+    mixer_.close();
+    if (context_ != nullptr) SDL_GL_DeleteContext(context_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    SDL_Quit();
+  }
+
+  bool open(const WindowOptions& options, std::string& error) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+      error = std::string("cannot start the video system: ") + SDL_GetError();
+      return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               options.width, options.height,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window_ == nullptr) {
+      error = std::string("cannot open a window: ") + SDL_GetError();
+      return false;
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (context_ == nullptr) {
+      error = std::string("cannot create a GL 3.3 core context: ") + SDL_GetError();
+      return false;
+    }
+    SDL_GL_SetSwapInterval(0);  // the host paces frames itself, to the game's target rate
+    mixer_.open();
+    return true;
+  }
+
+  bool pollEvents(FrameInput& input) override {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_Event e;
+    bool running = true;
+    while (SDL_PollEvent(&e) != 0) {
+      switch (e.type) {
+        case SDL_QUIT: running = false; break;
+        case SDL_WINDOWEVENT:
+          switch (e.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+            case SDL_WINDOWEVENT_MINIMIZED: setPaused(input, true); break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+            case SDL_WINDOWEVENT_RESTORED: setPaused(input, false); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: SDL_GetWindowSize(window_, &w, &h); break;
+            default: break;
+          }
+          break;
+        // Touches also arrive as synthetic mouse events; those are left out so a tap counts once.
+        case SDL_MOUSEBUTTONDOWN:
+          if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+            pointer(input, PointerEvent::Kind::Down, Vec2(e.button.x, h - e.button.y));
+          break;
+        case SDL_MOUSEMOTION:
+          if (e.motion.which != SDL_TOUCH_MOUSEID && held_)
+            pointer(input, PointerEvent::Kind::Move, Vec2(e.motion.x, h - e.motion.y));
+          break;
+        case SDL_MOUSEBUTTONUP:
+          if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+            pointer(input, PointerEvent::Kind::Up, Vec2(e.button.x, h - e.button.y));
+          break;
+        case SDL_FINGERDOWN:
+          if (!held_) {
+            finger_ = e.tfinger.fingerId;
+            pointer(input, PointerEvent::Kind::Down, fingerPoint(e.tfinger, w, h));
+          }
+          break;
+        case SDL_FINGERMOTION:
+          if (held_ && e.tfinger.fingerId == finger_)
+            pointer(input, PointerEvent::Kind::Move, fingerPoint(e.tfinger, w, h));
+          break;
+        case SDL_FINGERUP:
+          if (held_ && e.tfinger.fingerId == finger_)
+            pointer(input, PointerEvent::Kind::Up, fingerPoint(e.tfinger, w, h));
+          break;
+        default: break;
+      }
+    }
+    input.screenWidth = w;
+    input.screenHeight = h;
+    return running;
+  }
+
+  void drawableSize(int& width, int& height) const override {
+    SDL_GL_GetDrawableSize(window_, &width, &height);
+  }
+  void present() override { SDL_GL_SwapWindow(window_); }
+  double now() const override {
+    return static_cast<double>(SDL_GetPerformanceCounter()) /
+           static_cast<double>(SDL_GetPerformanceFrequency());
+  }
+  void waitUntil(double seconds) override {
+    // Sleep most of the way, then spin the last millisecond or so for an even frame rhythm.
+    for (double left = seconds - now(); left > 0.0; left = seconds - now()) {
+      if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000.0));
+    }
+  }
+  void playSound(const AudioClip& clip, float volume) override { mixer_.play(clip, volume); }
+
+ private:
+  static Vec2 fingerPoint(const SDL_TouchFingerEvent& f, int w, int h) {
+    return Vec2(f.x * static_cast<float>(w), (1.0f - f.y) * static_cast<float>(h));
+  }
+  void pointer(FrameInput& input, PointerEvent::Kind kind, Vec2 p) {
+    if (kind == PointerEvent::Kind::Down) {
+      if (held_) return;
+      held_ = true;
+    } else if (kind == PointerEvent::Kind::Up) {
+      if (!held_) return;
+      held_ = false;
+    }
+    input.addPointer({kind, p});
+  }
+  void setPaused(FrameInput& input, bool paused) {
+    if (paused == paused_) return;
+    paused_ = paused;
+    input.addApp(paused ? AppEvent::Pause : AppEvent::Resume);
+  }
+
+  SDL_Window* window_ = nullptr;
+  SDL_GLContext context_ = nullptr;
+  Mixer mixer_;
+  bool held_ = false;
+  bool paused_ = false;
+  SDL_FingerID finger_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Platform> makeSdlPlatform(const WindowOptions& options, std::string& error) {
+  auto p = std::make_unique<SdlPlatform>();
+  if (!p->open(options, error)) return nullptr;
+  return p;
+}
+
+}  // namespace runner

@@ -1,0 +1,121 @@
+#include "backends/window/window_host.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "backends/window/gl_renderer.hpp"
+#include "backends/window/offscreen.hpp"
+#include "backends/window/platform.hpp"
+
+namespace runner {
+namespace {
+
+/// Sends the sounds the engine reports to the platform's mixer.
+class SoundOut final : public EngineObserver {
+ public:
+  explicit SoundOut(Platform& platform) : platform_(platform) {}
+  void soundPlayed(const SceneObject&, const AudioClip& clip) override { platform_.playSound(clip, 1.0f); }
+
+ private:
+  Platform& platform_;
+};
+
+/// Adds a frame's input events to the recorded script, at that frame.
+void record(InputScript& script, std::int64_t frame, const FrameInput& in) {
+  for (std::size_t i = 0; i < in.pointerCount; ++i) {
+    const PointerEvent& p = in.pointer[i];
+    ScriptEvent e{frame, ScriptEvent::Kind::Move, p.position, true};
+    if (p.kind == PointerEvent::Kind::Down) e.kind = ScriptEvent::Kind::Down;
+    if (p.kind == PointerEvent::Kind::Up) e = {frame, ScriptEvent::Kind::Up, {}, false};
+    script.add(e);
+  }
+  for (std::size_t i = 0; i < in.appCount; ++i)
+    script.add({frame, in.app[i] == AppEvent::Pause ? ScriptEvent::Kind::Pause : ScriptEvent::Kind::Resume, {}, false});
+}
+
+bool loadFirstScene(HeadlessHost& host, const PlayOptions& options, std::string& error) {
+  std::string scene = options.scene;
+  if (scene.empty())
+    scene = std::filesystem::exists(options.host.assets / "scenes" / "Startup.json") ? "Startup" : "Demo";
+  std::vector<std::string> errors;
+  if (host.loadScene(scene, errors)) return true;
+  error = "scene \"" + scene + "\" could not be loaded";
+  for (const std::string& e : errors) error += "\n" + e;
+  return false;
+}
+
+}  // namespace
+
+bool playInWindow(const TypeRegistry& types, const PlayOptions& options, std::string& error) {
+  std::unique_ptr<Platform> platform = makeSdlPlatform({}, error);
+  if (!platform) return false;
+  GlRenderer renderer;
+  if (!renderer.init(error)) return false;
+  HeadlessHost host(types, options.host);
+  SoundOut sound(*platform);
+  host.engine().addObserver(&sound);
+  if (!loadFirstScene(host, options, error)) return false;
+
+  // The host builds each frame's input; the platform's events and real frame time replace its
+  // scripted ones.
+  FrameInput events;
+  host.setBeforeFrame([&events](FrameInput& in) {
+    in = events;
+    in.fixedRate = false;
+  });
+  InputScript recorded;
+  double last = platform->now();
+  float frameTime = 1.0f / 60.0f;
+  for (;;) {
+    const double frameStart = platform->now();
+    events = FrameInput{};
+    if (!platform->pollEvents(events)) break;
+    // A long stall (a debugger, a dragged window) counts as a tenth of a second, not a jump.
+    events.deltaTime = std::clamp(frameTime, 0.0001f, 0.1f);
+    const std::int64_t frame = host.runFrame();
+    if (!options.recordFile.empty()) record(recorded, frame, events);
+
+    int width = 0, height = 0;
+    platform->drawableSize(width, height);
+    renderer.draw(host.engine(), width, height, events.screenWidth, events.screenHeight);
+    platform->present();
+
+    const int rate = host.engine().time().targetFrameRate;
+    platform->waitUntil(frameStart + 1.0 / (rate > 0 ? rate : 60));
+    const double now = platform->now();
+    frameTime = static_cast<float>(now - last);
+    last = now;
+  }
+  host.engine().removeObserver(&sound);
+  if (!options.recordFile.empty()) {
+    std::ofstream out(options.recordFile, std::ios::binary);
+    out << recorded.text();
+    if (!out) {
+      error = options.recordFile + ": cannot write the input script";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool renderShot(const TypeRegistry& types, const ShotOptions& options, std::string& error) {
+  HeadlessHost host(types, options.host);
+  if (!options.inputFile.empty() && !InputScript::load(options.inputFile, host.script(), error)) return false;
+  std::vector<std::string> errors;
+  if (!host.loadScene(options.scene, errors)) {
+    error = "scene \"" + options.scene + "\" could not be loaded";
+    for (const std::string& e : errors) error += "\n" + e;
+    return false;
+  }
+  host.run(options.frames);
+  const int width = options.host.screenWidth, height = options.host.screenHeight;
+  std::unique_ptr<OffscreenContext> context = OffscreenContext::create(width, height, error);
+  if (!context) return false;
+  GlRenderer renderer;
+  if (!renderer.init(error)) return false;
+  renderer.draw(host.engine(), width, height, width, height);
+  return writePng(options.outFile, width, height, context->readPixels(), error);
+}
+
+}  // namespace runner
