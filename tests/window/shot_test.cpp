@@ -10,6 +10,8 @@
 #include "backends/headless/host.hpp"
 #include "backends/window/gl_renderer.hpp"
 #include "backends/window/offscreen.hpp"
+#include "engine/object.hpp"
+#include "engine/rendering.hpp"
 
 // Mesa keeps per-process allocations in its GL driver (shader compiler caches, the loaded
 // driver's tables) that it never frees; they are not ours to leak.
@@ -27,6 +29,17 @@ struct Pixel {
   int r, g, b;
 };
 
+bool near(Pixel p, Color c) {
+  return std::abs(p.r - int(c.r * 255 + 0.5f)) <= 2 && std::abs(p.g - int(c.g * 255 + 0.5f)) <= 2 &&
+         std::abs(p.b - int(c.b * 255 + 0.5f)) <= 2;
+}
+
+/// One shape at the origin, seen by the default view; `extra` adds fields to its Renderer.
+std::string oneShape(const std::string& mesh, const std::string& extra = "") {
+  return R"({ "scene": "Shape", "objects": [ { "id": "shape", "components": [
+    { "type": "Renderer", "mesh": ")" + mesh + R"(", "size": [4, 4, 4])" + extra + R"( } ] } ] })";
+}
+
 class ShotTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -37,16 +50,28 @@ class ShotTest : public ::testing::Test {
     ASSERT_TRUE(renderer_.init(error)) << error;
   }
 
-  /// Runs the scene for `frames` frames at 1/60 s and draws the last one.
-  void render(const std::string& scene, int frames) {
+  /// Loads a scene by name or, when it starts with "{", from its text.
+  void load(const std::string& scene) {
     HostOptions options;
     options.assets = RUNNER_SOURCE_DIR "/assets";
     host_ = std::make_unique<HeadlessHost>(types_, options);
     std::vector<std::string> errors;
-    ASSERT_TRUE(host_->loadScene(scene, errors));
+    const bool ok = scene.starts_with("{") ? host_->loadSceneText(scene, errors) : host_->loadScene(scene, errors);
+    ASSERT_TRUE(ok) << (errors.empty() ? "" : errors.front());
+  }
+  /// Runs `frames` frames at 1/60 s and draws the last one.
+  void render(int frames) {
     host_->run(frames);
     renderer_.draw(host_->engine(), kWidth, kHeight, kWidth, kHeight);
     pixels_ = context_->readPixels();
+  }
+  /// How many of a grid of pixels over the middle of the image are not the sky.
+  double drawnFraction() const {
+    const Color sky = skyColor(host_->engine());
+    int drawn = 0, all = 0;
+    for (int y = kHeight / 2 - 40; y <= kHeight / 2 + 40; y += 4)
+      for (int x = kWidth / 2 - 40; x <= kWidth / 2 + 40; x += 4, ++all) drawn += near(at(x, y), sky) ? 0 : 1;
+    return static_cast<double>(drawn) / all;
   }
   /// The pixel at (x, y) from the top-left corner.
   Pixel at(int x, int y) const {
@@ -67,13 +92,9 @@ class ShotTest : public ::testing::Test {
   std::vector<std::uint8_t> pixels_;
 };
 
-bool near(Pixel p, Color c) {
-  return std::abs(p.r - int(c.r * 255 + 0.5f)) <= 2 && std::abs(p.g - int(c.g * 255 + 0.5f)) <= 2 &&
-         std::abs(p.b - int(c.b * 255 + 0.5f)) <= 2;
-}
-
 TEST_F(ShotTest, DemoShowsTheSkyAboveAndTheGroundBelow) {
-  render("Demo", 60);
+  load("Demo");
+  render(60);
   const Color sky = skyColor(host_->engine());
   for (int x : {0, kWidth / 2, kWidth - 1}) EXPECT_TRUE(near(at(x, 0), sky)) << "top row, x " << x;
   int x = 0, y = 0;
@@ -81,6 +102,46 @@ TEST_F(ShotTest, DemoShowsTheSkyAboveAndTheGroundBelow) {
   ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << x << ", " << y;
   EXPECT_FALSE(near(at(x, y), sky)) << "ground at " << x << ", " << y;
 }
+
+struct ShapeCase {
+  const char* mesh;
+  double minDrawn;  // a ring is hollow: only its band crosses the middle
+};
+
+class ShapeShotTest : public ShotTest, public ::testing::WithParamInterface<ShapeCase> {};
+
+TEST_P(ShapeShotTest, EveryMeshCoversTheMiddleOfTheView) {
+  load(oneShape(GetParam().mesh));
+  render(1);
+  EXPECT_GE(drawnFraction(), GetParam().minDrawn) << GetParam().mesh;
+}
+
+INSTANTIATE_TEST_SUITE_P(Meshes, ShapeShotTest,
+                         ::testing::Values(ShapeCase{"Box", 0.9}, ShapeCase{"Sphere", 0.9},
+                                           ShapeCase{"Capsule", 0.9}, ShapeCase{"Cylinder", 0.9},
+                                           ShapeCase{"Ring", 0.05}, ShapeCase{"Plane", 0.9}));
+
+struct DissolveCase {
+  float cutoff;
+  double minDrawn, maxDrawn;
+};
+
+class DissolveShotTest : public ShotTest, public ::testing::WithParamInterface<DissolveCase> {};
+
+// The dissolve shader keeps the fragments whose noise is at or above _Cutoff (noise is in [0, 1)).
+TEST_P(DissolveShotTest, CutoffDecidesHowMuchOfTheShapeIsLeft) {
+  load(oneShape("Plane", R"(, "material": "materials/ground.json")"));
+  SceneObject* shape = host_->engine().findObject("shape");
+  ASSERT_NE(shape, nullptr);
+  shape->getComponent<Renderer>()->material().setFloat(PropertyId::of("_Cutoff"), GetParam().cutoff);
+  render(1);
+  EXPECT_GE(drawnFraction(), GetParam().minDrawn);
+  EXPECT_LE(drawnFraction(), GetParam().maxDrawn);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cutoffs, DissolveShotTest,
+                         ::testing::Values(DissolveCase{0.0f, 1.0, 1.0}, DissolveCase{0.5f, 0.2, 0.8},
+                                           DissolveCase{1.01f, 0.0, 0.0}));
 
 }  // namespace
 }  // namespace runner

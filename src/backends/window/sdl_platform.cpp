@@ -18,24 +18,11 @@ class Mixer {
   static constexpr std::size_t kVoices = 32;
 
   bool open() {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      // No sound card: the dummy driver keeps the same code path, silently.
-      SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-    }
-    SDL_AudioSpec want{};
-    want.freq = 44100;
-    want.format = AUDIO_S16SYS;
-    want.channels = 2;
-    want.samples = 1024;
-    want.callback = &Mixer::callback;
-    want.userdata = this;
-    SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) return false;
-    rate_ = have.freq;
-    SDL_PauseAudioDevice(device_, 0);
-    return true;
+    if (openDevice()) return true;
+    // No sound card: the dummy driver keeps the same code path, silently.
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    return openDevice();
   }
   void close() {
     if (device_ != 0) SDL_CloseAudioDevice(device_);
@@ -52,6 +39,23 @@ class Mixer {
   }
 
  private:
+  bool openDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = &Mixer::callback;
+    want.userdata = this;
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) return false;
+    rate_ = have.freq;
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
+  }
+
   struct Voice {
     const AudioClip* clip = nullptr;
     double position = 0.0;  // in source frames

@@ -7,6 +7,8 @@
 #include "backends/window/gl_renderer.hpp"
 #include "backends/window/offscreen.hpp"
 #include "backends/window/platform.hpp"
+#include "engine/audio.hpp"
+#include "engine/object.hpp"
 
 namespace runner {
 namespace {
@@ -15,7 +17,10 @@ namespace {
 class SoundOut final : public EngineObserver {
  public:
   explicit SoundOut(Platform& platform) : platform_(platform) {}
-  void soundPlayed(const SceneObject&, const AudioClip& clip) override { platform_.playSound(clip, 1.0f); }
+  void soundPlayed(const SceneObject& source, const AudioClip& clip) override {
+    const AudioSource* audio = source.getComponent<AudioSource>();
+    platform_.playSound(clip, audio != nullptr ? audio->volume() : 1.0f);
+  }
 
  private:
   Platform& platform_;
