@@ -1,11 +1,13 @@
 #include "backends/window/gl_renderer.hpp"
 
 #include <epoxy/gl.h>
+#include <stb_image.h>
 #include <stb_truetype.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <iterator>
 #include <vector>
 
@@ -13,7 +15,9 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "backends/window/meshes.hpp"
+#include "engine/assets.hpp"
 #include "engine/object.hpp"
+#include "engine/particles.hpp"
 #include "engine/physics.hpp"
 #include "engine/rendering.hpp"
 #include "engine/ui.hpp"
@@ -82,14 +86,17 @@ void main() {
 }
 )";
 
-// The font atlas holds coverage in its red channel; texel (0, 0) is full, for plain rectangles.
+// The font atlas holds coverage in its red channel (texel (0, 0) is full, for plain rectangles);
+// sprites are RGBA.
 constexpr const char* kUiFragment = R"(
 uniform sampler2D uAtlas;
+uniform int uSprite;
 in vec2 vUv;
 in vec4 vColor;
 out vec4 fragColor;
 void main() {
-  fragColor = vec4(vColor.rgb, vColor.a * texture(uAtlas, vUv).r);
+  vec4 t = texture(uAtlas, vUv);
+  fragColor = uSprite == 1 ? vColor * t : vec4(vColor.rgb, vColor.a * t.r);
 }
 )";
 
@@ -143,6 +150,13 @@ struct UiVertex {
   float x, y, u, v, r, g, b, a;
 };
 
+/// A run of UI vertices drawn with one texture.
+struct UiBatch {
+  GLuint texture = 0;
+  bool sprite = false;
+  std::size_t first = 0;
+};
+
 }  // namespace
 
 Color skyColor(const Engine& engine) {
@@ -161,13 +175,15 @@ Mat4 worldViewProjection(const Engine& engine, float aspect) {
 struct GlRenderer::Impl {
   GLuint world = 0, ui = 0;
   GLint uModel = -1, uViewProjection = -1, uNormalMatrix = -1, uColor = -1, uLight = -1,
-        uCutoff = -1, uDissolve = -1, uProjection = -1, uAtlas = -1;
+        uCutoff = -1, uDissolve = -1, uProjection = -1, uAtlas = -1, uSprite = -1;
   std::array<GpuMesh, kMeshCount> meshes{};
   GLuint uiVao = 0, uiVbo = 0, atlas = 0;
   std::array<stbtt_bakedchar, kGlyphCount> glyphs{};
   float ascent = 0;  // in baked pixels
   bool hasFont = false;
   std::vector<UiVertex> uiVertices;
+  std::vector<UiBatch> batches;
+  std::map<const Sprite*, GLuint> sprites;  // decoded on first use, kept for the run
   std::vector<Canvas*> canvases;
   PropertyId cutoff = PropertyId::of("_Cutoff");
 
@@ -180,6 +196,7 @@ struct GlRenderer::Impl {
     glDeleteVertexArrays(1, &uiVao);
     glDeleteBuffers(1, &uiVbo);
     glDeleteTextures(1, &atlas);
+    for (const auto& [sprite, texture] : sprites) glDeleteTextures(1, &texture);
     glDeleteProgram(world);
     glDeleteProgram(ui);
   }
@@ -263,6 +280,17 @@ struct GlRenderer::Impl {
     }
   }
 
+  /// Particles are small spheres of their size and colour (world space).
+  void drawParticles(const Engine& engine) {
+    for (const auto& o : engine.objects()) {
+      if (!o->activeInHierarchy()) continue;
+      const ParticleSystem* system = o->getComponent<ParticleSystem>();
+      if (system == nullptr) continue;
+      for (const Particle& p : system->particles())
+        drawShape(1, glm::scale(glm::translate(Mat4(1.0f), p.position), Vec3(p.size)), p.color, false, 0);
+    }
+  }
+
   void drawWorld(const Engine& engine, float aspect) {
     glEnable(GL_DEPTH_TEST);
     glUseProgram(world);
@@ -283,6 +311,7 @@ struct GlRenderer::Impl {
         drawShape(static_cast<std::size_t>(r->mesh()) % kMeshCount, model, color, dissolve, cut);
       }
     }
+    drawParticles(engine);
     glBindVertexArray(0);
     glDisable(GL_DEPTH_TEST);
   }
@@ -337,15 +366,51 @@ struct GlRenderer::Impl {
     }
   }
 
+  /// The sprite's texture, decoding it the first time; 0 when it does not decode.
+  GLuint spriteTexture(const Sprite& sprite) {
+    if (auto it = sprites.find(&sprite); it != sprites.end()) return it->second;
+    GLuint texture = 0;
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* rgba = stbi_load_from_memory(sprite.bytes.data(), static_cast<int>(sprite.bytes.size()), &w, &h,
+                                          &channels, 4);
+    if (rgba != nullptr) {
+      glGenTextures(1, &texture);
+      glBindTexture(GL_TEXTURE_2D, texture);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      stbi_image_free(rgba);
+    }
+    sprites.emplace(&sprite, texture);
+    return texture;
+  }
+
+  /// Starts a new batch when the texture changes.
+  void useTexture(GLuint texture, bool sprite) {
+    if (!batches.empty() && batches.back().texture == texture) return;
+    batches.push_back({texture, sprite, uiVertices.size()});
+  }
+
   void element(const SceneObject& o) {
     if (!o.activeInHierarchy()) return;
     if (const RectTransform* rect = o.getComponent<RectTransform>()) {
       const Mat4 m = o.localToWorld();
       const Vec2 min = rect->rectMin(), size = rect->size();
       if (const Image* image = o.getComponent<Image>()) {
-        const Vec2 solid(0.5f / kAtlasSize);
-        quad(m, min, min + size, solid, solid, image->color());
+        const GLuint texture = image->sprite() != nullptr ? spriteTexture(*image->sprite()) : 0;
+        if (texture != 0) {
+          useTexture(texture, true);
+          quad(m, min, min + size, {0, 1}, {1, 0}, image->color());  // images run from the top
+        } else {
+          useTexture(atlas, false);
+          const Vec2 solid(0.5f / kAtlasSize);
+          quad(m, min, min + size, solid, solid, image->color());
+        }
       }
+      if (o.getComponent<Text>() != nullptr) useTexture(atlas, false);
       if (const Text* t = o.getComponent<Text>()) text(m, *t, min, size);
     }
     for (const SceneObject* child : o.children()) element(*child);
@@ -359,6 +424,7 @@ struct GlRenderer::Impl {
       return a->sortOrder() != b->sortOrder() ? a->sortOrder() < b->sortOrder() : a->rank() < b->rank();
     });
     uiVertices.clear();
+    batches.clear();
     for (const Canvas* c : canvases) element(c->object());
     if (uiVertices.empty()) return;
     glEnable(GL_BLEND);
@@ -374,7 +440,12 @@ struct GlRenderer::Impl {
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices.size() * sizeof(UiVertex)),
                  uiVertices.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(uiVertices.size()));
+    for (std::size_t i = 0; i < batches.size(); ++i) {
+      const std::size_t end = i + 1 < batches.size() ? batches[i + 1].first : uiVertices.size();
+      glBindTexture(GL_TEXTURE_2D, batches[i].texture);
+      glUniform1i(uSprite, batches[i].sprite ? 1 : 0);
+      glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batches[i].first), static_cast<GLsizei>(end - batches[i].first));
+    }
     glBindVertexArray(0);
     glDisable(GL_BLEND);
   }
@@ -397,6 +468,7 @@ bool GlRenderer::init(std::string& error) {
   r.uDissolve = glGetUniformLocation(r.world, "uDissolve");
   r.uProjection = glGetUniformLocation(r.ui, "uProjection");
   r.uAtlas = glGetUniformLocation(r.ui, "uAtlas");
+  r.uSprite = glGetUniformLocation(r.ui, "uSprite");
   // In the order of Renderer::Mesh.
   r.upload(r.meshes[0], makeBoxMesh());
   r.upload(r.meshes[1], makeSphereMesh(16, 24));
@@ -419,6 +491,7 @@ bool GlRenderer::init(std::string& error) {
   r.loadFont();
   r.uiVertices.reserve(6 * 2048);
   r.canvases.reserve(16);
+  r.batches.reserve(256);
   return true;
 }
 
