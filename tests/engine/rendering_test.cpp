@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "backends/headless/trace.hpp"
 #include "engine/gradient.hpp"
 #include "engine/rendering.hpp"
@@ -15,7 +17,9 @@ namespace runner::test {
 namespace {
 
 std::filesystem::path materialAssets() {
-  const auto root = std::filesystem::path(::testing::TempDir()) / "runner_rendering_test";
+  // One folder per test process: ctest runs tests in parallel processes.
+  const auto root = std::filesystem::path(::testing::TempDir()) /
+                    ("runner_rendering_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(root / "materials");
   std::ofstream(root / "materials/ground.json") << R"({"color": [0.5, 0.5, 0.5, 1], "floats": {"_Cutoff": 0}})";
   std::ofstream(root / "materials/sky_day.json") << R"({"shader": "sky", "color": [0.4, 0.6, 1]})";
