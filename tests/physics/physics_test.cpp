@@ -304,6 +304,77 @@ TEST_F(PhysicsTest, SettingTheVelocityReplacesAllThreeAxes) {
   EXPECT_EQ(fx.object("ball").position(), before + Vec3(0, 0, 3.0f * kStep));
 }
 
+// One step from a known velocity: the scene's gravity, drag and frozen axes act on it.
+struct OneStepCase {
+  const char* name;
+  const char* gravity;
+  const char* bodyFields;  // spliced into the Rigidbody
+  Vec3 start, expected;
+};
+
+class OneStepTest : public PhysicsTest, public testing::WithParamInterface<OneStepCase> {};
+
+TEST_P(OneStepTest, VelocityAfterOneStep) {
+  const OneStepCase& c = GetParam();
+  fx.load(scene(std::string(R"({ "id": "ball", "components": [ { "type": "Rigidbody")") + c.bodyFields +
+                    R"( }, { "type": "SphereCollider" } ] })",
+                c.gravity));
+  body("ball").setVelocity(c.start);
+  const Vec3 before = fx.object("ball").position();
+  run(1);
+  const Vec3 v = body("ball").velocity();
+  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(v[axis], c.expected[axis], 1e-5f) << axis;
+  const Vec3 moved = fx.object("ball").position() - before;
+  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(moved[axis], v[axis] * kStep, 1e-6f) << axis;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, OneStepTest,
+    testing::Values(OneStepCase{"SceneGravity", "[0, -4, 1]", "", {0, 0, 0}, {0, -0.08f, 0.02f}},
+                    OneStepCase{"GravityOff", "[0, -4, 1]", R"(, "useGravity": false)", {1, 2, 3}, {1, 2, 3}},
+                    OneStepCase{"DragTakesDragTimesStepOff", "[0, 0, 0]", R"(, "drag": 2)", {0, 0, 10}, {0, 0, 9.6f}},
+                    OneStepCase{"FrozenAxisStaysPut", "[0, -9.81, 0]", R"(, "freezePositionY": true)", {1, 5, 0}, {1, 0, 0}}),
+    [](const testing::TestParamInfo<OneStepCase>& p) { return std::string(p.param.name); });
+
+TEST_F(PhysicsTest, SceneryMovedOrResizedByCodeIsWhereTheRaysFindIt) {
+  fx.load(scene(R"({ "id": "wall", "position": [0, 0, 5], "components": [ { "type": "BoxCollider" } ] })"));
+  run(1);
+  RaycastHit hit;
+  const auto along = [&] { return raycast(fx.engine(), Vec3(0), Vec3(0, 0, 1), 100, LayerMask{kAll}, hit) ? hit.distance : -1.0f; };
+  EXPECT_NEAR(along(), 4.5f, 1e-3f);
+  fx.object("wall").setPosition(Vec3(0, 0, 7));
+  run(1);
+  EXPECT_NEAR(along(), 6.5f, 1e-3f);
+  auto& box = fx.component<BoxCollider>("wall");
+  box.size = Vec3(1, 1, 3);
+  box.shapeChanged();
+  EXPECT_NEAR(along(), 5.5f, 1e-3f);
+  fx.object("wall").setLocalScale(Vec3(1, 1, 2));
+  run(1);
+  EXPECT_NEAR(along(), 4.0f, 1e-3f);
+}
+
+// A scene load's worth of scenery: the broadphase's tree of it is rebuilt once it has settled
+// (two steps in), and every piece is found by a ray before and after.
+TEST_F(PhysicsTest, RaysFindEveryPieceOfALargeSceneryBeforeAndAfterItSettles) {
+  std::string objects;
+  for (int i = 0; i < 200; ++i)
+    objects += std::string(i ? "," : "") + R"({ "id": "piece)" + std::to_string(i) + R"(", "position": [)" +
+               std::to_string(2 * (i % 20)) + ", 0, " + std::to_string(5 + 3 * (i / 20)) +
+               R"(], "components": [ { "type": "BoxCollider" } ] })";
+  fx.load(scene(objects));
+  for (int frames : {0, 5}) {
+    run(frames);
+    for (int column = 0; column < 20; ++column) {
+      RaycastHit hit;
+      ASSERT_TRUE(raycast(fx.engine(), Vec3(2.0f * static_cast<float>(column), 0, 0), Vec3(0, 0, 1), 100,
+                          LayerMask{kAll}, hit));
+      EXPECT_EQ(hit.object->id(), "piece" + std::to_string(column));
+      EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    }
+  }
+}
+
 // --- Colliders that leave while touching -----------------------------------------------------------
 
 // A body "ball" rests on the ground with its collider on a child "foot" (tag Player). Then the

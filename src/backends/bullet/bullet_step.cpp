@@ -12,6 +12,21 @@ bool sameTransform(const btTransform& a, const btTransform& b) {
 }
 }  // namespace
 
+// --- Bullet's per-step passes --------------------------------------------------------------------
+
+void BulletWorld::StepWorld::updateAabbs() {
+  for (const BodyRecord& body : owner_.bodies_) {
+    if (body.body == nullptr) continue;
+    updateSingleAabb(body.rigid.get());
+    for (std::uint32_t t : body.triggers) updateSingleAabb(owner_.colliders_[t].own.get());
+  }
+}
+
+void BulletWorld::StepWorld::saveKinematicState(btScalar timeStep) {
+  for (const BodyRecord& body : owner_.bodies_)
+    if (body.body != nullptr && body.rigid->isKinematicObject()) body.rigid->saveKinematicState(timeStep);
+}
+
 // --- Poses written by code -----------------------------------------------------------------------
 
 void BulletWorld::teleportBody(BodyRecord& body) {
@@ -94,6 +109,8 @@ void BulletWorld::step(float dt, std::span<const Ref<SceneObject>> moved, std::v
 
   // One step of exactly dt; the engine keeps its own accumulator.
   world_.stepSimulation(dt, 0, dt);
+  ++steps_;
+  tidyScenery();
 
   for (BodyRecord& body : bodies_) {
     if (body.body == nullptr) continue;
@@ -145,6 +162,16 @@ void BulletWorld::step(float dt, std::span<const Ref<SceneObject>> moved, std::v
   retired_.clear();
 }
 
+// The broadphase files new scenery into its tree of still objects one insertion at a time, over
+// the two steps after it was added; after a scene load that tree is deep and lopsided, and every
+// ray pays for it. Once a large batch has settled there, the trees are rebuilt in one go.
+void BulletWorld::tidyScenery() {
+  constexpr std::uint32_t kBatch = 64;
+  if (sceneryToTidy_ < kBatch || sceneryToTidy_ * 4 < sceneryCount_ || steps_ < tidyFrom_ + 2) return;
+  broadphase_.optimize();
+  sceneryToTidy_ = 0;
+}
+
 // --- Touching pairs ------------------------------------------------------------------------------
 
 void BulletWorld::addTouch(std::uint32_t x, std::uint32_t y) {
@@ -172,7 +199,8 @@ void BulletWorld::collectTouching() {
     if (points == 0) continue;
     const btCollisionObject* a = m->getBody0();
     const btCollisionObject* b = m->getBody1();
-    // The children of a body share one manifold per other object; each point names its child.
+    // The children of a compound body share one manifold per other object; each point names its
+    // child.
     const bool compound = a->getCollisionShape()->isCompound() || b->getCollisionShape()->isCompound();
     for (int k = 0; k < (compound ? points : 1); ++k) {
       const btManifoldPoint& pt = m->getContactPoint(k);

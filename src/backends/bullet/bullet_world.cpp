@@ -32,7 +32,7 @@ float dampingFor(float drag, float dt) {
 
 BulletWorld::BulletWorld()
     : dispatcher_(&configuration_),
-      world_(&dispatcher_, &broadphase_, &solver_, &configuration_) {
+      world_(*this, &dispatcher_, &broadphase_, &solver_, &configuration_) {
   filter_.world = this;
   world_.getPairCache()->setOverlapFilterCallback(&filter_);
   // Only bodies move on their own; whatever code moves gets its bounds updated here.
@@ -192,6 +192,8 @@ void BulletWorld::attach(std::uint32_t index) {
     // Asleep, so that the step leaves its bounds alone until code moves it.
     o.setActivationState(ISLAND_SLEEPING);
     world_.addCollisionObject(&o, kAllGroups, kAllGroups);
+    if (sceneryToTidy_++ == 0) tidyFrom_ = steps_;
+    ++sceneryCount_;
     return;
   }
 
@@ -220,6 +222,7 @@ void BulletWorld::attach(std::uint32_t index) {
 void BulletWorld::detach(std::uint32_t index) {
   ColliderRecord& rec = colliders_[index];
   if (rec.own) {
+    if (rec.body == kNone) --sceneryCount_;
     world_.removeCollisionObject(rec.own.get());
     rec.own.reset();
     if (rec.body != kNone) {
@@ -244,14 +247,22 @@ void BulletWorld::detach(std::uint32_t index) {
 void BulletWorld::compoundChanged(BodyRecord& body) {
   body.compound->recalculateLocalAabb();
   btRigidBody& rigid = *body.rigid;
+  // The usual body, one collider centred on its own object, uses that shape itself: the compound
+  // path costs more per contact and allocates as new pairs appear.
+  btCollisionShape* shape = body.compound.get();
+  if (body.solids.size() == 1) {
+    const ColliderRecord& only = colliders_[body.solids[0]];
+    if (only.object.get() == body.object.get() && only.collider->center == Vec3(0.0f)) shape = only.shape.get();
+  }
+  rigid.setCollisionShape(shape);
   if (rigid.getBroadphaseHandle() != nullptr) {
-    // Cached contacts name compound children by index, and the indices just changed.
+    // Cached contacts name compound children by index, and the indices (or the shape) just changed.
     world_.getPairCache()->cleanProxyFromPairs(rigid.getBroadphaseHandle(), &dispatcher_);
   }
   if (!body.body->isKinematic) {
     const float mass = std::max(body.body->mass, kSmallestMass);
     btVector3 inertia(0, 0, 0);
-    if (body.compound->getNumChildShapes() > 0) body.compound->calculateLocalInertia(mass, inertia);
+    if (!body.solids.empty()) shape->calculateLocalInertia(mass, inertia);
     rigid.setMassProps(mass, inertia);
     rigid.updateInertiaTensor();
   }

@@ -4,7 +4,8 @@
 ///
 /// How the engine's components map onto Bullet:
 /// - A Rigidbody is a btRigidBody with a compound shape; the solid colliders on its object and on
-///   child objects without a nearer body are the compound's children.
+///   child objects without a nearer body are the compound's children. A body whose one solid
+///   collider sits centred on its own object uses that collider's shape directly.
 /// - A trigger collider that belongs to a body is a response-less collision object of its own that
 ///   follows the body (a compound cannot mix solid and trigger children).
 /// - A collider with no body above it is a static collision object.
@@ -124,6 +125,8 @@ class BulletWorld final : public PhysicsBackend {
   void teleportBody(BodyRecord& body);
   void placeTriggersOf(const BodyRecord& body);
 
+  void tidyScenery();
+
   // The step's events.
   void collectTouching();
   void addTouch(std::uint32_t x, std::uint32_t y);
@@ -136,11 +139,28 @@ class BulletWorld final : public PhysicsBackend {
     bool needBroadphaseCollision(btBroadphaseProxy* a, btBroadphaseProxy* b) const override;
   };
 
+  /// Bullet's world, with the two per-step passes over every collision object narrowed to the
+  /// bodies and their triggers: scenery sleeps and only changes when code moves it, which
+  /// updates it at once. The same work as Bullet's own passes, without visiting the scenery.
+  class StepWorld final : public btDiscreteDynamicsWorld {
+   public:
+    StepWorld(BulletWorld& owner, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+              btConstraintSolver* solver, btCollisionConfiguration* configuration)
+        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), owner_(owner) {}
+    void updateAabbs() override;
+
+   protected:
+    void saveKinematicState(btScalar timeStep) override;
+
+   private:
+    BulletWorld& owner_;
+  };
+
   btDefaultCollisionConfiguration configuration_;
   btCollisionDispatcher dispatcher_;
   btDbvtBroadphase broadphase_;
   btSequentialImpulseConstraintSolver solver_;
-  btDiscreteDynamicsWorld world_;
+  StepWorld world_;
   PairFilter filter_;
   Vec3 gravity_{0.0f, -9.81f, 0.0f};
   float stepLength_ = 0.02f;  // the damping of every body is computed for this step length
@@ -151,6 +171,12 @@ class BulletWorld final : public PhysicsBackend {
   std::vector<BodyRecord> bodies_;
   std::vector<std::uint32_t> freeBodies_;
   std::uint32_t nextSequence_ = 1;
+
+  // Scenery added since the broadphase's tree of it was last rebuilt, and the step it began at.
+  std::uint32_t sceneryToTidy_ = 0;
+  std::uint32_t sceneryCount_ = 0;
+  std::uint64_t steps_ = 0;
+  std::uint64_t tidyFrom_ = 0;
 
   std::vector<Touch> previous_;
   std::vector<Touch> current_;

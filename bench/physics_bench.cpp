@@ -1,0 +1,142 @@
+// One fixed physics step on Bullet: one body running circles over a floor of N static boxes
+// (1 m each, in a square), through 20 trigger volumes spaced around its circle; and the heap
+// allocations of such a step once every pair on the circle has been met.
+//
+// This file replaces the global operator new / delete to count the project's allocations;
+// Bullet's own go through its allocator, which the backend counts.
+#include <benchmark/benchmark.h>
+
+// g++ cannot see that the replaced new and delete match.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "backends/bullet/bullet_physics.hpp"
+#include "backends/headless/host.hpp"
+#include "engine/builtin_types.hpp"
+#include "engine/engine.hpp"
+
+namespace {
+std::atomic<long> allocations{0};
+std::atomic<bool> counting{false};
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (counting) allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace runner {
+namespace {
+
+constexpr float kStep = 0.02f;
+constexpr float kRadius = 3.0f;   // of the body's circle; fits the smallest floor
+constexpr float kSpeed = 6.0f;    // m/s along the circle
+constexpr int kTriggers = 20;
+
+struct Course {
+  TypeRegistry types;
+  std::unique_ptr<HeadlessHost> host;
+  Rigidbody* runner = nullptr;
+
+  explicit Course(int boxes) {
+    registerEngineTypes(types);
+    host = std::make_unique<HeadlessHost>(types);
+    Engine& engine = host->engine();
+    engine.physics()->setGravity(Vec3(0, -9.81f, 0));
+    const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(boxes))));
+    for (int i = 0; i < boxes; ++i) {
+      SceneObject& tile = engine.createObject("tile");
+      tile.setPosition(Vec3(static_cast<float>(i % side) - 0.5f * static_cast<float>(side) + 0.5f, -0.5f,
+                            static_cast<float>(i / side) - 0.5f * static_cast<float>(side) + 0.5f));
+      engine.addComponent<BoxCollider>(tile);
+    }
+    for (int i = 0; i < kTriggers; ++i) {
+      const float a = 6.2831853f * static_cast<float>(i) / kTriggers;
+      SceneObject& gate = engine.createObject("gate");
+      gate.setPosition(Vec3(kRadius * std::cos(a), 1.0f, kRadius * std::sin(a)));
+      auto& box = engine.addComponent<BoxCollider>(gate);
+      box.size = Vec3(0.5f, 2.0f, 0.5f);
+      box.isTrigger = true;
+      box.shapeChanged();
+    }
+    SceneObject& player = engine.createObject("player");
+    player.setPosition(Vec3(kRadius, 1.0f, 0.0f));
+    runner = &engine.addComponent<Rigidbody>(player);
+    runner->freezeRotationX = runner->freezeRotationY = runner->freezeRotationZ = true;
+    runner->settingsChanged();
+    engine.addComponent<CapsuleCollider>(player);
+  }
+};
+
+// Steers the runner along its circle (the fall speed is the body's own) and steps once.
+class Lap {
+ public:
+  explicit Lap(Course& course) : course_(course), physics_(*course.host->engine().physics()) {
+    events_.reserve(256);
+  }
+  void step() {
+    angle_ += kSpeed / kRadius * kStep;
+    const float y = course_.runner->velocity().y;
+    course_.runner->setVelocity(Vec3(-std::sin(angle_) * kSpeed, y, std::cos(angle_) * kSpeed));
+    events_.clear();
+    physics_.step(kStep, {}, events_);
+    heard_ += events_.size();
+  }
+  std::size_t heard() const { return heard_; }
+  void resetHeard() { heard_ = 0; }
+
+ private:
+  Course& course_;
+  PhysicsBackend& physics_;
+  std::vector<PhysicsEvent> events_;
+  float angle_ = 0.0f;
+  std::size_t heard_ = 0;
+};
+
+void BM_PhysicsStep(benchmark::State& state) {
+  Course course(static_cast<int>(state.range(0)));
+  Lap lap(course);
+  for (int i = 0; i < 100; ++i) lap.step();  // landed and running
+  lap.resetHeard();
+  for (auto _ : state) lap.step();
+  state.counters["events/step"] = benchmark::Counter(static_cast<double>(lap.heard()), benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(BM_PhysicsStep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// After a few laps every pair the circle meets has been made once, and Bullet recycles them: a
+// step then allocates nothing, neither in the project's code nor in Bullet.
+void BM_SteadyStepAllocations(benchmark::State& state) {
+  Course course(1000);
+  Lap lap(course);
+  for (int i = 0; i < 1000; ++i) lap.step();
+  long total = 0;
+  std::int64_t steps = 0;
+  for (auto _ : state) {
+    const std::uint64_t bulletBefore = bulletAllocationCount();
+    allocations = 0;
+    counting = true;
+    for (int i = 0; i < 1000; ++i) lap.step();
+    counting = false;
+    total += allocations.load() + static_cast<long>(bulletAllocationCount() - bulletBefore);
+    steps += 1000;
+  }
+  state.counters["allocations_per_step"] = static_cast<double>(total) / static_cast<double>(steps);
+  if (total != 0) state.SkipWithError("a steady step allocated");
+}
+
+BENCHMARK(BM_SteadyStepAllocations)->Iterations(5)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace runner
+
+BENCHMARK_MAIN();
