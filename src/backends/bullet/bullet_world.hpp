@@ -23,8 +23,10 @@
 
 namespace runner::bullet {
 
+/// No record: a collider or body that is not in the world, a static collider's missing body.
 inline constexpr std::uint32_t kNone = UINT32_MAX;
 
+/// Conversions between the engine's glm values and Bullet's; exact, component for component.
 inline btVector3 toBt(Vec3 v) { return {v.x, v.y, v.z}; }
 inline btQuaternion toBt(Quat q) { return {q.x, q.y, q.z, q.w}; }
 inline Vec3 toVec3(const btVector3& v) { return {v.x(), v.y(), v.z()}; }
@@ -36,6 +38,8 @@ enum class ObjectKind : int { StaticSolid, StaticTrigger, DynamicBody, Kinematic
 /// A shape for the collider at its object's lossy scale.
 std::unique_ptr<btCollisionShape> buildShape(const Collider& collider, Vec3 scale);
 
+/// The physics world: one per engine, single-threaded. The PhysicsBackend calls may come at any
+/// time between steps, including from inside the handlers of a step's events.
 class BulletWorld final : public PhysicsBackend {
  public:
   BulletWorld();
