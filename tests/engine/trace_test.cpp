@@ -46,7 +46,7 @@ TEST(InputScript, RejectsBadLinesNamingThem) {
     const char* error;
   };
   const Case cases[] = {
-      {"1 down 10 20\n2 fly\n", "in.txt:2: unknown event \"fly\" (down, move, up, pause or resume)"},
+      {"1 down 10 20\n2 fly\n", "in.txt:2: unknown event \"fly\" (down, move, up, pause, resume, dt or screen)"},
       {"# comment\n\nx down 1 2\n", "in.txt:3: expected a frame number from 1 to 1000000000, got \"x\""},
       {"5 up\n4 down 1 2\n", "in.txt:2: frame 4 comes before frame 5"},
       {"1 down 1\n", "in.txt:1: down takes x and y in screen pixels"},
@@ -69,6 +69,54 @@ TEST(InputScript, TextReadsBackToTheSameEvents) {
   ASSERT_TRUE(InputScript::parse(a.text(), "b", b, error)) << error;
   EXPECT_EQ(a.text(), b.text());
   EXPECT_EQ(b.events().size(), 5u);
+}
+
+}  // namespace
+}  // namespace runner::test
+
+namespace runner::test {
+namespace {
+
+// A run with real frame times and a resized screen, recorded and replayed headless, runs the
+// same frames: the engine's clock and the pointer read the same in both.
+TEST(InputScript, RecordedRealTimeRunReplaysTheSameFrames) {
+  const float times[] = {0.0167f, 0.0171f, 0.0171f, 0.0333f, 0.0162f, 0.0162f};
+  InputScript recorded;
+  std::vector<double> clock;
+  {
+    TypeRegistry types;
+    registerAllTypes(types);
+    HeadlessHost host(types, SceneFixture::defaultOptions());
+    std::vector<std::string> errors;
+    ASSERT_TRUE(host.loadScene("Demo", errors));
+    std::int64_t frame = 0;
+    host.setBeforeFrame([&](FrameInput& in) {
+      in.deltaTime = times[frame];
+      in.fixedRate = false;
+      if (frame == 2) in.screenWidth = 600;
+      if (frame == 1) in.addPointer({PointerEvent::Kind::Down, {12, 34}});
+      if (frame == 3) in.addPointer({PointerEvent::Kind::Up, {15, 34}});
+      recorded.record(++frame, in);
+    });
+    for (int i = 0; i < 6; ++i) {
+      host.runFrame();
+      clock.push_back(host.engine().time().timeAsDouble);
+    }
+  }
+  TypeRegistry types;
+  registerAllTypes(types);
+  HeadlessHost replay(types, SceneFixture::defaultOptions());
+  std::string error;
+  ASSERT_TRUE(InputScript::parse(recorded.text(), "rec.txt", replay.script(), error)) << error;
+  EXPECT_TRUE(replay.script().hasFrameTimes());
+  std::vector<std::string> errors;
+  ASSERT_TRUE(replay.loadScene("Demo", errors));
+  for (int i = 0; i < 6; ++i) {
+    replay.runFrame();
+    EXPECT_EQ(replay.engine().time().timeAsDouble, clock[static_cast<std::size_t>(i)]) << i;
+    EXPECT_EQ(replay.engine().time().deltaTime, times[i]);
+    EXPECT_EQ(replay.engine().input().screenWidth(), i == 2 ? 600 : 540);
+  }
 }
 
 }  // namespace

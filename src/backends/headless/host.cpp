@@ -72,6 +72,8 @@ std::int64_t HeadlessHost::runFrame() {
       case ScriptEvent::Kind::Up: in.addPointer({PointerEvent::Kind::Up, lastPointer_}); break;
       case ScriptEvent::Kind::Pause: in.addApp(AppEvent::Pause); break;
       case ScriptEvent::Kind::Resume: in.addApp(AppEvent::Resume); break;
+      case ScriptEvent::Kind::FrameTime:
+      case ScriptEvent::Kind::Screen: break;
     }
   }
   queued_.clear();

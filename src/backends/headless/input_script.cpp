@@ -72,8 +72,20 @@ bool InputScript::parse(std::string_view text, const std::string& name, InputScr
     else if (kind == "up") e.kind = ScriptEvent::Kind::Up, allowsPosition = true;
     else if (kind == "pause") e.kind = ScriptEvent::Kind::Pause;
     else if (kind == "resume") e.kind = ScriptEvent::Kind::Resume;
-    else return fail("unknown event \"" + std::string(kind) + "\" (down, move, up, pause or resume)");
-    if (needsPosition || (allowsPosition && w.size() > 2)) {
+    else if (kind == "dt") e.kind = ScriptEvent::Kind::FrameTime;
+    else if (kind == "screen") e.kind = ScriptEvent::Kind::Screen;
+    else return fail("unknown event \"" + std::string(kind) + "\" (down, move, up, pause, resume, dt or screen)");
+    if (e.kind == ScriptEvent::Kind::FrameTime) {
+      if (w.size() != 3 || !parseNumber(w[2], e.seconds) || !(e.seconds >= 0.0001f && e.seconds <= 1.0f))
+        return fail("dt takes a frame time from 0.0001 to 1 second");
+      out.hasFrameTimes_ = true;
+    } else if (e.kind == ScriptEvent::Kind::Screen) {
+      if (w.size() != 4 || !parseNumber(w[2], e.position.x) || !parseNumber(w[3], e.position.y) ||
+          e.position.x < 1 || e.position.y < 1 || e.position.x > 16384 || e.position.y > 16384 ||
+          e.position.x != std::floor(e.position.x) || e.position.y != std::floor(e.position.y))
+        return fail("screen takes a width and a height in whole pixels from 1 to 16384");
+      e.hasPosition = true;
+    } else if (needsPosition || (allowsPosition && w.size() > 2)) {
       if (w.size() != 4) return fail(std::string(kind) + " takes x and y in screen pixels");
       if (!parseNumber(w[2], e.position.x) || !parseNumber(w[3], e.position.y))
         return fail("x and y must be finite numbers");
@@ -101,12 +113,49 @@ bool InputScript::load(const std::string& path, InputScript& out, std::string& e
   return parse(text, path, out, error);
 }
 
-void InputScript::add(ScriptEvent e) { events_.push_back(e); }
+void InputScript::add(ScriptEvent e) {
+  if (e.kind == ScriptEvent::Kind::FrameTime) hasFrameTimes_ = true;
+  events_.push_back(e);
+}
+
+void InputScript::record(std::int64_t frame, const FrameInput& in) {
+  if (!in.fixedRate && in.deltaTime != recordedFrameTime_) {
+    ScriptEvent dt{frame, ScriptEvent::Kind::FrameTime, {}, false};
+    dt.seconds = in.deltaTime;
+    add(dt);
+    recordedFrameTime_ = in.deltaTime;
+  }
+  if (in.screenWidth != recordedWidth_ || in.screenHeight != recordedHeight_) {
+    add({frame, ScriptEvent::Kind::Screen,
+         Vec2(static_cast<float>(in.screenWidth), static_cast<float>(in.screenHeight)), true});
+    recordedWidth_ = in.screenWidth;
+    recordedHeight_ = in.screenHeight;
+  }
+  for (std::size_t i = 0; i < in.pointerCount; ++i) {
+    const PointerEvent& p = in.pointer[i];
+    ScriptEvent e{frame, ScriptEvent::Kind::Move, p.position, true};
+    if (p.kind == PointerEvent::Kind::Down) e.kind = ScriptEvent::Kind::Down;
+    if (p.kind == PointerEvent::Kind::Up) e.kind = ScriptEvent::Kind::Up;
+    add(e);
+  }
+  for (std::size_t i = 0; i < in.appCount; ++i)
+    add({frame, in.app[i] == AppEvent::Pause ? ScriptEvent::Kind::Pause : ScriptEvent::Kind::Resume, {}, false});
+}
 
 void InputScript::fill(std::int64_t frame, FrameInput& input) {
   while (next_ < events_.size() && events_[next_].frame < frame) ++next_;  // skipped frames
   while (next_ < events_.size() && events_[next_].frame == frame) {
     const ScriptEvent& e = events_[next_++];
+    if (e.kind == ScriptEvent::Kind::FrameTime) {
+      frameTime_ = e.seconds;
+      continue;
+    }
+    if (e.kind == ScriptEvent::Kind::Screen) {
+      hasScreen_ = true;
+      width_ = static_cast<int>(e.position.x);
+      height_ = static_cast<int>(e.position.y);
+      continue;
+    }
     if (e.hasPosition) last_ = e.position;
     switch (e.kind) {
       case ScriptEvent::Kind::Down: input.addPointer({PointerEvent::Kind::Down, last_}); break;
@@ -114,7 +163,17 @@ void InputScript::fill(std::int64_t frame, FrameInput& input) {
       case ScriptEvent::Kind::Up: input.addPointer({PointerEvent::Kind::Up, last_}); break;
       case ScriptEvent::Kind::Pause: input.addApp(AppEvent::Pause); break;
       case ScriptEvent::Kind::Resume: input.addApp(AppEvent::Resume); break;
+      case ScriptEvent::Kind::FrameTime:
+      case ScriptEvent::Kind::Screen: break;
     }
+  }
+  if (hasFrameTimes_) {
+    input.deltaTime = frameTime_;
+    input.fixedRate = false;
+  }
+  if (hasScreen_) {
+    input.screenWidth = width_;
+    input.screenHeight = height_;
   }
 }
 
@@ -128,6 +187,11 @@ std::string InputScript::text() const {
       case ScriptEvent::Kind::Up: out += " up"; break;
       case ScriptEvent::Kind::Pause: out += " pause"; break;
       case ScriptEvent::Kind::Resume: out += " resume"; break;
+      case ScriptEvent::Kind::FrameTime:
+        out += " dt ";
+        appendFloat(out, e.seconds);
+        break;
+      case ScriptEvent::Kind::Screen: out += " screen"; break;
     }
     if (e.hasPosition) {
       out += ' ';

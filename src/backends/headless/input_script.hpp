@@ -8,6 +8,8 @@
 ///   40       up
 ///   90       pause
 ///   95       resume
+///   1        dt      0.0171    # frame time from this frame on (runs recorded with real time)
+///   1        screen  540 960   # screen size in pixels from this frame on
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,11 +20,14 @@
 namespace runner {
 
 struct ScriptEvent {
-  enum class Kind : std::uint8_t { Down, Move, Up, Pause, Resume };
+  enum class Kind : std::uint8_t { Down, Move, Up, Pause, Resume, FrameTime, Screen };
   std::int64_t frame = 0;
   Kind kind = Kind::Move;
+  /// Pointer position; for Screen, the width and height.
   Vec2 position{0.0f};
   bool hasPosition = false;
+  /// For FrameTime: seconds.
+  float seconds = 0.0f;
 };
 
 class InputScript {
@@ -33,8 +38,15 @@ class InputScript {
   static bool load(const std::string& path, InputScript& out, std::string& error);
 
   void add(ScriptEvent e);
-  /// Adds this frame's events to `input` (events must be asked for in frame order).
+  /// Appends what a frame's input held (pointer and app events, and the frame time and screen
+  /// size whenever they change), so that replaying the script runs the same frames.
+  void record(std::int64_t frame, const FrameInput& input);
+  /// Adds this frame's events to `input` (events must be asked for in frame order). A script
+  /// with frame times sets the frame's deltaTime and marks the frame as variable-rate; a script
+  /// with screen sizes sets the size.
   void fill(std::int64_t frame, FrameInput& input);
+  /// The script carries its own frame times (a run recorded with real time).
+  bool hasFrameTimes() const { return hasFrameTimes_; }
   const std::vector<ScriptEvent>& events() const { return events_; }
   /// The text form, which parse reads back to the same events.
   std::string text() const;
@@ -43,6 +55,13 @@ class InputScript {
   std::vector<ScriptEvent> events_;  // frame order
   std::size_t next_ = 0;
   Vec2 last_{0.0f};
+  bool hasFrameTimes_ = false;
+  float frameTime_ = 1.0f / 60.0f;
+  bool hasScreen_ = false;
+  int width_ = 0, height_ = 0;
+  // What record() last wrote.
+  float recordedFrameTime_ = -1.0f;
+  int recordedWidth_ = 0, recordedHeight_ = 0;
 };
 
 }  // namespace runner

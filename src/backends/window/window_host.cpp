@@ -26,18 +26,6 @@ class SoundOut final : public EngineObserver {
   Platform& platform_;
 };
 
-/// Adds a frame's input events to the recorded script, at that frame.
-void record(InputScript& script, std::int64_t frame, const FrameInput& in) {
-  for (std::size_t i = 0; i < in.pointerCount; ++i) {
-    const PointerEvent& p = in.pointer[i];
-    ScriptEvent e{frame, ScriptEvent::Kind::Move, p.position, true};
-    if (p.kind == PointerEvent::Kind::Down) e.kind = ScriptEvent::Kind::Down;
-    if (p.kind == PointerEvent::Kind::Up) e = {frame, ScriptEvent::Kind::Up, {}, false};
-    script.add(e);
-  }
-  for (std::size_t i = 0; i < in.appCount; ++i)
-    script.add({frame, in.app[i] == AppEvent::Pause ? ScriptEvent::Kind::Pause : ScriptEvent::Kind::Resume, {}, false});
-}
 
 bool loadFirstScene(HeadlessHost& host, const PlayOptions& options, std::string& error) {
   std::string scene = options.scene;
@@ -79,7 +67,7 @@ bool playInWindow(const TypeRegistry& types, const PlayOptions& options, std::st
     // A long stall (a debugger, a dragged window) counts as a tenth of a second, not a jump.
     events.deltaTime = std::clamp(frameTime, 0.0001f, 0.1f);
     const std::int64_t frame = host.runFrame();
-    if (!options.recordFile.empty()) record(recorded, frame, events);
+    if (!options.recordFile.empty()) recorded.record(frame, events);
 
     int width = 0, height = 0;
     platform->drawableSize(width, height);
