@@ -1,12 +1,15 @@
-// runner: the game's command line. `runner` plays; `runner sim` runs a scene headless and writes
-// a trace; `runner check` validates scene files.
+// runner: the game's command line. `runner` plays (with no display, the autopilot plays headless);
+// `runner sim` runs a scene headless and writes a trace; `runner autopilot` records the
+// autopilot's input; `runner check` validates scene files.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 
+#include "app/autopilot.hpp"
 #include "app/cli/options.hpp"
+#include "app/headless_play.hpp"
 #include "engine/store/data_folder.hpp"
 #include "app/game_types.hpp"
 #include "backends/headless/host.hpp"
@@ -153,31 +156,53 @@ int runTypes(const std::string& only) {
   return 0;
 }
 
+// With no display, the autopilot plays the start-up scene headless and says how it went.
 int runDefault(const Common& common, const char* argv0) {
-  // Until the stage ships, the default run plays the demo scene headless and says what happened.
+  TypeRegistry types;
+  registerAllTypes(types);
+  HostOptions options;
+  if (!hostOptions(common, argv0, options)) return 1;
+  return playHeadless(types, options, stdout);
+}
+
+// `runner autopilot`: the autopilot's run of a scene, with its input written as a script.
+int runAutopilot(const Common& common, const char* argv0, const std::string& scene, std::int64_t frames,
+                 const std::string& recordFile) {
   TypeRegistry types;
   registerAllTypes(types);
   HostOptions options;
   if (!hostOptions(common, argv0, options)) return 1;
   HeadlessHost host(types, options);
+  Autopilot pilot(host.engine());
+  HeadlessPlayOptions play;
+  play.scene = scene;
+  play.maxFrames = frames;
+  // Without a file the script is the output, and the progress goes to the side.
+  const bool scriptToStdout = recordFile.empty() || recordFile == "-";
+  play.out = scriptToStdout ? stderr : stdout;
+  StageReport report;
   std::vector<std::string> errors;
-  if (!host.loadScene("Demo", errors)) {
+  if (!playStage(host, pilot, play, report, errors)) {
     for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-    return fail("the demo scene could not be loaded");
+    return fail("scene \"" + scene + "\" could not be loaded");
   }
-  const std::int64_t frames = 180;
-  host.run(frames);
-  std::printf("runner: played scene \"%s\" headless for %lld frames (%.2f s of game time)\n",
-              host.engine().activeSceneName().c_str(), static_cast<long long>(frames),
-              static_cast<double>(host.engine().time().time));
-  for (const auto& o : host.engine().objects()) {
-    const Vec3 p = o->position();
-    std::printf("  %-12s at (%.2f, %.2f, %.2f)%s\n", o->id().c_str(), static_cast<double>(p.x),
-                static_cast<double>(p.y), static_cast<double>(p.z), o->activeSelf() ? "" : " (hidden)");
+  std::string text = "# The autopilot's run of " + scene + ": " +
+                     (report.outcome == StageReport::Outcome::GoalReached ? "goal reached"
+                      : report.outcome == StageReport::Outcome::Lost      ? "lost"
+                                                                          : "no outcome") +
+                     " at frame " + std::to_string(report.outcomeFrame) + ", done at frame " +
+                     std::to_string(report.frames) + ".\n# Replay: runner sim --scene " + scene +
+                     " --frames " + std::to_string(report.frames) + " --input " +
+                     (scriptToStdout ? std::string("FILE") : recordFile) + "\n";
+  text += pilot.recording().text();
+  if (scriptToStdout) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  } else {
+    std::ofstream out(recordFile, std::ios::binary);
+    if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())))
+      return fail(recordFile + ": cannot write the input file");
   }
-  std::printf("  %zu log lines, %d errors\n", host.logLines().lines.size(),
-              host.logLines().count(LogLevel::Error));
-  return host.logLines().count(LogLevel::Error) == 0 ? 0 : 1;
+  return report.outcome == StageReport::Outcome::GoalReached ? 0 : 1;
 }
 
 #if RUNNER_HAS_WINDOW
@@ -231,6 +256,17 @@ int main(int argc, char** argv) {
   sim->add_option("--watch", watches, "Value to trace: OBJECT.position, OBJECT.active or OBJECT.Component.field");
   sim->add_option("--trace", traceFile, "Trace file (default: standard output)");
 
+  bool headless = false;
+  app.add_flag("--headless", headless, "Play headless with the autopilot even where there is a display");
+
+  auto* autopilot = app.add_subcommand("autopilot", "Let the autopilot play a scene headless and write its input script");
+  std::string pilotScene = "Proposal3", recordScript;
+  std::int64_t pilotFrames = 60 * 180;
+  autopilot->add_option("--scene", pilotScene, "Scene name or file (default: Proposal3)");
+  autopilot->add_option("--record", recordScript, "Input file to write (default: standard output)");
+  autopilot->add_option("--frames", pilotFrames, "The most frames to run (the run stops once its outcome shows)")
+      ->check(CLI::Range(std::int64_t{1}, std::int64_t{100'000'000}));
+
   auto* check = app.add_subcommand("check", "Validate scene files and print every problem");
   std::vector<std::string> files;
   check->add_option("files", files, "Scene files")->required();
@@ -261,10 +297,11 @@ int main(int argc, char** argv) {
   }
   if (*sim) return runSim(common, argv[0], scene, frames, dt, inputFile, watches, traceFile);
   if (*check) return runCheck(common, argv[0], files);
+  if (*autopilot) return runAutopilot(common, argv[0], pilotScene, pilotFrames, recordScript);
   if (*typesCommand) return runTypes(onlyType);
 #if RUNNER_HAS_WINDOW
   if (*shot) return runShot(common, argv[0], shotOptions);
-  if (*play || hasDisplay()) return runPlay(common, argv[0], playScene, recordFile);
+  if (*play || (hasDisplay() && !headless)) return runPlay(common, argv[0], playScene, recordFile);
 #endif
   return runDefault(common, argv[0]);
 }

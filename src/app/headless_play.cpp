@@ -1,0 +1,163 @@
+#include "app/headless_play.hpp"
+
+#include <cmath>
+
+#include "app/autopilot.hpp"
+#include "backends/headless/host.hpp"
+#include "engine/engine.hpp"
+#include "engine/log.hpp"
+#include "engine/object.hpp"
+#include "engine/ui.hpp"
+#include "player/player_script.hpp"
+#include "stage/game_manager.hpp"
+
+namespace runner {
+
+namespace {
+
+const std::string kNothing;
+
+std::string format(const char* fmt, auto... args) {
+  char buf[256];
+  const int n = std::snprintf(buf, sizeof buf, fmt, args...);
+  return std::string(buf, n < 0 ? 0 : std::min<std::size_t>(static_cast<std::size_t>(n), sizeof buf - 1));
+}
+
+}  // namespace
+
+bool StageWatch::find() {
+  for (const auto& o : engine_.objects()) {
+    if (PlayerScript* p = o->getComponent<PlayerScript>()) {
+      player_ = p;
+      stage_ = p->gameManager.get();
+      const SceneObject* goal = p->goal.get();
+      startZ_ = lastZ_ = o->position().z;
+      goalZ_ = goal != nullptr ? goal->position().z : startZ_;
+      report_ = StageReport{.frames = report_.frames};
+      report_.health = lastHealth_ = p->playerHelth;
+      report_.maxHealth = p->playerMaxHelth;
+      report_.courseLength = goalZ_ - startZ_;
+      return true;
+    }
+  }
+  return false;
+}
+
+void StageWatch::afterFrame() {
+  report_.frames = engine_.time().frameCount;
+  if (player_.isMissing() && !find()) return;
+  const PlayerScript& p = *player_;
+  const double now = engine_.time().timeAsDouble;
+  const bool over = report_.outcome != StageReport::Outcome::Unfinished;
+  if (!report_.started && p.start) {
+    report_.started = true;
+    startTime_ = now;
+    startZ_ = lastZ_;  // where it stood: this frame's step has already run
+    report_.courseLength = goalZ_ - startZ_;
+  }
+  lastZ_ = p.object().position().z;
+  if (!over) {
+    // Each hit takes damage × difficultLevel; the run lost at zero takes one more, not a hit.
+    const float perHit = p.damage * p.difficultLevel;
+    if (p.playerHelth < lastHealth_) {
+      const float hits = perHit > 0.0f ? std::round((lastHealth_ - p.playerHelth) / perHit) : 1.0f;
+      report_.hits += std::max(1, static_cast<int>(hits));
+    }
+    lastHealth_ = p.playerHelth;
+    report_.health = std::max(p.playerHelth, 0.0f);
+    if (report_.started) {
+      report_.runSeconds = now - startTime_;
+      report_.distance = p.object().position().z - startZ_;
+    }
+    if (const GameManager* stage = stage_.get()) {
+      if (stage->stageCear || stage->gameOver) {
+        report_.outcome = stage->stageCear ? StageReport::Outcome::GoalReached : StageReport::Outcome::Lost;
+        report_.fell = p.fallMiss;
+        report_.outcomeFrame = engine_.time().frameCount;
+      }
+    }
+  }
+}
+
+const std::string& StageWatch::speedShown() const {
+  const PlayerScript* p = player_.get();
+  const Text* label = p != nullptr ? p->speedMeterText.get() : nullptr;
+  return label != nullptr ? label->text() : kNothing;
+}
+
+const std::string& StageWatch::sceneName() const { return engine_.activeSceneName(); }
+
+std::string StageWatch::progressLine() const {
+  const double t = engine_.time().timeAsDouble;
+  if (player_.isMissing())
+    return format("%4.0f s  %-10s (no stage yet)", t, sceneName().c_str());
+  return format("%4.0f s  %-10s distance %5.1f m of %.0f m  %-10s  health %.0f", t, sceneName().c_str(),
+                static_cast<double>(report_.distance), static_cast<double>(report_.courseLength),
+                speedShown().c_str(), static_cast<double>(report_.health));
+}
+
+std::string StageWatch::summary() const {
+  const StageReport& r = report_;
+  std::string out;
+  switch (r.outcome) {
+    case StageReport::Outcome::GoalReached: out += "outcome: goal reached\n"; break;
+    case StageReport::Outcome::Lost:
+      out += r.fell ? "outcome: lost (fell off the course)\n" : "outcome: lost (no health left)\n";
+      break;
+    case StageReport::Outcome::Unfinished:
+      out += r.started ? "outcome: none (the run had not ended)\n" : "outcome: none (the run never started)\n";
+      break;
+  }
+  out += format("time:    %.2f s of running\n", r.runSeconds);
+  out += format("course:  %.1f m of %.0f m\n", static_cast<double>(r.distance), static_cast<double>(r.courseLength));
+  out += format("health:  %.0f of %.0f\n", static_cast<double>(r.health), static_cast<double>(r.maxHealth));
+  out += format("hits:    %d\n", r.hits);
+  return out;
+}
+
+bool playStage(HeadlessHost& host, Autopilot& pilot, const HeadlessPlayOptions& options, StageReport& report,
+               std::vector<std::string>& errors) {
+  if (!host.loadScene(options.scene, errors)) return false;
+  StageWatch watch(host.engine());
+  pilot.attach(host);
+  const float dt = host.options().frameTime;
+  std::int64_t nextLine = 1;
+  for (std::int64_t i = 0; i < options.maxFrames && !pilot.finished(); ++i) {
+    host.runFrame();
+    watch.afterFrame();
+    // A line for each whole second of game time.
+    const auto second = static_cast<std::int64_t>(std::floor(host.engine().time().timeAsDouble + 0.5 * dt));
+    if (second >= nextLine) {
+      nextLine = second + 1;
+      if (options.out != nullptr) std::fprintf(options.out, "%s\n", watch.progressLine().c_str());
+    }
+  }
+  host.setBeforeFrame({});
+  report = watch.report();
+  if (options.out != nullptr) std::fprintf(options.out, "%s", watch.summary().c_str());
+  return true;
+}
+
+int playHeadless(const TypeRegistry& types, const HostOptions& hostOptions, std::FILE* out) {
+  HeadlessHost host(types, hostOptions);
+  Autopilot pilot(host.engine());
+  HeadlessPlayOptions options;
+  options.out = out;
+  std::fprintf(out, "runner: no display, so the autopilot plays \"%s\" headless\n", options.scene.c_str());
+  StageReport report;
+  std::vector<std::string> errors;
+  if (!playStage(host, pilot, options, report, errors)) {
+    for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+    std::fprintf(stderr, "runner: scene \"%s\" could not be loaded\n", options.scene.c_str());
+    return 1;
+  }
+  const int errorsLogged = host.logLines().count(LogLevel::Error);
+  if (errorsLogged > 0) {
+    for (const LogLine& line : host.logLines().lines)
+      if (line.level == LogLevel::Error) std::fprintf(stderr, "frame %lld: %s\n", static_cast<long long>(line.frame), line.text.c_str());
+    return 1;
+  }
+  return report.outcome == StageReport::Outcome::Unfinished ? 1 : 0;
+}
+
+}  // namespace runner

@@ -1,0 +1,76 @@
+// The `runner` command with no display, and `runner autopilot`: the real program, as a user
+// runs it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "backends/headless/input_script.hpp"
+
+namespace {
+
+struct Outcome {
+  int status = 0;
+  std::string output;  // standard output only
+};
+
+Outcome run(const std::string& args) {
+  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " RUNNER_BINARY_DIR "/src/app/runner --assets " RUNNER_SOURCE_DIR
+                              "/assets " + args + " 2>/dev/null";
+  Outcome o;
+  FILE* pipe = popen(command.c_str(), "r");
+  std::array<char, 512> buf{};
+  while (pipe != nullptr && fgets(buf.data(), buf.size(), pipe) != nullptr) o.output += buf.data();
+  const int raw = pipe ? pclose(pipe) : -1;
+  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return o;
+}
+
+int countOf(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++n;
+  return n;
+}
+
+// With no display (or when asked), `runner` has the autopilot play the start-up scene: a line
+// per second of game time, then the summary of a cleared stage.
+TEST(MainCommand, PlaysTheStageWithTheAutopilotWhenThereIsNoDisplay) {
+  const std::filesystem::path data = std::filesystem::temp_directory_path() / "runner-main-command";
+  for (const std::string extra : {"", "--headless"}) {
+    const Outcome o = run("--data " + data.string() + " " + extra);
+    EXPECT_EQ(o.status, 0) << extra << "\n" << o.output;
+    EXPECT_NE(o.output.find("\"Startup\""), std::string::npos) << o.output;
+    EXPECT_GE(countOf(o.output, " s  Proposal3  distance "), 9) << o.output;
+    EXPECT_NE(o.output.find("health 100"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("outcome: goal reached\n"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("health:  100 of 100\n"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("hits:    0\n"), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find("time:    "), std::string::npos) << o.output;
+  }
+  std::filesystem::remove_all(data);
+}
+
+// `runner autopilot` writes an input file that `runner sim --input` reads.
+TEST(MainCommand, AutopilotWritesItsInputScript) {
+  const std::filesystem::path data = std::filesystem::temp_directory_path() / "runner-autopilot-command";
+  std::filesystem::create_directories(data);
+  const std::string file = (data / "run.txt").string();
+  const Outcome o = run("--data " + data.string() + " autopilot --record " + file);
+  EXPECT_EQ(o.status, 0) << o.output;
+  EXPECT_NE(o.output.find("outcome: goal reached\n"), std::string::npos) << o.output;
+  runner::InputScript script;
+  std::string error;
+  ASSERT_TRUE(runner::InputScript::load(file, script, error)) << error;
+  ASSERT_FALSE(script.events().empty());
+  EXPECT_EQ(script.events().front().kind, runner::ScriptEvent::Kind::Down) << "the start control first";
+
+  const Outcome replay = run("--data " + data.string() + " sim --scene Proposal3 --frames 700 --input " + file +
+                             " --watch stage.GameManager.stageCear");
+  EXPECT_EQ(replay.status, 0);
+  EXPECT_NE(replay.output.find("\"stage.GameManager.stageCear\":true"), std::string::npos);
+  std::filesystem::remove_all(data);
+}
+
+}  // namespace
