@@ -676,6 +676,7 @@ SceneObject& Engine::instantiate(const ObjectTemplate& tmpl, Vec3 position, Quat
   if (parent != nullptr) {
     root.parent_ = parent;
     parent->children_.push_back(&root);
+    root.invalidateWorld();
   }
   root.setPosition(position);
   root.setRotation(rotation);
@@ -726,6 +727,7 @@ void Engine::buildScene(const SceneBlueprint& scene) {
     SceneObject* child = roots[i];
     child->parent_ = parent;
     parent->children_.push_back(child);
+    child->invalidateWorld();
     roots[i] = nullptr;
   }
   applyFields(ctx);

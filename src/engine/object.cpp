@@ -37,8 +37,23 @@ Mat4 SceneObject::localMatrix() const {
 }
 
 Mat4 SceneObject::localToWorld() const {
-  if (parent_ == nullptr) return localMatrix();
-  return parent_->localToWorld() * localMatrix();
+  if (worldStale_) {
+    if (parent_ == nullptr) {
+      world_ = localMatrix();
+      worldRotation_ = localRotation_;
+    } else {
+      world_ = parent_->localToWorld() * localMatrix();
+      worldRotation_ = parent_->worldRotation_ * localRotation_;
+    }
+    worldStale_ = false;
+  }
+  return world_;
+}
+
+void SceneObject::invalidateWorld() {
+  if (worldStale_) return;
+  worldStale_ = true;
+  for (SceneObject* child : children_) child->invalidateWorld();
 }
 
 Vec3 SceneObject::transformPoint(Vec3 local) const {
@@ -47,7 +62,7 @@ Vec3 SceneObject::transformPoint(Vec3 local) const {
 
 Vec3 SceneObject::position() const {
   if (parent_ == nullptr) return localPosition_;
-  return parent_->transformPoint(localPosition_);
+  return Vec3(localToWorld()[3]);
 }
 
 void SceneObject::setPosition(Vec3 world) {
@@ -66,7 +81,8 @@ void SceneObject::setLocalPosition(Vec3 local) {
 
 Quat SceneObject::rotation() const {
   if (parent_ == nullptr) return localRotation_;
-  return parent_->rotation() * localRotation_;
+  localToWorld();
+  return worldRotation_;
 }
 
 void SceneObject::setRotation(Quat world) {
@@ -138,6 +154,7 @@ void SceneObject::setParent(SceneObject* parent) {
 }
 
 void SceneObject::setWorldPoseFromPhysics(Vec3 worldPos, Quat worldRot) {
+  invalidateWorld();
   if (parent_ == nullptr) {
     localPosition_ = worldPos;
     localRotation_ = worldRot;
@@ -148,6 +165,7 @@ void SceneObject::setWorldPoseFromPhysics(Vec3 worldPos, Quat worldRot) {
 }
 
 void SceneObject::markMoved() {
+  invalidateWorld();
   ++transformVersion_;
   if (!inMovedList_) engine_.objectMoved(*this);
 }

@@ -100,6 +100,8 @@ class SceneObject final : public Trackable {
  private:
   friend class Engine;
   void markMoved();
+  /// Drops the cached world placement of this object and everything under it.
+  void invalidateWorld();
   void refreshActiveInHierarchy(bool parentActive);
   bool isAncestorOf(const SceneObject* other) const;
 
@@ -120,6 +122,11 @@ class SceneObject final : public Trackable {
   Vec3 localScale_{1.0f};
   SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;
+  // The world placement, computed on first use after a change. Invariant: an object whose
+  // cache is stale has stale descendants too, so invalidation stops at a stale object.
+  mutable Mat4 world_{1.0f};
+  mutable Quat worldRotation_ = identityRotation();
+  mutable bool worldStale_ = true;
   std::vector<std::unique_ptr<Component>> components_;
 };
 
