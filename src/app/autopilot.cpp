@@ -1,7 +1,6 @@
 #include "app/autopilot.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstring>
 #include <span>
@@ -173,7 +172,6 @@ void Autopilot::drive(FrameInput& input) {
       const bool onTop = ui == nullptr || ui->receiverAt(at) == startControl_.get();
       if (looked && onTop && nextFrameTime(input) - lastPressTime_ >= settings_.tapSpacing) {
         press(input, at);
-        startPressFrame_ = frame_;
         phase_ = Phase::Starting;
       }
       return;

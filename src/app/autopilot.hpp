@@ -63,7 +63,8 @@ class Autopilot {
   explicit Autopilot(Engine& engine);
   Autopilot(Engine& engine, Settings settings);
 
-  /// Makes the pilot play every frame `host` runs from now on (through its before-frame hook).
+  /// Makes the pilot play every frame `host` runs from now on (through its before-frame hook);
+  /// the pilot must outlive those frames, or be detached with host.setBeforeFrame({}).
   void attach(HeadlessHost& host);
   /// Looks at the scene as the last frame left it and adds the next frame's pointer events to
   /// `input`. Call once per frame, before the frame runs, in frame order.
@@ -128,7 +129,6 @@ class Autopilot {
   double lastPressTime_ = -1.0e9;
   std::int64_t frame_ = 0;
   std::int64_t startShownFrame_ = -1;
-  std::int64_t startPressFrame_ = -1;
 
   // Steering feedback.
   float scale_ = 0.0f;
