@@ -4,9 +4,8 @@
 // allocations of a steady frame.
 #include <benchmark/benchmark.h>
 
-// This file replaces the global operator new / delete to count allocations; g++ cannot see
-// that the pair matches.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include "support/allocation_count.hpp"
+
 
 #include <atomic>
 #include <charconv>
@@ -24,22 +23,6 @@
 #include "engine/physics.hpp"
 #include "engine/time.hpp"
 #include "engine/ui.hpp"
-
-namespace {
-
-// Counts heap allocations while `counting` is set.
-std::atomic<long> allocations{0};
-bool counting = false;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace runner {
 namespace {
@@ -161,11 +144,9 @@ void runCourse(benchmark::State& state, Layout layout) {
   HeadlessHost& host = course(pieces, layout);
   long allocated = 0;
   for (auto _ : state) {
-    allocations = 0;
-    counting = true;
+    bench::startCountingAllocations();
     host.runFrame();
-    counting = false;
-    allocated += allocations.load();
+    allocated += bench::stopCountingAllocations();
   }
   state.counters["allocations_per_frame"] =
       static_cast<double>(allocated) / static_cast<double>(state.iterations());

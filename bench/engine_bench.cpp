@@ -2,9 +2,8 @@
 // steady frame (which must be none).
 #include <benchmark/benchmark.h>
 
-// This file replaces the global operator new / delete to count allocations; g++ cannot see
-// that the pair matches.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include "support/allocation_count.hpp"
+
 
 #include <atomic>
 #include <cstdlib>
@@ -13,22 +12,6 @@
 #include "backends/headless/host.hpp"
 #include "engine/builtin_types.hpp"
 #include "engine/sequence.hpp"
-
-namespace {
-
-// Counts heap allocations while `counting` is set.
-std::atomic<long> allocations{0};
-bool counting = false;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace runner {
 namespace {
@@ -110,12 +93,10 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
   auto counters = makeHost(types(), 1000, false);
   long total = 0, frames = 0;
   for (auto _ : state) {
-    allocations = 0;
-    counting = true;
+    bench::startCountingAllocations();
     host->runFrame();
     counters->runFrame();
-    counting = false;
-    total += allocations.load();
+    total += bench::stopCountingAllocations();
     ++frames;
   }
   state.counters["allocations_per_frame"] = static_cast<double>(total) / static_cast<double>(frames);

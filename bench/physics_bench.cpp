@@ -1,13 +1,11 @@
 // One fixed physics step on Bullet: one body running circles over a floor of N static boxes
 // (1 m each, in a square), through 20 trigger volumes spaced around its circle; and the heap
 // allocations of such a step once every pair on the circle has been met.
-//
-// This file replaces the global operator new / delete to count the project's allocations;
-// Bullet's own go through its allocator, which the backend counts.
+// The project's allocations are counted by support/allocation_count; Bullet's own go through
+// its allocator, which the backend counts.
 #include <benchmark/benchmark.h>
 
-// g++ cannot see that the replaced new and delete match.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include "support/allocation_count.hpp"
 
 #include <atomic>
 #include <cmath>
@@ -20,19 +18,6 @@
 #include "backends/headless/host.hpp"
 #include "engine/builtin_types.hpp"
 #include "engine/engine.hpp"
-
-namespace {
-std::atomic<long> allocations{0};
-std::atomic<bool> counting{false};
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace runner {
 namespace {
@@ -123,11 +108,9 @@ void BM_SteadyStepAllocations(benchmark::State& state) {
   std::int64_t steps = 0;
   for (auto _ : state) {
     const std::uint64_t bulletBefore = bulletAllocationCount();
-    allocations = 0;
-    counting = true;
+    bench::startCountingAllocations();
     for (int i = 0; i < 1000; ++i) lap.step();
-    counting = false;
-    total += allocations.load() + static_cast<long>(bulletAllocationCount() - bulletBefore);
+    total += bench::stopCountingAllocations() + static_cast<long>(bulletAllocationCount() - bulletBefore);
     steps += 1000;
   }
   state.counters["allocations_per_step"] = static_cast<double>(total) / static_cast<double>(steps);

@@ -3,9 +3,8 @@
 // the heap allocations of a steady frame beside the times.
 #include <benchmark/benchmark.h>
 
-// This file replaces the global operator new / delete to count allocations; g++ cannot see
-// that the pair matches.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#include "support/allocation_count.hpp"
+
 
 #include <atomic>
 #include <cstdio>
@@ -18,21 +17,6 @@
 #include "app/game_types.hpp"
 #include "backends/headless/host.hpp"
 #include "player/player_script.hpp"
-
-namespace {
-
-std::atomic<long> allocations{0};
-bool counting = false;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  if (counting) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace runner {
 namespace {
@@ -164,11 +148,9 @@ void BM_PlayerFrameStep(benchmark::State& state) {
   Behaviour& step = *s.player;
   long allocated = 0;
   for (auto _ : state) {
-    allocations = 0;
-    counting = true;
+    bench::startCountingAllocations();
     step.onUpdate();
-    counting = false;
-    allocated += allocations.load();
+    allocated += bench::stopCountingAllocations();
     s.keepOnCourse();
   }
   state.counters["pieces"] = pieces;
@@ -183,11 +165,9 @@ void BM_PlayerStageFrame(benchmark::State& state) {
   Stage s = makeStage(pieces);
   long allocated = 0;
   for (auto _ : state) {
-    allocations = 0;
-    counting = true;
+    bench::startCountingAllocations();
     s.host->runFrame();
-    counting = false;
-    allocated += allocations.load();
+    allocated += bench::stopCountingAllocations();
     s.keepOnCourse();
   }
   state.counters["pieces"] = pieces;
