@@ -2,9 +2,11 @@
 // (0.02 s frames, 0.02 s steps), with a behaviour that writes down every contact and trigger call.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,76 @@ TEST_F(PhysicsTest, FrozenRotationKeepsABodyUprightOverAnEdge) {
     }
   }
 }
+
+// A character-like body dropped 10 cm onto the ground and left standing there: its contact begins
+// once and never lapses, and it stays at the height it settled at. The bodies differ in how their
+// colliders sit on the body's object.
+struct RestingCase {
+  const char* name;
+  std::string body;  // the "runner" object's position and components
+  // Each probe object and the others it hears begin touching it, in order, in the landing step.
+  std::vector<std::pair<const char*, std::vector<const char*>>> begins;
+};
+
+void PrintTo(const RestingCase& c, std::ostream* os) { *os << c.name; }
+
+class RestingTest : public PhysicsTest, public testing::WithParamInterface<RestingCase> {};
+
+TEST_P(RestingTest, ContactBeginsOnceAndHoldsForTwoThousandSteps) {
+  const RestingCase& c = GetParam();
+  fx.load(scene(std::string(kGround) + R"(, { "id": "runner", "tag": "Player", )" + c.body + " }"));
+  while (frame() < 60 && heard("ground").empty()) run(1);
+  const std::int64_t landed = frame();
+  ASSERT_LT(landed, 60);
+  run(20);  // settled
+  const float rest = fx.object("runner").position().y;
+  float lowest = rest, highest = rest;
+  for (int f = 0; f < 2000; ++f) {
+    run(1);
+    lowest = std::min(lowest, fx.object("runner").position().y);
+    highest = std::max(highest, fx.object("runner").position().y);
+  }
+  // A lapse shows as a drop of one free-fall step (a few millimetres), an end and a new begin.
+  EXPECT_GT(lowest, rest - 1e-4f);
+  EXPECT_LT(highest, rest + 1e-4f);
+  for (const auto& [listener, others] : c.begins) {
+    SCOPED_TRACE(listener);
+    std::vector<std::string> expected;
+    for (const char* other : others)
+      expected.push_back(at(landed, std::string("begin ") + other + (std::strcmp(other, "ground") == 0 ? " Ground" : " Player")));
+    EXPECT_EQ(heard(listener), expected);
+  }
+}
+
+constexpr const char* kUpright = R"("type": "Rigidbody", "freezeRotationX": true, "freezeRotationY": true, "freezeRotationZ": true)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Physics, RestingTest,
+    testing::Values(
+        RestingCase{"CentredCapsule",
+                    R"("position": [0, 1.1, 0], "components": [ {)" + std::string(kUpright) + R"(},
+                         { "type": "CapsuleCollider", "radius": 0.5, "height": 2 }, { "type": "PhysicsProbe" } ])",
+                    {{"runner", {"ground"}}, {"ground", {"runner"}}}},
+        RestingCase{"CapsuleWithACentre",
+                    R"("position": [0, 0.1, 0], "components": [ {)" + std::string(kUpright) + R"(},
+                         { "type": "CapsuleCollider", "radius": 0.5, "height": 2, "center": [0, 1, 0] },
+                         { "type": "PhysicsProbe" } ])",
+                    {{"runner", {"ground"}}, {"ground", {"runner"}}}},
+        RestingCase{"BoxWithACentre",
+                    R"("position": [0, 0.1, 0], "components": [ {)" + std::string(kUpright) + R"(},
+                         { "type": "BoxCollider", "size": [0.8, 1, 0.6], "center": [0, 0.5, 0] },
+                         { "type": "PhysicsProbe" } ])",
+                    {{"runner", {"ground"}}, {"ground", {"runner"}}}},
+        // A real compound: a capsule on the body and a second foot on a child, both on the ground.
+        // The foot also speaks for its body.
+        RestingCase{"TwoCollidersOnTheGround",
+                    R"("position": [0, 0.1, 0], "components": [ {)" + std::string(kUpright) + R"(},
+                         { "type": "CapsuleCollider", "radius": 0.5, "height": 2, "center": [0, 1, 0] },
+                         { "type": "PhysicsProbe" } ],
+                       "children": [ { "id": "foot", "tag": "Player", "position": [0, 0, 1], "components": [
+                         { "type": "SphereCollider", "radius": 0.25, "center": [0, 0.25, 0] }, { "type": "PhysicsProbe" } ] } ])",
+                    {{"runner", {"ground", "ground"}}, {"foot", {"ground"}}, {"ground", {"runner", "foot"}}}}),
+    [](const testing::TestParamInfo<RestingCase>& p) { return std::string(p.param.name); });
 
 // --- Triggers ------------------------------------------------------------------------------------
 

@@ -30,9 +30,17 @@ float dampingFor(float drag, float dt) {
 
 }  // namespace
 
+btDefaultCollisionConstructionInfo BulletWorld::configurationInfo() {
+  btDefaultCollisionConstructionInfo info;
+  info.m_customCollisionAlgorithmMaxElementSize = compoundAlgorithmSize();
+  return info;
+}
+
 BulletWorld::BulletWorld()
-    : dispatcher_(&configuration_),
+    : configuration_(configurationInfo()),
+      dispatcher_(&configuration_),
       world_(*this, &dispatcher_, &broadphase_, &solver_, &configuration_) {
+  useOwnCompoundAlgorithm(dispatcher_);
   filter_.world = this;
   world_.getPairCache()->setOverlapFilterCallback(&filter_);
   // Only bodies move on their own; whatever code moves gets its bounds updated here.

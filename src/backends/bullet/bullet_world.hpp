@@ -5,7 +5,8 @@
 /// How the engine's components map onto Bullet:
 /// - A Rigidbody is a btRigidBody with a compound shape; the solid colliders on its object and on
 ///   child objects without a nearer body are the compound's children. A body whose one solid
-///   collider sits centred on its own object uses that collider's shape directly.
+///   collider sits centred on its own object uses that collider's shape directly. Pairs with a
+///   compound side go through the backend's own compound algorithm (bullet_compound.cpp).
 /// - A trigger collider that belongs to a body is a response-less collision object of its own that
 ///   follows the body (a compound cannot mix solid and trigger children).
 /// - A collider with no body above it is a static collision object.
@@ -37,6 +38,13 @@ enum class ObjectKind : int { StaticSolid, StaticTrigger, DynamicBody, Kinematic
 
 /// A shape for the collider at its object's lossy scale.
 std::unique_ptr<btCollisionShape> buildShape(const Collider& collider, Vec3 scale);
+
+/// Makes `dispatcher` meet every pair with a compound side through the backend's own compound
+/// algorithm, which keeps a child's contacts while it is within the contact-breaking distance.
+/// The dispatcher's configuration must hold algorithms of compoundAlgorithmSize() bytes.
+void useOwnCompoundAlgorithm(btCollisionDispatcher& dispatcher);
+/// The size of that algorithm, for the collision configuration's pool.
+int compoundAlgorithmSize();
 
 /// The physics world: one per engine, single-threaded. The PhysicsBackend calls may come at any
 /// time between steps, including from inside the handlers of a step's events.
@@ -159,6 +167,9 @@ class BulletWorld final : public PhysicsBackend {
    private:
     BulletWorld& owner_;
   };
+
+  // Room in Bullet's pool of pair algorithms for the backend's compound algorithm.
+  static btDefaultCollisionConstructionInfo configurationInfo();
 
   btDefaultCollisionConfiguration configuration_;
   btCollisionDispatcher dispatcher_;
