@@ -21,7 +21,9 @@ runner::TypeRegistry& types() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static runner::HeadlessHost host(types(), [] {
+  // Never destroyed: libFuzzer ends the process with exit(), and a host torn down then would hand
+  // its sequences' frames back to the engine's frame pool, a static that may already be gone.
+  static runner::HeadlessHost& host = *new runner::HeadlessHost(types(), [] {
     runner::HostOptions o;
     o.assets = RUNNER_FUZZ_ASSETS;
     return o;

@@ -77,6 +77,69 @@ const BadScene kBadScenes[] = {
      "bad.json:1: object \"a\": Target.speed: number 1e39 is out of range for a single float"},
     {"unknown layer", R"({"objects": [{"id": "a", "layer": "Ground"}]})",
      "bad.json:1: object \"a\": layer: no layer named \"Ground\" in the scene's settings"},
+    // Numbers past what the fields hold.
+    {"number past a double", R"({"objects": [{"id": "a", "components": [{"type": "Target", "speed": 1e400}]}]})",
+     "bad.json:1:69: number out of range"},
+    {"huge position", R"({"objects": [{"id": "a", "position": [0, -1e300, 0]}]})",
+     "bad.json:1: object \"a\": position: number -1e300 is out of range for a single float"},
+    {"whole number past 32 bits", R"({"objects": [{"id": "a", "components": [{"type": "Target", "count": 3000000000}]}]})",
+     "bad.json:1: object \"a\": Target.count: expected a whole number (32-bit), got 3000000000"},
+    {"whole number past 64 bits",
+     R"({"objects": [{"id": "a", "components": [{"type": "Target", "count": 123456789012345678901234567890}]}]})",
+     "bad.json:1: object \"a\": Target.count: expected a whole number (32-bit), got 123456789012345678901234567890"},
+    {"seed past 32 bits", R"({"settings": {"seed": 4294967296}, "objects": []})",
+     "bad.json:1: settings.seed: expected a whole number from 0 to 4294967295, got 4294967296"},
+    // Literals JSON does not have.
+    {"NaN", R"({"objects": [{"id": "a", "components": [{"type": "Target", "speed": NaN}]}]})",
+     "bad.json:1:69: NaN is not a JSON number"},
+    {"Infinity", R"({"objects": [{"id": "a", "position": [Infinity, 0, 0]}]})",
+     "bad.json:1:39: Infinity is not a JSON number"},
+    {"minus Infinity", R"({"objects": [{"id": "a", "position": [0, -Infinity, 0]}]})",
+     "bad.json:1:42: -Infinity is not a JSON number"},
+    // Bytes that are not UTF-8, in a value, in a key and between tokens.
+    {"byte never in UTF-8", "{\"objects\": [{\"id\": \"a\", \"name\": \"Pl\xff\"}]}",
+     "bad.json:1:37: invalid UTF-8 (byte never used in UTF-8)"},
+    {"overlong UTF-8", "{\"objects\": [{\"id\": \"a\xc0\xaf\"}]}", "bad.json:1:23: invalid UTF-8 (overlong encoding)"},
+    {"truncated UTF-8 in a key", "{\"objects\": [{\"i\xe2\x82\": \"a\"}]}",
+     "bad.json:1:17: invalid UTF-8 (truncated sequence)"},
+    {"UTF-8 outside strings", "{\"objects\": [\xc3\xa9]}", "bad.json:1:14: expected a value, got '\xc3\xa9'"},
+    {"lone surrogate escape", R"({"objects": [{"id": "\ud800"}]})", "bad.json:1:22: lone surrogate \\uD800"},
+    // The same key twice: never one of them silently.
+    {"duplicate key in an object", R"({"objects": [{"id": "a",
+  "id": "b"}]})",
+     "bad.json:2:3: duplicate key \"id\" (first at line 1)"},
+    {"duplicate field in a component", R"({"objects": [{"id": "a", "components": [{"type": "Target", "speed": 1, "speed": 2}]}]})",
+     "bad.json:1:72: duplicate key \"speed\" (first at line 1)"},
+    {"duplicate top-level key", "{\"objects\": [],\n \"objects\": []}",
+     "bad.json:2:2: duplicate key \"objects\" (first at line 1)"},
+    // Parent chains that come back to where they began.
+    {"own parent", R"({"objects": [{"id": "a", "parent": "a"}]})",
+     "bad.json:1: object \"a\": parent: the parent chain loops back to this object"},
+    {"parent cycle of three", R"({"objects": [{"id": "a", "parent": "b"}, {"id": "b", "parent": "c"},
+  {"id": "c", "parent": "a"}]})",
+     "bad.json:2: object \"c\": parent: the parent chain loops back to this object"},
+    {"parent cycle beside a chain", R"({"objects": [{"id": "root"}, {"id": "a", "parent": "b"},
+  {"id": "b", "parent": "a"}, {"id": "c", "parent": "a"}]})",
+     "bad.json:2: object \"b\": parent: the parent chain loops back to this object"},
+    // Templates that contain themselves, directly, through another or as their own root.
+    {"templates containing each other", R"({"templates": [
+  {"id": "t1", "children": [{"id": "c", "template": "t2"}]},
+  {"id": "t2", "children": [{"id": "d", "template": "t1"}]}],
+  "objects": [{"id": "a", "template": "t1"}]})",
+     "bad.json:3: object \"d\": template: template \"t1\" contains itself"},
+    {"template made of itself", R"({"templates": [{"id": "t", "template": "t"}], "objects": []})",
+     "bad.json:1: object \"t\": template: template \"t\" contains itself"},
+    // References reach the objects of this scene only.
+    {"reference to another scene's object", R"({"scene": "Tiny", "objects": [
+  {"id": "a", "components": [{"type": "Target", "other": "player"}]}]})",
+     "bad.json:2: object \"a\": Target.other: no object with id \"player\" in this scene"},
+    {"reference naming a scene", R"({"objects": [{"id": "a", "components": [{"type": "Target",
+  "peer": {"object": "a", "component": "Target", "scene": "Proposal3"}}]}]})",
+     "bad.json:2: object \"a\": Target.peer: unknown key \"scene\" in a reference"},
+    {"reference into a template's own objects", R"({"templates": [{"id": "t", "children": [{"id": "inner"}]}],
+  "objects": [{"id": "p", "template": "t"},
+    {"id": "a", "components": [{"type": "Target", "other": "inner"}]}]})",
+     "bad.json:3: object \"a\": Target.other: no object with id \"inner\" in this scene"},
 };
 
 TEST_P(LoaderTest, RejectsWithTheExactMessage) {
@@ -99,6 +162,105 @@ INSTANTIATE_TEST_SUITE_P(BadScenes, LoaderTest, ::testing::ValuesIn(kBadScenes),
                              if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return n;
                          });
+
+// Scenes too big or too deep to write out by hand; each is refused with one clear line, never a
+// crash and never after building it.
+struct BigBadScene {
+  std::string name;
+  std::string json;
+  std::string message;
+};
+
+std::string repeated(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+// An object "<id>0" with `levels` levels of one child each below it, the deepest ("<id><levels>")
+// starting with `deepest` (more keys).
+std::string objectTree(const std::string& id, int levels, const std::string& deepest = "") {
+  std::string json;
+  for (int i = 0; i <= levels; ++i)
+    json += R"({"id": ")" + id + std::to_string(i) + R"(", )" + (i == levels ? deepest : "") + R"("children": [)";
+  return json + repeated("]}", levels + 1);
+}
+
+// Templates t0 … tN, each holding one object made from the next.
+std::string templateChain(int count, const std::string& objects) {
+  std::string json = R"({"templates": [)";
+  for (int i = 0; i < count; ++i)
+    json += R"({"id": "t)" + std::to_string(i) + R"(", "children": [{"id": "c", "template": "t)" +
+            std::to_string(i + 1) + R"("}]}, )";
+  return json + R"({"id": "t)" + std::to_string(count) + R"("}], "objects": [)" + objects + "]}";
+}
+
+std::vector<BigBadScene> bigBadScenes() {
+  std::vector<BigBadScene> cases;
+  cases.push_back({"JsonNesting", R"({"objects": [{"id": "a", "position": )" + repeated("[", 70) + repeated("]", 70) + "}]}",
+                   "big.json:1:99: nesting deeper than 64 levels"});
+  // Objects stop at the JSON depth first: each level of children is two levels of JSON.
+  cases.push_back({"ObjectNesting", R"({"objects": [)" + objectTree("o", 40) + "]}",
+                   "nesting deeper than 64 levels"});
+  // Thirty levels of objects, the deepest made from a template five levels tall.
+  cases.push_back({"ObjectNestingThroughATemplate",
+                   R"({"templates": [)" + objectTree("tall", 5) + "],\n" + R"("objects": [)" +
+                       objectTree("o", 29, R"("template": "tall0", )") + "]}",
+                   "big.json:2: object \"o29\": template: objects nested more than 32 deep with the objects of "
+                   "template \"tall0\""});
+  // Reading one template reads the next, and so on down: thousands deep would overflow the stack.
+  cases.push_back({"TemplateChain", templateChain(5000, R"({"id": "a", "template": "t0"})"),
+                   "template: templates used inside templates more than 32 deep"});
+  {
+    std::string json = R"({"templates": [)";
+    for (int i = 0; i < 5000; ++i)
+      json += R"({"id": "t)" + std::to_string(i) + R"(", "template": "t)" + std::to_string(i + 1) + R"("}, )";
+    json += R"({"id": "t5000"}], "objects": [{"id": "a", "template": "t0"}]})";
+    cases.push_back({"TemplateRootChain", json, "template: templates used inside templates more than 32 deep"});
+  }
+  // Thirty templates, each using the next twice: two thousand million objects once expanded.
+  {
+    std::string json = R"({"templates": [)";
+    for (int i = 0; i < 30; ++i) {
+      const std::string next = "t" + std::to_string(i + 1);
+      json += R"({"id": "t)" + std::to_string(i) + R"(", "children": [{"id": "x", "template": ")" + next +
+              R"("}, {"id": "y", "template": ")" + next + R"("}]}, )";
+    }
+    json += R"({"id": "t30"}], "objects": [{"id": "a", "template": "t0"}]})";
+    cases.push_back({"TemplateExpansion", json, "more than 65536 objects in the file, templates expanded"});
+  }
+  cases.push_back({"OverTheSizeLimit",
+                   R"({"objects": [], "padding": ")" + std::string(8u << 20, 'x') + R"("})",
+                   "big.json:1:1: input is larger than 8388608 bytes"});
+  return cases;
+}
+
+class BigBadSceneTest : public ::testing::TestWithParam<BigBadScene> {};
+
+TEST_P(BigBadSceneTest, RejectsWithOneClearLine) {
+  const BigBadScene& c = GetParam();
+  TypeRegistry types;
+  registerEngineTypes(types);
+  SceneLoader loader(types, RUNNER_SOURCE_DIR "/assets");
+  SceneLoadResult r = loader.loadText(c.json, "big.json");
+  EXPECT_EQ(r.scene, nullptr);
+  ASSERT_EQ(r.errors.size(), 1u) << r.errors.front();
+  EXPECT_NE(r.errors[0].find(c.message), std::string::npos) << "got: " << r.errors[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(BigBadScenes, BigBadSceneTest, ::testing::ValuesIn(bigBadScenes()),
+                         [](const auto& p) { return p.param.name; });
+
+// A file is read no further than the size limit: an endless one is refused like a large one.
+TEST(Loader, EndlessFileIsRefusedAtTheSizeLimit) {
+  TypeRegistry types;
+  registerEngineTypes(types);
+  SceneLoader loader(types, RUNNER_SOURCE_DIR "/assets");
+  SceneLoadResult r = loader.loadFile("/dev/zero");
+  EXPECT_EQ(r.scene, nullptr);
+  ASSERT_EQ(r.errors.size(), 1u);
+  EXPECT_EQ(r.errors[0], "/dev/zero:1:1: input is larger than 8388608 bytes");
+}
 
 TEST(Loader, ReportsEveryProblemNotJustTheFirst) {
   TypeRegistry types;

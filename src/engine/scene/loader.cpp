@@ -21,6 +21,26 @@ using data::NodeKind;
 
 std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
+// Bounds on what a file may build, templates expanded: objects nest at most this deep (the
+// engine builds and walks trees recursively), a template's objects may use templates this many
+// deep (reading them recurses too), and the file makes at most this many objects in all (a few
+// templates that each use the next twice would otherwise make billions).
+constexpr int kMaxObjectDepth = 32;
+constexpr int kMaxTemplateNesting = 32;
+constexpr std::size_t kMaxObjects = 65536;
+
+// Levels of objects below the root of a tree (0 for a single object).
+int heightOf(const ObjectBlueprint& o) {
+  int h = 0;
+  for (const ObjectBlueprint& c : o.children) h = std::max(h, 1 + heightOf(c));
+  return h;
+}
+std::size_t sizeOf(const ObjectBlueprint& o) {
+  std::size_t n = 1;
+  for (const ObjectBlueprint& c : o.children) n += sizeOf(c);
+  return n;
+}
+
 // A reference found while reading, checked once every object of the scene is known.
 struct PendingRef {
   int line = 0;
@@ -121,6 +141,8 @@ class Reader {
   bool readComponents(const Node& list, ObjectBlueprint& out, const std::string& obj, Scope& scope,
                       bool overriding);
   bool declareId(const Node& at, const std::string& id, Scope& scope);
+  /// Counts `n` more objects made; false (reported once) past kMaxObjects.
+  bool countObjects(const Node& at, const std::string& id, std::size_t n);
   const ObjectTemplate* templateById(const std::string& id, const Node& at, const std::string& obj);
   void expandInstance(const ObjectBlueprint& tmpl, const std::string& tmplId, ObjectBlueprint& out,
                       const std::string& instanceId, Scope& scope);
@@ -136,6 +158,10 @@ class Reader {
   std::array<std::string, 32> layers_{};
   std::map<std::string, const Node*> templateNodes_;
   std::map<std::string, int> templateState_;  // 1 reading, 2 read
+  int templatesReading_ = 0;                    // templates now being read, one inside another
+  bool templatesTooDeep_ = false;               // reported once; no further template is read
+  std::size_t objectCount_ = 0;                 // objects made so far, template copies included
+  bool tooManyObjects_ = false;                 // reported once; no further copy is made
   std::map<std::string, std::set<std::string>> templateIds_;
   std::map<std::string, std::map<std::string, std::vector<const TypeInfo*>>> templateTypes_;
   std::set<std::string> sceneIds_;
@@ -151,6 +177,15 @@ bool Reader::declareId(const Node& at, const std::string& id, Scope& scope) {
   }
   (*scope.types)[id];
   return true;
+}
+
+bool Reader::countObjects(const Node& at, const std::string& id, std::size_t n) {
+  objectCount_ += n;
+  if (objectCount_ <= kMaxObjects) return true;
+  if (!tooManyObjects_)
+    error(at, id, "", "more than " + std::to_string(kMaxObjects) + " objects in the file, templates expanded");
+  tooManyObjects_ = true;
+  return false;
 }
 
 bool Reader::readField(const Node& n, const FieldInfo& f, FieldValue& out, const std::string& obj,
@@ -346,13 +381,22 @@ const ObjectTemplate* Reader::templateById(const std::string& id, const Node& at
     return nullptr;
   }
   if (state == 0) {
+    if (templatesTooDeep_) return nullptr;  // the file is rejected already
+    if (templatesReading_ >= kMaxTemplateNesting) {
+      templatesTooDeep_ = true;
+      error(at, obj, "template", "templates used inside templates more than " +
+                                     std::to_string(kMaxTemplateNesting) + " deep");
+      return nullptr;
+    }
     state = 1;
+    ++templatesReading_;
     Scope scope;
     scope.ids = &templateIds_[id];
     scope.types = &templateTypes_[id];
     scope.inTemplate = true;
     const Node& node = *templateNodes_[id];
     if (!readObject(node, it->second->root, scope, false, 0)) it->second->root = {};
+    --templatesReading_;
     state = 2;
   }
   return it->second.get();
@@ -462,8 +506,8 @@ bool Reader::readObject(const Node& n, ObjectBlueprint& out, Scope& scope, bool 
     error(n, "", "", "an object is a JSON object with an \"id\"" + got(n));
     return false;
   }
-  if (depth > 32) {
-    error(n, "", "", "objects nested more than 32 deep");
+  if (depth > kMaxObjectDepth) {
+    error(n, "", "", "objects nested more than " + std::to_string(kMaxObjectDepth) + " deep");
     return false;
   }
   const Node* idNode = n.find("id");
@@ -473,6 +517,7 @@ bool Reader::readObject(const Node& n, ObjectBlueprint& out, Scope& scope, bool 
   }
   const std::string id = idNode->text;
   if (!declareId(*idNode, id, scope)) return false;
+  if (!countObjects(n, id, 1)) return false;
   out.id = id;
   out.name = id;
   bool ok = true;
@@ -485,6 +530,13 @@ bool Reader::readObject(const Node& n, ObjectBlueprint& out, Scope& scope, bool 
     }
     const ObjectTemplate* tmpl = templateById(t->text, *t, id);
     if (tmpl == nullptr) return false;
+    if (depth + heightOf(tmpl->root) > kMaxObjectDepth) {
+      error(*t, id, "template", "objects nested more than " + std::to_string(kMaxObjectDepth) +
+                                    " deep with the objects of template " + inQuotes(t->text));
+      return false;
+    }
+    // The copy's root is this object, counted already.
+    if (!countObjects(*t, id, sizeOf(tmpl->root) - 1)) return false;
     expandInstance(tmpl->root, t->text, out, id, scope);
     if (n.find("name") == nullptr) out.name = tmpl->root.name;
   }
@@ -736,7 +788,15 @@ SceneLoadResult SceneLoader::loadFile(const std::filesystem::path& file) {
     r.errors.push_back(file.string() + ": cannot read the file");
     return r;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // One byte past the parser's limit is enough for it to refuse the file; a larger file (or an
+  // endless one such as /dev/zero) is never read whole.
+  const std::size_t limit = data::ParseLimits{}.maxBytes + 1;
+  std::string text;
+  char buffer[16384];
+  while (text.size() < limit && in) {
+    in.read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, limit - text.size())));
+    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+  }
   return loadText(text, file.string());
 }
 
