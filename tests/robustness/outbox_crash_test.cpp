@@ -1,0 +1,294 @@
+// The attribution outbox and crashes: a write cut short at any point, or a writer killed outright,
+// leaves the outbox as it was or as it was to become, never torn and never losing an event; a
+// corrupt outbox file is reported once and replaced by the next start's write.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/game_types.hpp"
+#include "backends/attribution/key_digest.hpp"
+#include "backends/attribution/outbox.hpp"
+#include "backends/attribution/outbox_attribution.hpp"
+#include "backends/headless/host.hpp"
+#include "engine/log.hpp"
+#include "engine/store/atomic_file.hpp"
+#include "engine/time.hpp"
+
+namespace runner::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kKey = "k3y-for-crash-tests";
+
+class OutboxCrashTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    folder_ = fs::path(::testing::TempDir()) /
+              ("runner_outbox_crash_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    log_.addSink(&lines_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  fs::path outboxFile() const { return folder_ / OutboxAttributionService::kOutboxFileName; }
+  std::vector<std::string> entries() const {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string warnings() const {
+    std::string all;
+    for (const LogLine& l : lines_.lines) all += l.text + "\n";
+    return all;
+  }
+
+  fs::path folder_;
+  Time clock_;
+  Log log_;
+  MemoryLogSink lines_;
+};
+
+std::string fileText(const fs::path& file) {
+  std::string text;
+  const auto error = readWholeFile(file, text);
+  EXPECT_FALSE(error) << *error;
+  return text;
+}
+
+// Passes calls to the system until step `crashAt`; from there on every call fails and does
+// nothing, as if the process had died just before it: the write's own clean-up never runs, and a
+// write cut short keeps the bytes it got so far (at most 16 per call, so that a write is many steps).
+class CrashingFileOperations final : public FileOperations {
+ public:
+  explicit CrashingFileOperations(int crashAt) : crashAt_(crashAt) {}
+  int steps() const { return steps_; }
+  int renameStep() const { return renameStep_; }
+
+  int createExclusive(const fs::path& file) override {
+    return dead() ? -1 : systemFileOperations().createExclusive(file);
+  }
+  ssize_t write(int descriptor, const char* data, std::size_t size) override {
+    return dead() ? -1 : systemFileOperations().write(descriptor, data, std::min<std::size_t>(size, 16));
+  }
+  int sync(int descriptor) override { return dead() ? -1 : systemFileOperations().sync(descriptor); }
+  int close(int descriptor) override {
+    // A dying process's descriptors are released all the same.
+    const bool isDead = dead();
+    const int result = systemFileOperations().close(descriptor);
+    return isDead ? -1 : result;
+  }
+  int rename(const fs::path& from, const fs::path& to) override {
+    renameStep_ = steps_ + 1;
+    return dead() ? -1 : systemFileOperations().rename(from, to);
+  }
+  int openFolder(const fs::path& folder) override { return dead() ? -1 : systemFileOperations().openFolder(folder); }
+  int remove(const fs::path& file) override { return dead() ? -1 : systemFileOperations().remove(file); }
+
+ private:
+  bool dead() {
+    ++steps_;
+    if (steps_ < crashAt_) return false;
+    errno = EIO;
+    return true;
+  }
+  int crashAt_;
+  int steps_ = 0;
+  int renameStep_ = 0;
+};
+
+std::vector<std::uint64_t> sequencesOf(std::span<const AttributionEvent> events) {
+  std::vector<std::uint64_t> out;
+  for (const AttributionEvent& e : events) out.push_back(e.sequence);
+  return out;
+}
+
+// The outbox goes from two events to three, the way the service writes it, and the write dies at
+// each of its steps in turn. Each time the next start reads a whole outbox, old or new, without
+// a word, and goes on numbering from there.
+TEST_F(OutboxCrashTest, CrashAtAnyStepOfAWriteLeavesTheOldOrTheNewOutbox) {
+  {
+    OutboxAttributionService service(folder_, clock_, log_);
+    service.client(kKey)->setStore(AppStore::GooglePlay);
+    service.client(kKey)->connect();
+    clock_.timeAsDouble = 1.25;
+    service.client(kKey)->connect();
+  }
+  const std::string oldText = fileText(outboxFile());
+  Outbox next;
+  ASSERT_EQ(Outbox::parse(oldText, next), std::nullopt);
+  next.record(keyDigest(kKey), "GooglePlay", 2.5);
+  const std::string newText = next.serialize();
+
+  CrashingFileOperations counting(std::numeric_limits<int>::max());
+  ASSERT_FALSE(writeFileAtomically(outboxFile(), newText, counting));
+  const int stepCount = counting.steps();
+  ASSERT_GT(counting.renameStep(), 10) << "the write should take many steps before its rename";
+
+  for (int step = 1; step <= stepCount; ++step) {
+    SCOPED_TRACE("crash at step " + std::to_string(step));
+    ASSERT_FALSE(writeFileAtomically(outboxFile(), oldText));  // also clears the last crash's temporary
+    CrashingFileOperations crashing(step);
+    ASSERT_TRUE(writeFileAtomically(outboxFile(), newText, crashing));
+    const bool renamed = step > counting.renameStep();
+    EXPECT_EQ(fileText(outboxFile()), renamed ? newText : oldText);
+
+    lines_.lines.clear();
+    OutboxAttributionService restarted(folder_, clock_, log_);
+    const std::vector<std::uint64_t> expected = renamed ? std::vector<std::uint64_t>{1, 2, 3}
+                                                        : std::vector<std::uint64_t>{1, 2};
+    EXPECT_EQ(sequencesOf(restarted.pending()), expected);
+    restarted.client(kKey)->connect();
+    ASSERT_FALSE(restarted.pending().empty());
+    EXPECT_EQ(restarted.pending().back().sequence, renamed ? 4u : 3u);
+    EXPECT_EQ(restarted.pending().back().kind, AttributionEventKind::Session);
+    EXPECT_EQ(lines_.lines.size(), 0u) << warnings();
+    // That write took away whatever temporary the crash left.
+    EXPECT_EQ(entries(), std::vector<std::string>{OutboxAttributionService::kOutboxFileName});
+  }
+}
+
+// Empty if `file` holds an outbox of events 1 … n recorded one by one for one key (the first an
+// install, the rest sessions, none lost or torn), else what is wrong.
+std::string wholeOutboxProblem(const fs::path& file, std::uint64_t* events = nullptr) {
+  std::string text;
+  if (auto error = readWholeFile(file, text)) return *error;
+  Outbox outbox;
+  if (auto error = Outbox::parse(text, outbox)) return *error;
+  if (outbox.nextSequence != outbox.pending.size() + 1) return "next sequence does not follow the events";
+  for (std::size_t i = 0; i < outbox.pending.size(); ++i) {
+    const AttributionEvent& e = outbox.pending[i];
+    if (e.sequence != i + 1) return "event " + std::to_string(i + 1) + " missing";
+    if ((e.kind == AttributionEventKind::Install) != (i == 0)) return "event " + std::to_string(i + 1) + " of the wrong kind";
+  }
+  if (events != nullptr) *events = outbox.pending.size();
+  return {};
+}
+
+// A process that records connection after connection is killed in the middle of it; readers in
+// the meantime, and the next start, find every recorded event up to some point and nothing torn.
+TEST_F(OutboxCrashTest, ServiceKilledWhileWritingLosesNothingItHadWritten) {
+  {
+    OutboxAttributionService service(folder_, clock_, log_);
+    service.client(kKey)->connect();
+  }
+  const pid_t writer = ::fork();
+  ASSERT_NE(writer, -1) << std::strerror(errno);
+  if (writer == 0) {
+    // The child only writes, and is killed long before it could finish on its own.
+    Time clock;
+    Log log;
+    OutboxAttributionService service(folder_, clock, log);
+    AttributionClient* client = service.client(kKey);
+    for (int i = 0; i < 1000000; ++i) {
+      clock.timeAsDouble = i * 0.5;
+      client->connect();
+    }
+    ::_exit(0);
+  }
+  std::vector<std::string> problems;
+  for (int look = 0; look < 40; ++look) {
+    const std::string problem = wholeOutboxProblem(outboxFile());
+    if (!problem.empty()) problems.push_back(problem);
+    const timespec pause{0, 1000000};
+    ::nanosleep(&pause, nullptr);
+  }
+  ::kill(writer, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "writer status " << status;
+  EXPECT_EQ(problems, std::vector<std::string>{});
+
+  std::uint64_t events = 0;
+  EXPECT_EQ(wholeOutboxProblem(outboxFile(), &events), "");
+  EXPECT_GT(events, 1u) << "the writer should have recorded something before it was killed";
+  OutboxAttributionService restarted(folder_, clock_, log_);
+  EXPECT_EQ(restarted.pending().size(), events);
+  restarted.client(kKey)->connect();
+  EXPECT_EQ(restarted.pending().back().sequence, events + 1);
+  EXPECT_EQ(lines_.lines.size(), 0u) << warnings();
+  EXPECT_EQ(entries(), std::vector<std::string>{OutboxAttributionService::kOutboxFileName});
+}
+
+struct CorruptOutbox {
+  const char* name;
+  std::string bytes;
+};
+
+class CorruptOutboxTest : public OutboxCrashTest, public ::testing::WithParamInterface<CorruptOutbox> {};
+
+// The app starts (start-up scene, which connects) on a corrupt outbox: one warning naming the
+// file, and the outbox is whole again with this start's install in it; the start after that
+// finds nothing to say.
+TEST_P(CorruptOutboxTest, IsReportedOnceAndReplaced) {
+  ASSERT_FALSE(writeFileAtomically(outboxFile(), GetParam().bytes));
+  TypeRegistry types;
+  registerAllTypes(types);
+  HostOptions options;
+  options.assets = RUNNER_SOURCE_DIR "/assets";
+  options.dataFolder = folder_;
+  auto start = [&] {
+    HeadlessHost host(types, options);
+    std::vector<std::string> errors;
+    EXPECT_TRUE(host.loadScene("Startup", errors));
+    host.run(2);
+    EXPECT_EQ(host.engine().activeSceneName(), "Proposal3");
+    std::vector<std::string> problems;
+    for (const LogLine& l : host.logLines().lines)
+      if (l.level != LogLevel::Info) problems.push_back(l.text);
+    return problems;
+  };
+
+  const std::vector<std::string> first = start();
+  std::string all;
+  for (const std::string& line : first) all += line + "\n";
+  ASSERT_EQ(first.size(), 1u) << all;
+  EXPECT_NE(first[0].find(outboxFile().string() + " is unreadable"), std::string::npos) << first[0];
+  std::uint64_t events = 0;
+  EXPECT_EQ(wholeOutboxProblem(outboxFile(), &events), "");
+  EXPECT_EQ(events, 1u);  // this start's install; what was unreadable is gone
+
+  const std::vector<std::string> second = start();
+  EXPECT_EQ(second, std::vector<std::string>{});
+  EXPECT_EQ(wholeOutboxProblem(outboxFile(), &events), "");
+  EXPECT_EQ(events, 2u);
+}
+
+std::vector<CorruptOutbox> corruptOutboxes() {
+  Outbox valid;
+  valid.record(keyDigest(kKey), "GooglePlay", 0.5);
+  valid.record(keyDigest(kKey), "GooglePlay", 9.0);
+  const std::string text = valid.serialize();
+  std::string flipped = text;
+  flipped[flipped.find("session")] = 'S';
+  return {
+      {"Empty", ""},
+      {"TornMidLine", text.substr(0, text.size() - 7)},
+      {"TornAfterTheHeader", text.substr(0, text.find('\n') + 1)},
+      {"ByteChanged", flipped},
+      {"Binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18)},
+      {"AnotherFile", "runner key-value store 1\ni best 3\n"},
+      {"TwiceOver", text + text},
+  };
+}
+
+INSTANTIATE_TEST_SUITE_P(Outboxes, CorruptOutboxTest, ::testing::ValuesIn(corruptOutboxes()),
+                         [](const auto& p) { return std::string(p.param.name); });
+
+}  // namespace
+}  // namespace runner::test
