@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -17,12 +18,15 @@
 #include <vector>
 
 #include "app/game_types.hpp"
+#include "backends/attribution/outbox.hpp"
+#include "backends/attribution/outbox_attribution.hpp"
 #include "backends/headless/host.hpp"
 #include "backends/headless/monkey.hpp"
 #include "backends/headless/trace.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/object.hpp"
+#include "engine/store/atomic_file.hpp"
 #include "stage/game_manager.hpp"
 
 namespace runner::test {
@@ -110,14 +114,21 @@ struct Outcome {
   long residentAtSteadyStart = 0, residentAtEnd = 0;  // KiB
   ProblemSink problems;
   MonkeyCounts gestures;
+  int outboxEvents = -1;  // in the outbox file at the end; -1 when it is missing or unreadable
   std::string trace;
 };
 
 // Plays the app from the start-up scene with the monkey of that seed.
 Outcome play(std::uint64_t seed, std::int64_t frames, bool withTrace) {
   Outcome out;
+  // A data folder of its own, as on a phone: restarts empty the store and each start-up records
+  // an attribution session, so the long play writes files all along.
+  const std::filesystem::path data = std::filesystem::path(::testing::TempDir()) /
+                                     ("runner_monkey_" + std::to_string(seed) + "_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(data);
   HostOptions options;
-  options.assets = RUNNER_SOURCE_DIR "/assets";  // no data folder: nothing is written
+  options.assets = RUNNER_SOURCE_DIR "/assets";
+  options.dataFolder = data;
   HeadlessHost host(gameTypes(), options);
   Engine& engine = host.engine();
   engine.log().addSink(&out.problems);
@@ -200,6 +211,13 @@ Outcome play(std::uint64_t seed, std::int64_t frames, bool withTrace) {
   trace.reset();
   engine.removeObserver(&ages);
   engine.log().removeSink(&out.problems);
+  std::string outboxText;
+  Outbox outbox;
+  if (!readWholeFile(data / OutboxAttributionService::kOutboxFileName, outboxText) &&
+      !Outbox::parse(outboxText, outbox))
+    out.outboxEvents = static_cast<int>(outbox.pending.size());
+  std::error_code ignored;
+  std::filesystem::remove_all(data, ignored);
   return out;
 }
 
@@ -238,6 +256,8 @@ TEST(Monkey, LongPlayStaysCleanAndBounded) {
   // random press on the restart control restarts too).
   EXPECT_GE(o.stageLoads, g.restartTaps + g.reloads);
   EXPECT_GE(o.stageLoads, o.losses);
+  // Every start-up recorded its connection (the last reload may end the run before it connects).
+  EXPECT_GE(o.outboxEvents, g.reloads);
 
   // Every load of the stage starts from the same objects: nothing survives a reload...
   for (std::size_t n : o.objectsAfterReloads) EXPECT_EQ(n, o.freshObjects);
