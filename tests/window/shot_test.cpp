@@ -1,6 +1,7 @@
 // Offscreen rendering of headless runs: what the renderer draws for a scene's state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -29,9 +30,13 @@ struct Pixel {
   int r, g, b;
 };
 
-bool near(Pixel p, Color c) {
-  return std::abs(p.r - int(c.r * 255 + 0.5f)) <= 2 && std::abs(p.g - int(c.g * 255 + 0.5f)) <= 2 &&
-         std::abs(p.b - int(c.b * 255 + 0.5f)) <= 2;
+bool within(int value, float a, float b) {
+  return value >= int(std::min(a, b) * 255) - 2 && value <= int(std::max(a, b) * 255 + 1.0f) + 2;
+}
+/// A sky pixel: the sky fades from its overhead colour to the horizon's, channel by channel.
+bool isSky(Pixel p, const Engine& engine) {
+  const Color top = skyColor(engine), horizon = horizonColor(engine);
+  return within(p.r, top.r, horizon.r) && within(p.g, top.g, horizon.g) && within(p.b, top.b, horizon.b);
 }
 
 /// One shape at the origin, seen by the default view; `extra` adds fields to its Renderer.
@@ -67,10 +72,9 @@ class ShotTest : public ::testing::Test {
   }
   /// How many of a grid of pixels over the middle of the image are not the sky.
   double drawnFraction() const {
-    const Color sky = skyColor(host_->engine());
     int drawn = 0, all = 0;
     for (int y = kHeight / 2 - 40; y <= kHeight / 2 + 40; y += 4)
-      for (int x = kWidth / 2 - 40; x <= kWidth / 2 + 40; x += 4, ++all) drawn += near(at(x, y), sky) ? 0 : 1;
+      for (int x = kWidth / 2 - 40; x <= kWidth / 2 + 40; x += 4, ++all) drawn += isSky(at(x, y), host_->engine()) ? 0 : 1;
     return static_cast<double>(drawn) / all;
   }
   /// The pixel at (x, y) from the top-left corner.
@@ -95,12 +99,11 @@ class ShotTest : public ::testing::Test {
 TEST_F(ShotTest, DemoShowsTheSkyAboveAndTheGroundBelow) {
   load("Demo");
   render(60);
-  const Color sky = skyColor(host_->engine());
-  for (int x : {0, kWidth / 2, kWidth - 1}) EXPECT_TRUE(near(at(x, 0), sky)) << "top row, x " << x;
+  for (int x : {0, kWidth / 2, kWidth - 1}) EXPECT_TRUE(isSky(at(x, 0), host_->engine())) << "top row, x " << x;
   int x = 0, y = 0;
   project(Vec3(2, 0, 2), x, y);  // on the ground's top face, away from the crate
   ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << x << ", " << y;
-  EXPECT_FALSE(near(at(x, y), sky)) << "ground at " << x << ", " << y;
+  EXPECT_FALSE(isSky(at(x, y), host_->engine())) << "ground at " << x << ", " << y;
 }
 
 struct ShapeCase {

@@ -7,14 +7,17 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <iterator>
+#include <map>
 #include <vector>
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "backends/window/figure.hpp"
 #include "backends/window/meshes.hpp"
+#include "backends/window/shaders.hpp"
+#include "engine/animation.hpp"
 #include "engine/assets.hpp"
 #include "engine/object.hpp"
 #include "engine/particles.hpp"
@@ -28,84 +31,21 @@ namespace {
 // Desktop GL 3.3 core; the shader bodies also compile as "#version 300 es".
 constexpr const char* kShaderHeader = "#version 330 core\nprecision highp float;\n";
 
-constexpr const char* kWorldVertex = R"(
-layout(location = 0) in vec3 aPosition;
-layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
-uniform mat4 uViewProjection;
-uniform mat3 uNormalMatrix;
-out vec3 vNormal;
-out vec3 vLocal;
-void main() {
-  vNormal = uNormalMatrix * aNormal;
-  vLocal = aPosition;
-  gl_Position = uViewProjection * uModel * vec4(aPosition, 1.0);
-}
-)";
-
-constexpr const char* kWorldFragment = R"(
-uniform vec4 uColor;
-uniform vec3 uLightDirection;
-uniform float uCutoff;
-uniform int uDissolve;
-in vec3 vNormal;
-in vec3 vLocal;
-out vec4 fragColor;
-float hash(vec3 p) {
-  return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453);
-}
-// Value noise in [0, 1): smooth blend of random values at lattice points.
-float noise(vec3 p) {
-  vec3 i = floor(p);
-  vec3 f = fract(p);
-  f = f * f * (3.0 - 2.0 * f);
-  float a = mix(mix(hash(i), hash(i + vec3(1, 0, 0)), f.x),
-                mix(hash(i + vec3(0, 1, 0)), hash(i + vec3(1, 1, 0)), f.x), f.y);
-  float b = mix(mix(hash(i + vec3(0, 0, 1)), hash(i + vec3(1, 0, 1)), f.x),
-                mix(hash(i + vec3(0, 1, 1)), hash(i + vec3(1, 1, 1)), f.x), f.y);
-  return mix(a, b, f.z);
-}
-void main() {
-  if (uDissolve == 1 && noise(vLocal * 6.0) < uCutoff) discard;
-  float diffuse = max(dot(normalize(vNormal), -uLightDirection), 0.0);
-  fragColor = vec4(uColor.rgb * (0.35 + 0.65 * diffuse), uColor.a);
-}
-)";
-
-constexpr const char* kUiVertex = R"(
-layout(location = 0) in vec2 aPosition;
-layout(location = 1) in vec2 aUv;
-layout(location = 2) in vec4 aColor;
-uniform mat4 uProjection;
-out vec2 vUv;
-out vec4 vColor;
-void main() {
-  vUv = aUv;
-  vColor = aColor;
-  gl_Position = uProjection * vec4(aPosition, 0.0, 1.0);
-}
-)";
-
-// The font atlas holds coverage in its red channel (texel (0, 0) is full, for plain rectangles);
-// sprites are RGBA.
-constexpr const char* kUiFragment = R"(
-uniform sampler2D uAtlas;
-uniform int uSprite;
-in vec2 vUv;
-in vec4 vColor;
-out vec4 fragColor;
-void main() {
-  vec4 t = texture(uAtlas, vUv);
-  fragColor = uSprite == 1 ? vColor * t : vec4(vColor.rgb, vColor.a * t.r);
-}
-)";
-
 constexpr int kAtlasSize = 512;
 constexpr float kBakePixels = 48.0f;
 constexpr int kFirstGlyph = 32, kGlyphCount = 95;
 constexpr std::size_t kMeshCount = 6;
+constexpr std::size_t kMaxParticlesDrawn = 8192;
+// Fog: none within kFogStart of the camera, then thickening toward the horizon's colour, so the
+// course ahead stays clear and the far end melts into the sky.
+constexpr float kFogStart = 35.0f, kFogDensity = 0.0045f;
 const Color kDefaultSky{0.53f, 0.75f, 0.92f, 1.0f};
 const Color kColliderColor{0.62f, 0.62f, 0.6f, 1.0f};
+const Color kFigureSkin{1.0f, 0.82f, 0.68f, 1.0f};
+const Color kFigureTrousers{0.2f, 0.26f, 0.46f, 1.0f};
+const Color kFigureHair{0.3f, 0.18f, 0.1f, 1.0f};
+const Color kFigureShoes{0.96f, 0.96f, 0.98f, 1.0f};
+const Color kFigureEyes{0.08f, 0.08f, 0.12f, 1.0f};
 
 GLuint compile(GLenum kind, const char* body, std::string& error) {
   const GLuint s = glCreateShader(kind);
@@ -157,6 +97,37 @@ struct UiBatch {
   std::size_t first = 0;
 };
 
+/// One corner of a particle's quad: its centre, the corner (±0.5, ±0.5), size and colour.
+struct ParticleVertex {
+  float x, y, z, cornerX, cornerY, size, r, g, b, a;
+};
+
+/// How a shape is shaded.
+struct Look {
+  Color color{1, 1, 1, 1};
+  float gloss = 0.2f;
+  bool lit = true;
+  bool dissolve = false;
+  float cutoff = 0.0f;
+};
+
+/// A blended shape waiting to be drawn, by its depth along the view.
+struct SeeThrough {
+  float depth = 0.0f;
+  const Renderer* renderer = nullptr;
+};
+
+void viewAndProjection(const Engine& engine, float aspect, Mat4& view, Mat4& projection) {
+  if (const Camera* camera = Camera::main(engine)) {
+    view = camera->viewMatrix();
+    projection = camera->projectionMatrix(aspect);
+    return;
+  }
+  // The engine's forward is +z; this view looks along it at the origin.
+  view = glm::lookAt(Vec3(0, 6, -12), Vec3(0), Vec3(0, 1, 0));
+  projection = glm::perspective(glm::radians(60.0f), aspect, 0.3f, 1000.0f);
+}
+
 }  // namespace
 
 Color skyColor(const Engine& engine) {
@@ -164,19 +135,37 @@ Color skyColor(const Engine& engine) {
   return sky != nullptr ? sky->color : kDefaultSky;
 }
 
+Color horizonColor(const Engine& engine) {
+  const Material* sky = engine.skyMaterial();
+  const Color zenith = skyColor(engine);
+  // A paler band toward the horizon; the material's horizon blend makes it paler still.
+  static const PropertyId kHorizonBlend = PropertyId::of("_HorizonBlend");
+  const float blend = sky != nullptr && sky->hasFloat(kHorizonBlend)
+                          ? std::clamp(sky->getFloat(kHorizonBlend), 0.0f, 1.0f)
+                          : 0.35f;
+  const float toWhite = 0.2f + 0.5f * blend;
+  return {zenith.r + (1.0f - zenith.r) * toWhite, zenith.g + (1.0f - zenith.g) * toWhite,
+          zenith.b + (1.0f - zenith.b) * toWhite, 1.0f};
+}
+
 Mat4 worldViewProjection(const Engine& engine, float aspect) {
-  if (const Camera* camera = Camera::main(engine))
-    return camera->projectionMatrix(aspect) * camera->viewMatrix();
-  // The engine's forward is +z; this view looks along it at the origin.
-  const Mat4 view = glm::lookAt(Vec3(0, 6, -12), Vec3(0), Vec3(0, 1, 0));
-  return glm::perspective(glm::radians(60.0f), aspect, 0.3f, 1000.0f) * view;
+  Mat4 view(1.0f), projection(1.0f);
+  viewAndProjection(engine, aspect, view, projection);
+  return projection * view;
 }
 
 struct GlRenderer::Impl {
-  GLuint world = 0, ui = 0;
-  GLint uModel = -1, uViewProjection = -1, uNormalMatrix = -1, uColor = -1, uLight = -1,
-        uCutoff = -1, uDissolve = -1, uProjection = -1, uAtlas = -1, uSprite = -1;
+  GLuint world = 0, ui = 0, sky = 0, particles = 0;
+  // World program.
+  GLint uModel = -1, uViewProjection = -1, uNormalMatrix = -1, uColor = -1, uLight = -1, uCamera = -1,
+        uSky = -1, uHorizon = -1, uFog = -1, uGloss = -1, uLit = -1, uCutoff = -1, uDissolve = -1;
+  // Sky, particle and UI programs.
+  GLint uSkyInverse = -1, uSkySky = -1, uSkyHorizon = -1;
+  GLint uParticleViewProjection = -1, uParticleRight = -1, uParticleUp = -1, uParticleCamera = -1,
+        uParticleFog = -1, uParticleHorizon = -1;
+  GLint uProjection = -1, uAtlas = -1, uSprite = -1;
   std::array<GpuMesh, kMeshCount> meshes{};
+  GLuint skyVao = 0, particleVao = 0, particleVbo = 0;
   GLuint uiVao = 0, uiVbo = 0, atlas = 0;
   std::array<stbtt_bakedchar, kGlyphCount> glyphs{};
   float ascent = 0;  // in baked pixels
@@ -185,7 +174,21 @@ struct GlRenderer::Impl {
   std::vector<UiBatch> batches;
   std::map<const Sprite*, GLuint> sprites;  // decoded on first use, kept for the run
   std::vector<Canvas*> canvases;
+  std::vector<SeeThrough> seeThrough;
+  std::vector<ParticleVertex> particleVertices;
   PropertyId cutoff = PropertyId::of("_Cutoff");
+  PropertyId glossiness = PropertyId::of("_Glossiness");
+
+  // The character, found once per scene (see findFigure).
+  const SceneBlueprint* figureScene = nullptr;
+  std::size_t figureSearchedCount = 0;
+  Ref<SceneObject> figureObject;
+  const std::string* figureState = nullptr;
+  FigurePose figurePose = FigurePose::Waiting;
+  Figure figure;
+
+  // This frame's view.
+  Vec3 cameraPosition{0.0f}, cameraForward{0.0f, 0.0f, 1.0f};
 
   ~Impl() {
     for (GpuMesh& m : meshes) {
@@ -193,12 +196,17 @@ struct GlRenderer::Impl {
       glDeleteBuffers(1, &m.vbo);
       glDeleteBuffers(1, &m.ibo);
     }
+    glDeleteVertexArrays(1, &skyVao);
+    glDeleteVertexArrays(1, &particleVao);
+    glDeleteBuffers(1, &particleVbo);
     glDeleteVertexArrays(1, &uiVao);
     glDeleteBuffers(1, &uiVbo);
     glDeleteTextures(1, &atlas);
     for (const auto& [sprite, texture] : sprites) glDeleteTextures(1, &texture);
     glDeleteProgram(world);
     glDeleteProgram(ui);
+    glDeleteProgram(sky);
+    glDeleteProgram(particles);
   }
 
   void upload(GpuMesh& g, const MeshData& m) {
@@ -246,13 +254,15 @@ struct GlRenderer::Impl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   }
 
-  void drawShape(std::size_t mesh, const Mat4& model, Color color, bool dissolve, float cutoffValue) {
+  void drawShape(std::size_t mesh, const Mat4& model, const Look& look) {
     const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
     glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(model));
     glUniformMatrix3fv(uNormalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
-    glUniform4f(uColor, color.r, color.g, color.b, color.a);
-    glUniform1i(uDissolve, dissolve ? 1 : 0);
-    glUniform1f(uCutoff, cutoffValue);
+    glUniform4f(uColor, look.color.r, look.color.g, look.color.b, look.color.a);
+    glUniform1f(uGloss, look.gloss);
+    glUniform1i(uLit, look.lit ? 1 : 0);
+    glUniform1i(uDissolve, look.dissolve ? 1 : 0);
+    glUniform1f(uCutoff, look.cutoff);
     glBindVertexArray(meshes[mesh].vao);
     glDrawElements(GL_TRIANGLES, meshes[mesh].count, GL_UNSIGNED_SHORT, nullptr);
   }
@@ -276,42 +286,205 @@ struct GlRenderer::Impl {
         model = glm::scale(model, Vec3(2 * capsule->radius, capsule->height / 2, 2 * capsule->radius));
         mesh = 2;
       }
-      drawShape(mesh, model, kColliderColor, false, 0);
+      drawShape(mesh, model, Look{kColliderColor, 0.1f});
     }
   }
 
-  /// Particles are small spheres of their size and colour (world space).
-  void drawParticles(const Engine& engine) {
+  Look lookOf(const Material* m) const {
+    Look look;
+    if (m == nullptr) return look;
+    look.color = m->color;
+    look.gloss = std::clamp(m->getFloat(glossiness), 0.0f, 1.0f);
+    look.lit = m->shader != "unlit" && m->shader != "particles";
+    // The dissolve noise lies in [0, 1): a cutoff of 0 or less keeps every fragment, so the
+    // per-pixel noise (most of a software-rendered frame's cost, on the ground) is skipped.
+    look.cutoff = m->shader == "dissolve" ? m->getFloat(cutoff) : 0.0f;
+    look.dissolve = look.cutoff > 0.0f;
+    return look;
+  }
+  static bool isSeeThrough(const Material* m) {
+    return m != nullptr && (m->color.a < 0.999f || m->shader == "transparent" || m->shader == "particles");
+  }
+
+  /// The character: the shown object tagged "Player" with an Animator, else the first whose
+  /// animator is in one of the character's states. Searched again only when the scene changes,
+  /// or objects were added while none was found, so a steady frame does no search.
+  SceneObject* findFigure(const Engine& engine) {
+    const std::size_t count = engine.objects().size();
+    if (engine.activeScene() == figureScene && (figureObject || count == figureSearchedCount))
+      return figureObject.get();
+    figureScene = engine.activeScene();
+    figureSearchedCount = count;
+    figureObject.reset();
+    figureState = nullptr;
+    SceneObject* byState = nullptr;
+    for (const auto& o : engine.objects()) {
+      const Animator* animator = o->getComponent<Animator>();
+      if (animator == nullptr) continue;
+      if (o->compareTag("Player")) {
+        figureObject = o.get();
+        return o.get();
+      }
+      if (byState == nullptr && figurePoseFor(animator->state()) != FigurePose::Waiting) byState = o.get();
+    }
+    figureObject = byState;
+    return byState;
+  }
+
+  /// Rounded segment: a cylinder between the points capped by two spheres (one sphere when the
+  /// points meet), in the figure object's space.
+  void drawPart(const Mat4& object, const FigurePart& part, const Look& look) {
+    const Vec3 axis = part.to - part.from;
+    const float length = glm::length(axis);
+    const float d = 2.0f * part.radius;
+    drawShape(1, glm::scale(glm::translate(object, part.from), Vec3(d)), look);
+    if (length < 1e-4f) return;
+    drawShape(1, glm::scale(glm::translate(object, part.to), Vec3(d)), look);
+    const Vec3 y = axis / length;
+    const Vec3 helper = std::abs(y.z) < 0.9f ? Vec3(0, 0, 1) : Vec3(1, 0, 0);
+    const Vec3 x = glm::normalize(glm::cross(y, helper));
+    const Vec3 z = glm::cross(x, y);
+    Mat4 segment(1.0f);
+    segment[0] = Vec4(x * d, 0);
+    segment[1] = Vec4(y * length, 0);
+    segment[2] = Vec4(z * d, 0);
+    segment[3] = Vec4((part.from + part.to) * 0.5f, 1);
+    drawShape(3, object * segment, look);
+  }
+
+  void drawFigure(const SceneObject& o, const Renderer* body, float time) {
+    const Animator* animator = o.getComponent<Animator>();
+    if (animator != nullptr && &animator->state() != figureState) {
+      // A state's name lives as long as the animator, so a new address is a new state.
+      figureState = &animator->state();
+      figurePose = figurePoseFor(*figureState);
+    }
+    poseFigure(figurePose, time, figure);
+    Look shirt = lookOf(body->drawnMaterial());
+    shirt.color.a = 1.0f;
+    shirt.dissolve = false;
+    const Mat4 model = o.localToWorld();
+    for (const FigurePart& part : figure.parts) {
+      Look look{kFigureSkin, 0.25f};
+      switch (part.paint) {
+        case FigurePaint::Shirt: look = shirt; break;
+        case FigurePaint::Skin: break;
+        case FigurePaint::Hair: look = {kFigureHair, 0.35f}; break;
+        case FigurePaint::Trousers: look = {kFigureTrousers, 0.15f}; break;
+        case FigurePaint::Shoes: look = {kFigureShoes, 0.3f}; break;
+        case FigurePaint::Eyes: look = {kFigureEyes, 0.8f}; break;
+      }
+      drawPart(model, part, look);
+    }
+  }
+
+  void drawSky(const Mat4& viewProjection, Color zenith, Color horizon) {
+    glDisable(GL_DEPTH_TEST);
+    glUseProgram(sky);
+    const Mat4 inverse = glm::inverse(viewProjection);
+    glUniformMatrix4fv(uSkyInverse, 1, GL_FALSE, glm::value_ptr(inverse));
+    glUniform3f(uSkySky, zenith.r, zenith.g, zenith.b);
+    glUniform3f(uSkyHorizon, horizon.r, horizon.g, horizon.b);
+    glBindVertexArray(skyVao);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  }
+
+  /// Particles as camera-facing quads of their size and colour, blended over the world without
+  /// writing depth (they never hide one another).
+  void drawParticles(const Engine& engine, const Mat4& viewProjection, const Mat4& view, Color horizon) {
+    particleVertices.clear();
+    const std::size_t capacity = particleVertices.capacity();
     for (const auto& o : engine.objects()) {
       if (!o->activeInHierarchy()) continue;
       const ParticleSystem* system = o->getComponent<ParticleSystem>();
       if (system == nullptr) continue;
-      for (const Particle& p : system->particles())
-        drawShape(1, glm::scale(glm::translate(Mat4(1.0f), p.position), Vec3(p.size)), p.color, false, 0);
+      for (const Particle& p : system->particles()) {
+        if (particleVertices.size() + 6 > capacity) break;  // beyond the reserve: dropped, never grown
+        for (int corner : {0, 1, 2, 0, 2, 3}) {
+          const float cx = (corner == 1 || corner == 2) ? 0.5f : -0.5f, cy = corner >= 2 ? 0.5f : -0.5f;
+          particleVertices.push_back({p.position.x, p.position.y, p.position.z, cx, cy, p.size, p.color.r,
+                                      p.color.g, p.color.b, p.color.a});
+        }
+      }
     }
+    if (particleVertices.empty()) return;
+    const Mat4 eye = glm::inverse(view);
+    glUseProgram(particles);
+    glUniformMatrix4fv(uParticleViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniform3f(uParticleRight, eye[0].x, eye[0].y, eye[0].z);
+    glUniform3f(uParticleUp, eye[1].x, eye[1].y, eye[1].z);
+    glUniform3f(uParticleCamera, cameraPosition.x, cameraPosition.y, cameraPosition.z);
+    glUniform2f(uParticleFog, kFogStart, kFogDensity);
+    glUniform3f(uParticleHorizon, horizon.r, horizon.g, horizon.b);
+    glBindVertexArray(particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleVertices.size() * sizeof(ParticleVertex)),
+                 particleVertices.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(particleVertices.size()));
   }
 
   void drawWorld(const Engine& engine, float aspect) {
+    Mat4 view(1.0f), projection(1.0f);
+    viewAndProjection(engine, aspect, view, projection);
+    const Mat4 viewProjection = projection * view;
+    const Mat4 eye = glm::inverse(view);
+    cameraPosition = Vec3(eye[3]);
+    cameraForward = -Vec3(eye[2]);  // GL's eye space looks down −z
+    const Color zenith = skyColor(engine), horizon = horizonColor(engine);
+    drawSky(viewProjection, zenith, horizon);
+
     glEnable(GL_DEPTH_TEST);
     glUseProgram(world);
-    const Mat4 viewProjection = worldViewProjection(engine, aspect);
     glUniformMatrix4fv(uViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-    const Vec3 light = glm::normalize(Vec3(0.3f, -1.0f, 0.5f));
+    const Vec3 light = glm::normalize(Vec3(0.35f, -1.0f, 0.55f));
     glUniform3f(uLight, light.x, light.y, light.z);
+    glUniform3f(uCamera, cameraPosition.x, cameraPosition.y, cameraPosition.z);
+    glUniform3f(uSky, zenith.r, zenith.g, zenith.b);
+    glUniform3f(uHorizon, horizon.r, horizon.g, horizon.b);
+    glUniform2f(uFog, kFogStart, kFogDensity);
     const RenderingSystem* rendering = engine.system<RenderingSystem>();
     if (rendering == nullptr || rendering->renderers().empty()) {
       drawColliders(engine);
     } else {
+      const SceneObject* figureAt = findFigure(engine);
+      const Renderer* figureBody = nullptr;
+      seeThrough.clear();
       for (const Renderer* r : rendering->renderers()) {
+        if (&r->object() == figureAt) {
+          figureBody = r;  // the figure stands in for its shape
+          continue;
+        }
         const Material* m = r->drawnMaterial();
-        const Color color = m != nullptr ? m->color : Color{1, 1, 1, 1};
-        const bool dissolve = m != nullptr && m->shader == "dissolve";
-        const float cut = dissolve ? m->getFloat(cutoff) : 0.0f;
         const Mat4 model = glm::scale(r->object().localToWorld(), r->size());
-        drawShape(static_cast<std::size_t>(r->mesh()) % kMeshCount, model, color, dissolve, cut);
+        if (isSeeThrough(m)) {
+          if (seeThrough.size() < seeThrough.capacity())
+            seeThrough.push_back({glm::dot(Vec3(model[3]) - cameraPosition, cameraForward), r});
+          continue;
+        }
+        drawShape(static_cast<std::size_t>(r->mesh()) % kMeshCount, model, lookOf(m));
       }
+      // The figure shows while the character's own shape would (a hidden renderer hides it).
+      if (figureBody != nullptr) drawFigure(*figureAt, figureBody, engine.time().time);
+
+      // See-through shapes last, farthest first, blended and leaving depth alone.
+      std::sort(seeThrough.begin(), seeThrough.end(),
+                [](const SeeThrough& a, const SeeThrough& b) { return a.depth > b.depth; });
+      glEnable(GL_BLEND);
+      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+      glDepthMask(GL_FALSE);
+      for (const SeeThrough& s : seeThrough)
+        drawShape(static_cast<std::size_t>(s.renderer->mesh()) % kMeshCount,
+                  glm::scale(s.renderer->object().localToWorld(), s.renderer->size()),
+                  lookOf(s.renderer->drawnMaterial()));
+      glDepthMask(GL_TRUE);
+      glDisable(GL_BLEND);
     }
-    drawParticles(engine);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    drawParticles(engine, viewProjection, view, horizon);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
     glBindVertexArray(0);
     glDisable(GL_DEPTH_TEST);
   }
@@ -420,7 +593,9 @@ struct GlRenderer::Impl {
     const EventSystem* events = engine.system<EventSystem>();
     if (events == nullptr || events->canvases().empty()) return;
     canvases.assign(events->canvases().begin(), events->canvases().end());
-    std::stable_sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
+    // Ranks are unique, so the order is total and a plain sort (which, unlike a stable one,
+    // needs no buffer) gives the same order.
+    std::sort(canvases.begin(), canvases.end(), [](const Canvas* a, const Canvas* b) {
       return a->sortOrder() != b->sortOrder() ? a->sortOrder() < b->sortOrder() : a->rank() < b->rank();
     });
     uiVertices.clear();
@@ -456,19 +631,37 @@ GlRenderer::~GlRenderer() = default;
 
 bool GlRenderer::init(std::string& error) {
   Impl& r = *impl_;
-  r.world = link(kWorldVertex, kWorldFragment, error);
-  r.ui = link(kUiVertex, kUiFragment, error);
+  r.world = link(shaders::kWorldVertex, shaders::kWorldFragment, error);
+  r.sky = link(shaders::kSkyVertex, shaders::kSkyFragment, error);
+  r.particles = link(shaders::kParticleVertex, shaders::kParticleFragment, error);
+  r.ui = link(shaders::kUiVertex, shaders::kUiFragment, error);
   if (!error.empty()) return false;
-  r.uModel = glGetUniformLocation(r.world, "uModel");
-  r.uViewProjection = glGetUniformLocation(r.world, "uViewProjection");
-  r.uNormalMatrix = glGetUniformLocation(r.world, "uNormalMatrix");
-  r.uColor = glGetUniformLocation(r.world, "uColor");
-  r.uLight = glGetUniformLocation(r.world, "uLightDirection");
-  r.uCutoff = glGetUniformLocation(r.world, "uCutoff");
-  r.uDissolve = glGetUniformLocation(r.world, "uDissolve");
-  r.uProjection = glGetUniformLocation(r.ui, "uProjection");
-  r.uAtlas = glGetUniformLocation(r.ui, "uAtlas");
-  r.uSprite = glGetUniformLocation(r.ui, "uSprite");
+  auto at = [](GLuint program, const char* name) { return glGetUniformLocation(program, name); };
+  r.uModel = at(r.world, "uModel");
+  r.uViewProjection = at(r.world, "uViewProjection");
+  r.uNormalMatrix = at(r.world, "uNormalMatrix");
+  r.uColor = at(r.world, "uColor");
+  r.uLight = at(r.world, "uLightDirection");
+  r.uCamera = at(r.world, "uCameraPosition");
+  r.uSky = at(r.world, "uSkyColor");
+  r.uHorizon = at(r.world, "uHorizonColor");
+  r.uFog = at(r.world, "uFog");
+  r.uGloss = at(r.world, "uGloss");
+  r.uLit = at(r.world, "uLit");
+  r.uCutoff = at(r.world, "uCutoff");
+  r.uDissolve = at(r.world, "uDissolve");
+  r.uSkyInverse = at(r.sky, "uInverseViewProjection");
+  r.uSkySky = at(r.sky, "uSkyColor");
+  r.uSkyHorizon = at(r.sky, "uHorizonColor");
+  r.uParticleViewProjection = at(r.particles, "uViewProjection");
+  r.uParticleRight = at(r.particles, "uCameraRight");
+  r.uParticleUp = at(r.particles, "uCameraUp");
+  r.uParticleCamera = at(r.particles, "uCameraPosition");
+  r.uParticleFog = at(r.particles, "uFog");
+  r.uParticleHorizon = at(r.particles, "uHorizonColor");
+  r.uProjection = at(r.ui, "uProjection");
+  r.uAtlas = at(r.ui, "uAtlas");
+  r.uSprite = at(r.ui, "uSprite");
   // In the order of Renderer::Mesh.
   r.upload(r.meshes[0], makeBoxMesh());
   r.upload(r.meshes[1], makeSphereMesh(16, 24));
@@ -476,6 +669,22 @@ bool GlRenderer::init(std::string& error) {
   r.upload(r.meshes[3], makeCylinderMesh(24));
   r.upload(r.meshes[4], makeRingMesh(32, 12, 0.1f));
   r.upload(r.meshes[5], makePlaneMesh());
+
+  glGenVertexArrays(1, &r.skyVao);  // the sky's triangle comes from gl_VertexID alone
+
+  glGenVertexArrays(1, &r.particleVao);
+  glBindVertexArray(r.particleVao);
+  glGenBuffers(1, &r.particleVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, r.particleVbo);
+  const auto stride = static_cast<GLsizei>(sizeof(ParticleVertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(5 * sizeof(float)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
 
   glGenVertexArrays(1, &r.uiVao);
   glBindVertexArray(r.uiVao);
@@ -492,13 +701,14 @@ bool GlRenderer::init(std::string& error) {
   r.uiVertices.reserve(6 * 2048);
   r.canvases.reserve(16);
   r.batches.reserve(256);
+  r.seeThrough.reserve(1024);
+  r.particleVertices.reserve(6 * kMaxParticlesDrawn);
   return true;
 }
 
 void GlRenderer::draw(const Engine& engine, int width, int height, int screenWidth, int screenHeight) {
   glViewport(0, 0, width, height);
-  const Color sky = skyColor(engine);
-  glClearColor(sky.r, sky.g, sky.b, 1.0f);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   impl_->drawWorld(engine, height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f);
   impl_->drawUi(engine, screenWidth, screenHeight);

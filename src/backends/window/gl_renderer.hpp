@@ -1,7 +1,9 @@
 #pragma once
-/// Draws an engine's state with OpenGL: the sky, every shown Renderer from the main camera, and
-/// the UI canvases on top. Uses only what OpenGL ES 3.0 also has (VAOs, GLSL 3.30 shaders that
-/// port to 3.00 es), so a browser build can share it. Needs a current GL 3.3 core context.
+/// Draws an engine's state with OpenGL: a sky that fades from the sky material's colour to a paler
+/// horizon, every shown Renderer from the main camera with sun, ambient and distance fog, the
+/// character as a posed figure, particles as camera-facing quads, and the UI canvases on top.
+/// Uses only what OpenGL ES 3.0 also has (VAOs, GLSL 3.30 shaders that port to 3.00 es), so a
+/// browser build can share it. Needs a current GL 3.3 core context.
 #include <array>
 #include <memory>
 #include <string>
@@ -11,8 +13,11 @@
 
 namespace runner {
 
-/// The colour the screen is cleared to: the sky material's, or a default blue.
+/// The sky's colour overhead (from about 15 degrees above the horizon up): the sky material's,
+/// or a default blue.
 Color skyColor(const Engine& engine);
+/// The sky's paler colour at the horizon, which distant shapes also fade into.
+Color horizonColor(const Engine& engine);
 /// The view-projection the world is drawn with on a screen of that aspect: the main camera's,
 /// or a default view of the origin from behind and above when the scene has none.
 Mat4 worldViewProjection(const Engine& engine, float aspect);

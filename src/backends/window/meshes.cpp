@@ -8,12 +8,13 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
+// One value at a time: g++ 12 at -O3 takes a list insert into an empty vector for an overflow.
 void vertex(MeshData& m, float x, float y, float z, float nx, float ny, float nz) {
-  m.vertices.insert(m.vertices.end(), {x, y, z, nx, ny, nz});
+  for (float v : {x, y, z, nx, ny, nz}) m.vertices.push_back(v);
 }
 std::uint16_t vertexCount(const MeshData& m) { return static_cast<std::uint16_t>(m.vertices.size() / 6); }
 void quad(MeshData& m, std::uint16_t a, std::uint16_t b, std::uint16_t c, std::uint16_t d) {
-  m.indices.insert(m.indices.end(), {a, b, c, a, c, d});
+  for (std::uint16_t i : {a, b, c, a, c, d}) m.indices.push_back(i);
 }
 
 /// A grid of (rows + 1) × (segments + 1) vertices around the y axis; `at(row)` gives the radius,

@@ -69,6 +69,8 @@ OffscreenContext::~OffscreenContext() {
   // allocations from leak reports.
 }
 
+void OffscreenContext::finish() const { glFinish(); }
+
 std::vector<std::uint8_t> OffscreenContext::readPixels() const {
   const auto row = static_cast<std::size_t>(width_) * 4;
   std::vector<std::uint8_t> pixels(row * static_cast<std::size_t>(height_));

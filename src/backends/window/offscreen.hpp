@@ -19,6 +19,8 @@ class OffscreenContext {
 
   int width() const { return width_; }
   int height() const { return height_; }
+  /// Waits until every drawing command issued so far has finished (for timing).
+  void finish() const;
   /// The target's pixels, RGBA, top row first.
   std::vector<std::uint8_t> readPixels() const;
 

@@ -40,50 +40,57 @@ bool loadFirstScene(HeadlessHost& host, const PlayOptions& options, std::string&
 
 }  // namespace
 
+WindowSession::WindowSession(const TypeRegistry& types, Platform& platform, const PlayOptions& options)
+    : platform_(platform), options_(options), host_(types, options.host),
+      renderer_(std::make_unique<GlRenderer>()), sound_(std::make_unique<SoundOut>(platform)) {
+  host_.engine().addObserver(sound_.get());
+  // The host builds each frame's input; the platform's events and real frame time replace its
+  // scripted ones.
+  host_.setBeforeFrame([this](FrameInput& in) {
+    in = events_;
+    in.fixedRate = false;
+  });
+}
+
+WindowSession::~WindowSession() { host_.engine().removeObserver(sound_.get()); }
+
+bool WindowSession::start(std::string& error) {
+  return renderer_->init(error) && loadFirstScene(host_, options_, error);
+}
+
+bool WindowSession::step(float frameTime) {
+  events_ = FrameInput{};
+  if (!platform_.pollEvents(events_)) return false;
+  // A long stall (a debugger, a dragged window) counts as a tenth of a second, not a jump.
+  events_.deltaTime = std::clamp(frameTime, 0.0001f, 0.1f);
+  const std::int64_t frame = host_.runFrame();
+  if (!options_.recordFile.empty()) recorded_.record(frame, events_);
+  int width = 0, height = 0;
+  platform_.drawableSize(width, height);
+  renderer_->draw(host_.engine(), width, height, events_.screenWidth, events_.screenHeight);
+  platform_.present();
+  return true;
+}
+
 bool playInWindow(const TypeRegistry& types, const PlayOptions& options, std::string& error) {
   std::unique_ptr<Platform> platform = makeSdlPlatform({}, error);
   if (!platform) return false;
-  GlRenderer renderer;
-  if (!renderer.init(error)) return false;
-  HeadlessHost host(types, options.host);
-  SoundOut sound(*platform);
-  host.engine().addObserver(&sound);
-  if (!loadFirstScene(host, options, error)) return false;
-
-  // The host builds each frame's input; the platform's events and real frame time replace its
-  // scripted ones.
-  FrameInput events;
-  host.setBeforeFrame([&events](FrameInput& in) {
-    in = events;
-    in.fixedRate = false;
-  });
-  InputScript recorded;
+  WindowSession session(types, *platform, options);
+  if (!session.start(error)) return false;
   double last = platform->now();
   float frameTime = 1.0f / 60.0f;
   for (;;) {
     const double frameStart = platform->now();
-    events = FrameInput{};
-    if (!platform->pollEvents(events)) break;
-    // A long stall (a debugger, a dragged window) counts as a tenth of a second, not a jump.
-    events.deltaTime = std::clamp(frameTime, 0.0001f, 0.1f);
-    const std::int64_t frame = host.runFrame();
-    if (!options.recordFile.empty()) recorded.record(frame, events);
-
-    int width = 0, height = 0;
-    platform->drawableSize(width, height);
-    renderer.draw(host.engine(), width, height, events.screenWidth, events.screenHeight);
-    platform->present();
-
-    const int rate = host.engine().time().targetFrameRate;
+    if (!session.step(frameTime)) break;
+    const int rate = session.host().engine().time().targetFrameRate;
     platform->waitUntil(frameStart + 1.0 / (rate > 0 ? rate : 60));
     const double now = platform->now();
     frameTime = static_cast<float>(now - last);
     last = now;
   }
-  host.engine().removeObserver(&sound);
   if (!options.recordFile.empty()) {
     std::ofstream out(options.recordFile, std::ios::binary);
-    out << recorded.text();
+    out << session.recorded().text();
     if (!out) {
       error = options.recordFile + ": cannot write the input script";
       return false;

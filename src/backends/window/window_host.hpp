@@ -2,6 +2,7 @@
 /// The windowed host: plays a scene in a window with real frame time, and renders single frames
 /// of headless runs to images. Wires the engine the same way as the headless host (it drives one).
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "backends/headless/host.hpp"
@@ -14,6 +15,39 @@ struct PlayOptions {
   std::string scene;
   /// Where to write the run's input as an input script ("" writes none).
   std::string recordFile;
+};
+
+class Platform;
+class GlRenderer;
+
+/// A game played on a platform, one frame at a time: the platform's events become the frame's
+/// input, the frame runs, is drawn into the platform's window and shown. playInWindow paces it in
+/// real time; tests drive it with synthetic events and a fixed frame time.
+class WindowSession {
+ public:
+  /// Needs the platform's GL context current for its whole life.
+  WindowSession(const TypeRegistry& types, Platform& platform, const PlayOptions& options);
+  ~WindowSession();
+  WindowSession(const WindowSession&) = delete;
+  WindowSession& operator=(const WindowSession&) = delete;
+
+  /// Prepares the renderer and loads the first scene; false with a reason in `error`.
+  bool start(std::string& error);
+  /// Takes the platform's events, runs one frame of `frameTime` seconds, draws and shows it;
+  /// false (running no frame) once the user asked to quit.
+  bool step(float frameTime);
+  HeadlessHost& host() { return host_; }
+  /// The run's input so far, as an input script (when the options ask for a record file).
+  const InputScript& recorded() const { return recorded_; }
+
+ private:
+  Platform& platform_;
+  const PlayOptions& options_;
+  HeadlessHost host_;
+  std::unique_ptr<GlRenderer> renderer_;
+  std::unique_ptr<EngineObserver> sound_;
+  FrameInput events_;
+  InputScript recorded_;
 };
 
 /// Plays until the window is closed; false with a reason in `error` when it cannot start.

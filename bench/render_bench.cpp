@@ -1,0 +1,68 @@
+// The renderer's cost: one frame of the stage drawn offscreen, mid-course (the course ahead, the
+// character, its particles and the HUD), waiting until the drawing is done. On a machine without
+// a GPU this is Mesa's software rasteriser. Reports the heap allocations of a drawn frame.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/game_types.hpp"
+#include "backends/headless/host.hpp"
+#include "backends/window/gl_renderer.hpp"
+#include "backends/window/offscreen.hpp"
+#include "support/allocation_count.hpp"
+
+namespace runner {
+namespace {
+
+/// The stage at `frame` of the shipped goal run (frame 330 is on the long middle stretch).
+std::unique_ptr<HeadlessHost> stageAt(const TypeRegistry& types, std::int64_t frame) {
+  HostOptions options;
+  options.assets = RUNNER_SOURCE_DIR "/assets";
+  auto host = std::make_unique<HeadlessHost>(types, options);
+  std::string error;
+  std::vector<std::string> errors;
+  if (!InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt", host->script(), error) ||
+      !host->loadScene("Proposal3", errors))
+    return nullptr;
+  host->run(frame);
+  return host;
+}
+
+void BM_DrawStageFrame(benchmark::State& state) {
+  const int width = static_cast<int>(state.range(0)), height = width * 16 / 9;
+  TypeRegistry types;
+  registerAllTypes(types);
+  std::string error;
+  std::unique_ptr<OffscreenContext> context = OffscreenContext::create(width, height, error);
+  GlRenderer renderer;
+  if (!context || !renderer.init(error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  std::unique_ptr<HeadlessHost> host = stageAt(types, 330);
+  if (!host) {
+    state.SkipWithError("the stage does not load");
+    return;
+  }
+  // Warm up: the driver compiles its shader variants on first use.
+  for (int i = 0; i < 3; ++i) renderer.draw(host->engine(), width, height, 540, 960);
+  context->finish();
+  long allocations = 0;
+  for (auto _ : state) {
+    bench::startCountingAllocations();
+    renderer.draw(host->engine(), width, height, 540, 960);
+    allocations += bench::stopCountingAllocations();
+    context->finish();
+  }
+  state.counters["allocations_per_frame"] =
+      benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+}
+
+BENCHMARK(BM_DrawStageFrame)->Arg(540)->Arg(1080)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace runner
+
+BENCHMARK_MAIN();

@@ -1,0 +1,116 @@
+// The character drawn as a posed figure: each animation state has its own silhouette, seen from
+// the side.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+#include "engine/animation.hpp"
+#include "offscreen_fixture.hpp"
+
+namespace runner {
+namespace {
+
+using testing::near;
+using testing::toRgb;
+
+/// A character with the stage's animator (its parameters and states) on a plain sky, seen from
+/// its right side; no ground, so everything that is not sky is the figure.
+constexpr const char* kCharacter = R"({ "scene": "Figure", "settings": { "sky": "materials/sky_day.json" },
+  "objects": [
+    { "id": "player", "tag": "Player", "components": [
+      { "type": "Renderer", "mesh": "Capsule", "size": [1, 2, 1], "material": "materials/character.json" },
+      { "type": "Animator",
+        "parameters": [ { "name": "Start", "type": "bool" }, { "name": "Clim", "type": "bool" },
+          { "name": "FirstAirJump", "type": "bool" }, { "name": "AirDrop", "type": "bool" },
+          { "name": "Landing", "type": "bool" }, { "name": "Miss", "type": "bool" },
+          { "name": "Goal", "type": "bool" }, { "name": "run", "type": "float", "default": 0 } ],
+        "states": [ { "name": "goal", "when": { "Goal": true } }, { "name": "miss", "when": { "Miss": true } },
+          { "name": "climb", "when": { "Clim": true } }, { "name": "airDrop", "when": { "AirDrop": true } },
+          { "name": "landing", "when": { "Landing": true } }, { "name": "air", "when": { "FirstAirJump": true } },
+          { "name": "run", "when": { "Start": true, "run": { ">": 0.1 } } }, { "name": "idle" } ] } ] },
+    { "id": "camera", "position": [8, 0, 0], "rotation": [0, -90, 0],
+      "components": [ { "type": "Camera", "isMain": true, "fieldOfView": 30 } ] } ] })";
+
+struct StateCase {
+  const char* state;
+  const char* parameter;  // the bool that selects it ("" for waiting)
+};
+
+const StateCase kStates[] = {{"idle", ""},          {"run", "Start"},      {"air", "FirstAirJump"},
+                             {"airDrop", "AirDrop"}, {"landing", "Landing"}, {"climb", "Clim"},
+                             {"miss", "Miss"},       {"goal", "Goal"}};
+
+/// Where the figure covers the picture.
+struct Silhouette {
+  std::vector<bool> mask;
+  int top = 1 << 30, bottom = -1, left = 1 << 30, right = -1;
+  int height() const { return bottom - top; }
+  int width() const { return right - left; }
+};
+
+class FigureShotTest : public testing::OffscreenShot {
+ protected:
+  Silhouette silhouette(const StateCase& c) {
+    load(kCharacter);
+    Animator* animator = object("player").getComponent<Animator>();
+    if (*c.parameter != '\0') animator->setBool(c.parameter, true);
+    if (std::string(c.state) == "run") animator->setFloat("run", 1.0f);
+    host_->run(3);
+    EXPECT_EQ(animator->state(), c.state);
+    draw();
+    return drawnFigure();
+  }
+  /// The figure in the picture just drawn.
+  Silhouette drawnFigure() const {
+    const testing::Rgb sky = toRgb(skyColor(host_->engine())), horizon = toRgb(horizonColor(host_->engine()));
+    Silhouette s;
+    s.mask.resize(static_cast<std::size_t>(kWidth) * kHeight);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        // The sky is a gradient between the two colours; anything far from both is the figure.
+        const testing::Rgb p = at(x, y);
+        const bool skyish = near(p, sky, 40) || near(p, horizon, 40) ||
+                            (p.b > 200 && p.b >= p.g && p.g >= p.r && p.r > 100);
+        if (skyish) continue;
+        s.mask[static_cast<std::size_t>(y) * kWidth + x] = true;
+        s.top = std::min(s.top, y), s.bottom = std::max(s.bottom, y);
+        s.left = std::min(s.left, x), s.right = std::max(s.right, x);
+      }
+    return s;
+  }
+};
+
+TEST_F(FigureShotTest, EveryStateHasItsOwnPose) {
+  std::vector<Silhouette> shapes;
+  for (const StateCase& c : kStates) {
+    shapes.push_back(silhouette(c));
+    ASSERT_GT(shapes.back().height(), 50) << c.state << ": the figure is drawn";
+  }
+  for (std::size_t a = 0; a < shapes.size(); ++a)
+    for (std::size_t b = a + 1; b < shapes.size(); ++b) {
+      std::size_t differ = 0;
+      for (std::size_t i = 0; i < shapes[a].mask.size(); ++i) differ += shapes[a].mask[i] != shapes[b].mask[i];
+      EXPECT_GT(differ, 1500u) << kStates[a].state << " and " << kStates[b].state << " look alike";
+    }
+  const Silhouette& waiting = shapes[0];
+  EXPECT_LT(shapes[7].top, waiting.top - 20) << "goal: arms raised above the head";
+  EXPECT_LT(shapes[3].top, waiting.top - 20) << "dropping: arms up";
+  EXPECT_GT(shapes[4].top, waiting.top + 20) << "landing: crouched";
+  EXPECT_GT(shapes[6].width(), 2 * shapes[6].height()) << "down: lying flat";
+  EXPECT_LT(waiting.width(), waiting.height()) << "waiting: standing";
+}
+
+// The limbs of a running figure swing with time: two moments of the stride differ.
+TEST_F(FigureShotTest, RunningLimbsSwingWithTime) {
+  const Silhouette early = silhouette(kStates[1]);
+  host_->run(8);  // about a quarter of a stride later
+  draw();
+  const Silhouette later = drawnFigure();
+  std::size_t differ = 0;
+  for (std::size_t i = 0; i < early.mask.size(); ++i) differ += early.mask[i] != later.mask[i];
+  EXPECT_GT(differ, 1000u);
+}
+
+}  // namespace
+}  // namespace runner

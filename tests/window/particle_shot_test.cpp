@@ -1,0 +1,51 @@
+// Particles drawn as camera-facing quads of their size and colour, blended by their alpha.
+#include <gtest/gtest.h>
+
+#include "engine/particles.hpp"
+#include "offscreen_fixture.hpp"
+
+namespace runner {
+namespace {
+
+using testing::near;
+using testing::Rgb;
+using testing::toRgb;
+
+/// One still, half-transparent red particle of size 2, 10 units in front of the default view's
+/// target direction, over nothing but sky.
+constexpr const char* kOneParticle = R"({ "scene": "Particles", "settings": { "sky": "materials/sky_day.json" },
+  "objects": [
+    { "id": "camera", "components": [ { "type": "Camera", "isMain": true, "fieldOfView": 60 } ] },
+    { "id": "spark", "position": [0, 0, 10], "components": [
+      { "type": "ParticleSystem", "duration": 5, "looping": false, "startLifetime": 10, "startSpeed": 0,
+        "startSize": 2, "startColor": [1, 0, 0, 0.5], "gravityModifier": 0, "rateOverTime": 0,
+        "bursts": [ { "time": 0, "count": 1 } ], "shape": "Sphere", "shapeRadius": 0 } ] } ] })";
+
+class ParticleShotTest : public testing::OffscreenShot {};
+
+TEST_F(ParticleShotTest, AParticleIsASoftSpotOfItsColourBlendedByItsAlpha) {
+  load(kOneParticle);
+  host_->run(2);
+  const ParticleSystem* system = object("spark").getComponent<ParticleSystem>();
+  ASSERT_EQ(system->liveCount(), 1);
+  const Vec3 centre = system->particles()[0].position;
+  draw();
+  int x = 0, y = 0;
+  project(centre, x, y);
+  // The sky behind the centre, read from the same row away from the particle.
+  const Rgb sky = at(20, y);
+  const Rgb expected{int(0.5f * 255 + 0.5f * sky.r + 0.5f), int(0.5f * sky.g + 0.5f), int(0.5f * sky.b + 0.5f)};
+  EXPECT_TRUE(near(at(x, y), expected, 4)) << at(x, y) << " for " << expected;
+  // Its size: the spot reaches about a quarter of its size from the centre, on every side
+  // (it faces the camera), and is gone past half of it.
+  int edgeX = 0, edgeY = 0;
+  project(centre + Vec3(1.6f, 0.0f, 0.0f), edgeX, edgeY);
+  const int quarter = (edgeX - x) / 4 * 5 / 4;  // 0.5 units in pixels
+  ASSERT_GT(quarter, 5);
+  for (auto [dx, dy] : {std::pair{quarter, 0}, std::pair{-quarter, 0}, std::pair{0, quarter}, std::pair{0, -quarter}})
+    EXPECT_GT(at(x + dx, y + dy).r, sky.r + 30) << dx << ", " << dy;
+  EXPECT_TRUE(near(at(edgeX, y), sky, 3)) << at(edgeX, y);
+}
+
+}  // namespace
+}  // namespace runner

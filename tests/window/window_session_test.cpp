@@ -1,0 +1,78 @@
+// The game in a window, driven as a user drives it: SDL events through the offscreen video
+// driver (no display needed), one frame per step at a fixed frame time. Skipped where no window
+// can be opened.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app/game_types.hpp"
+#include "backends/window/platform.hpp"
+#include "backends/window/window_host.hpp"
+#include "engine/object.hpp"
+#include "engine/ui.hpp"
+#include "player/player_script.hpp"
+
+namespace runner {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+class WindowSessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // As in the platform's tests: keep the GL driver loaded past SDL_Quit for leak reports.
+    for (const char* lib : {"libEGL_mesa.so.0", "libglapi.so.0", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+      dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    registerAllTypes(types_);
+    std::string error;
+    platform_ = makeSdlPlatform({}, error);
+    if (!platform_) GTEST_SKIP() << "no window here: " << error;
+    options_.host.assets = RUNNER_SOURCE_DIR "/assets";
+    session_ = std::make_unique<WindowSession>(types_, *platform_, options_);
+    ASSERT_TRUE(session_->start(error)) << error;
+  }
+  static void button(Uint32 type, Vec2 screen) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    // SDL counts rows from the top of the window; the game's screen from the bottom.
+    e.button.x = static_cast<int>(screen.x);
+    e.button.y = 960 - static_cast<int>(screen.y);
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+  }
+  Engine& engine() { return session_->host().engine(); }
+
+  TypeRegistry types_;
+  PlayOptions options_;
+  std::unique_ptr<Platform> platform_;
+  std::unique_ptr<WindowSession> session_;
+};
+
+TEST_F(WindowSessionTest, PressingTheStartControlStartsTheRun) {
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(session_->step(kFrame));
+  ASSERT_EQ(engine().activeSceneName(), "Proposal3");
+  const PlayerScript* player = engine().findObject("player")->getComponent<PlayerScript>();
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(session_->step(kFrame));
+  EXPECT_FALSE(player->start) << "the run waits for the start control";
+
+  // The middle of the start control, from its rectangle as the scene lays it out.
+  const SceneObject& start = *engine().findObject("startButton");
+  const RectTransform* rect = start.getComponent<RectTransform>();
+  const Vec2 centre = Vec2(start.localToWorld() * Vec4(rect->rectMin() + 0.5f * rect->size(), 0, 1));
+  button(SDL_MOUSEBUTTONDOWN, centre);
+  ASSERT_TRUE(session_->step(kFrame));
+  button(SDL_MOUSEBUTTONUP, centre);
+  ASSERT_TRUE(session_->step(kFrame));
+  EXPECT_TRUE(player->start);
+  EXPECT_FALSE(start.activeInHierarchy()) << "the start control is hidden once the run starts";
+}
+
+}  // namespace
+}  // namespace runner
