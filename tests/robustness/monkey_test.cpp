@@ -261,10 +261,14 @@ TEST(Monkey, LongPlayStaysCleanAndBounded) {
 
   // Every load of the stage starts from the same objects: nothing survives a reload...
   for (std::size_t n : o.objectsAfterReloads) EXPECT_EQ(n, o.freshObjects);
-  // ...and within a run, effects and hazards go away on their own: the oldest lived a few
-  // seconds (a fireball flies 4 s), and the scene never held more than a handful beyond its own.
+  // ...and within a run, effects and hazards go away on their own. Most last a second or a few
+  // (a fireball flies 4 s); the longest-lived is the wind shown while the character runs at its
+  // default speed, which lasts no longer than a run (10 s at most in an hour of this play). The
+  // scene never holds more than a handful beyond its own.
   EXPECT_LT(o.oldestSpawned, 15.0);
   EXPECT_LE(o.maxObjects, o.freshObjects + 24);
+  // The wind's fade starts anew in every frame until the first run of it ends, a second later:
+  // about 60 at once.
   EXPECT_LE(o.maxSequences, 128u);
   // A cleared stage asks for its goal text anew every frame, a second ahead: about 60 waiting.
   EXPECT_LE(o.maxCalls, 128u);
