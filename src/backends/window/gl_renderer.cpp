@@ -378,6 +378,54 @@ struct GlRenderer::Impl {
     }
   }
 
+  /// A soft dark spot on the top face of the highest box under the character's feet, smaller
+  /// and fainter the higher it is: where it will land, and that it is off the ground at all.
+  /// Drawn with the particle program, its quad laid along the face instead of facing the camera.
+  void drawShadow(const SceneObject& figureAt, const RenderingSystem& rendering, const Renderer* body,
+                  const Mat4& viewProjection, Color horizon) {
+    const Vec3 feet(figureAt.localToWorld() * Vec4(0.0f, -1.0f, 0.0f, 1.0f));
+    bool found = false;
+    float top = 0.0f;
+    Mat4 face(1.0f);
+    for (const Renderer* r : rendering.renderers()) {
+      if (r == body || r->mesh() != Renderer::Mesh::Box || isSeeThrough(r->drawnMaterial())) continue;
+      const Mat4 model = glm::scale(r->object().localToWorld(), r->size());
+      const Vec3 local(glm::inverse(model) * Vec4(feet, 1.0f));
+      if (std::abs(local.x) > 0.5f || std::abs(local.z) > 0.5f) continue;
+      const Vec3 point(model * Vec4(local.x, 0.5f, local.z, 1.0f));
+      // Feet a little inside the face still stand on it; a face far above them is a roof.
+      if (point.y > feet.y + 0.75f || (found && point.y <= top)) continue;
+      found = true;
+      top = point.y;
+      face = model;
+      face[3] = Vec4(point, 1.0f);
+    }
+    if (!found) return;
+    const float height = std::clamp(feet.y - top, 0.0f, 8.0f);
+    const Vec3 normal = glm::normalize(Vec3(face[1])), across = glm::normalize(Vec3(face[0])),
+               along = glm::normalize(Vec3(face[2]));
+    const Vec3 c = Vec3(face[3]) + 0.03f * normal;
+    const float size = 1.3f * (1.0f - height / 14.0f), alpha = 0.34f * (1.0f - height / 9.0f);
+    particleVertices.clear();
+    for (int corner : {0, 1, 2, 0, 2, 3}) {
+      const float cx = (corner == 1 || corner == 2) ? 0.5f : -0.5f, cy = corner >= 2 ? 0.5f : -0.5f;
+      particleVertices.push_back({c.x, c.y, c.z, cx, cy, size, 0.05f, 0.07f, 0.1f, alpha});
+    }
+    glUseProgram(particles);
+    glUniformMatrix4fv(uParticleViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
+    glUniform3f(uParticleRight, across.x, across.y, across.z);
+    glUniform3f(uParticleUp, along.x, along.y, along.z);
+    glUniform3f(uParticleCamera, cameraPosition.x, cameraPosition.y, cameraPosition.z);
+    glUniform2f(uParticleFog, kFogStart, kFogDensity);
+    glUniform3f(uParticleHorizon, horizon.r, horizon.g, horizon.b);
+    glBindVertexArray(particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleVertices.size() * sizeof(ParticleVertex)),
+                 particleVertices.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(particleVertices.size()));
+    glUseProgram(world);
+  }
+
   void drawSky(const Mat4& viewProjection, Color zenith, Color horizon) {
     glDisable(GL_DEPTH_TEST);
     glUseProgram(sky);
@@ -472,6 +520,7 @@ struct GlRenderer::Impl {
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
+      if (figureBody != nullptr) drawShadow(*figureAt, *rendering, figureBody, viewProjection, horizon);
       for (const SeeThrough& s : seeThrough)
         drawShape(static_cast<std::size_t>(s.renderer->mesh()) % kMeshCount,
                   glm::scale(s.renderer->object().localToWorld(), s.renderer->size()),
