@@ -1,5 +1,5 @@
 // The character drawn as a posed figure: each animation state has its own silhouette, seen from
-// the side.
+// the side; and its shadow on the ground below it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -111,6 +111,44 @@ TEST_F(FigureShotTest, RunningLimbsSwingWithTime) {
   for (std::size_t i = 0; i < early.mask.size(); ++i) differ += early.mask[i] != later.mask[i];
   EXPECT_GT(differ, 1000u);
 }
+
+/// The character standing on a box, seen from behind and above.
+constexpr const char* kOnTheGround = R"({ "scene": "Shadow", "settings": { "sky": "materials/sky_day.json" },
+  "objects": [
+    { "id": "ground", "position": [0, -1.5, 0], "components": [
+      { "type": "Renderer", "mesh": "Box", "size": [10, 1, 10], "material": "materials/wall.json" } ] },
+    { "id": "player", "tag": "Player", "components": [
+      { "type": "Renderer", "mesh": "Capsule", "size": [1, 2, 1], "material": "materials/character.json" },
+      { "type": "Animator", "states": [ { "name": "idle" } ] } ] },
+    { "id": "camera", "position": [0, 6, -6], "rotation": [45, 0, 0],
+      "components": [ { "type": "Camera", "isMain": true, "fieldOfView": 40 } ] } ] })";
+
+struct ShadowCase {
+  float height;     // of the character's feet above the box
+  int minDarker;    // how much darker the ground beside its feet is than the ground away from it
+  int maxDarker;
+};
+
+class ShadowShotTest : public testing::OffscreenShot, public ::testing::WithParamInterface<ShadowCase> {};
+
+TEST_P(ShadowShotTest, TheGroundUnderTheCharacterIsDarkerTheCloserItIs) {
+  load(kOnTheGround);
+  object("player").setPosition(Vec3(0.0f, GetParam().height, 0.0f));
+  host_->run(1);
+  draw();
+  auto brightness = [&](Vec3 world) {
+    int x = 0, y = 0;
+    project(world, x, y);
+    const testing::Rgb p = at(x, y);
+    return p.r + p.g + p.b;
+  };
+  const int darker = brightness(Vec3(3.0f, -1.0f, -0.15f)) - brightness(Vec3(0.3f, -1.0f, -0.15f));
+  EXPECT_GE(darker, GetParam().minDarker) << "at height " << GetParam().height;
+  EXPECT_LE(darker, GetParam().maxDarker) << "at height " << GetParam().height;
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, ShadowShotTest,
+                         ::testing::Values(ShadowCase{0.0f, 60, 400}, ShadowCase{8.0f, 0, 20}));
 
 }  // namespace
 }  // namespace runner
