@@ -166,9 +166,9 @@ INSTANTIATE_TEST_SUITE_P(BadScenes, LoaderTest, ::testing::ValuesIn(kBadScenes),
 // Scenes too big or too deep to write out by hand; each is refused with one clear line, never a
 // crash and never after building it.
 struct BigBadScene {
-  std::string name;
-  std::string json;
-  std::string message;
+  const char* name;
+  std::string (*json)();  // made when the case runs, not when the tests are listed
+  const char* message;
 };
 
 std::string repeated(std::string_view piece, int times) {
@@ -195,45 +195,46 @@ std::string templateChain(int count, const std::string& objects) {
   return json + R"({"id": "t)" + std::to_string(count) + R"("}], "objects": [)" + objects + "]}";
 }
 
-std::vector<BigBadScene> bigBadScenes() {
-  std::vector<BigBadScene> cases;
-  cases.push_back({"JsonNesting", R"({"objects": [{"id": "a", "position": )" + repeated("[", 70) + repeated("]", 70) + "}]}",
-                   "big.json:1:99: nesting deeper than 64 levels"});
-  // Objects stop at the JSON depth first: each level of children is two levels of JSON.
-  cases.push_back({"ObjectNesting", R"({"objects": [)" + objectTree("o", 40) + "]}",
-                   "nesting deeper than 64 levels"});
-  // Thirty levels of objects, the deepest made from a template five levels tall.
-  cases.push_back({"ObjectNestingThroughATemplate",
-                   R"({"templates": [)" + objectTree("tall", 5) + "],\n" + R"("objects": [)" +
-                       objectTree("o", 29, R"("template": "tall0", )") + "]}",
-                   "big.json:2: object \"o29\": template: objects nested more than 32 deep with the objects of "
-                   "template \"tall0\""});
-  // Reading one template reads the next, and so on down: thousands deep would overflow the stack.
-  cases.push_back({"TemplateChain", templateChain(5000, R"({"id": "a", "template": "t0"})"),
-                   "template: templates used inside templates more than 32 deep"});
-  {
-    std::string json = R"({"templates": [)";
-    for (int i = 0; i < 5000; ++i)
-      json += R"({"id": "t)" + std::to_string(i) + R"(", "template": "t)" + std::to_string(i + 1) + R"("}, )";
-    json += R"({"id": "t5000"}], "objects": [{"id": "a", "template": "t0"}]})";
-    cases.push_back({"TemplateRootChain", json, "template: templates used inside templates more than 32 deep"});
-  }
-  // Thirty templates, each using the next twice: two thousand million objects once expanded.
-  {
-    std::string json = R"({"templates": [)";
-    for (int i = 0; i < 30; ++i) {
-      const std::string next = "t" + std::to_string(i + 1);
-      json += R"({"id": "t)" + std::to_string(i) + R"(", "children": [{"id": "x", "template": ")" + next +
-              R"("}, {"id": "y", "template": ")" + next + R"("}]}, )";
-    }
-    json += R"({"id": "t30"}], "objects": [{"id": "a", "template": "t0"}]})";
-    cases.push_back({"TemplateExpansion", json, "more than 65536 objects in the file, templates expanded"});
-  }
-  cases.push_back({"OverTheSizeLimit",
-                   R"({"objects": [], "padding": ")" + std::string(8u << 20, 'x') + R"("})",
-                   "big.json:1:1: input is larger than 8388608 bytes"});
-  return cases;
-}
+const BigBadScene kBigBadScenes[] = {
+    {"JsonNesting",
+     [] { return R"({"objects": [{"id": "a", "position": )" + repeated("[", 70) + repeated("]", 70) + "}]}"; },
+     "big.json:1:99: nesting deeper than 64 levels"},
+    // Objects stop at the JSON depth first: each level of children is two levels of JSON.
+    {"ObjectNesting", [] { return R"({"objects": [)" + objectTree("o", 40) + "]}"; }, "nesting deeper than 64 levels"},
+    // Thirty levels of objects, the deepest made from a template five levels tall.
+    {"ObjectNestingThroughATemplate",
+     [] {
+       return R"({"templates": [)" + objectTree("tall", 5) + "],\n" + R"("objects": [)" +
+              objectTree("o", 29, R"("template": "tall0", )") + "]}";
+     },
+     "big.json:2: object \"o29\": template: objects nested more than 32 deep with the objects of template \"tall0\""},
+    // Reading one template reads the next, and so on down: thousands deep would overflow the stack.
+    {"TemplateChain", [] { return templateChain(5000, R"({"id": "a", "template": "t0"})"); },
+     "template: templates used inside templates more than 32 deep"},
+    {"TemplateRootChain",
+     [] {
+       std::string json = R"({"templates": [)";
+       for (int i = 0; i < 5000; ++i)
+         json += R"({"id": "t)" + std::to_string(i) + R"(", "template": "t)" + std::to_string(i + 1) + R"("}, )";
+       return json + R"({"id": "t5000"}], "objects": [{"id": "a", "template": "t0"}]})";
+     },
+     "template: templates used inside templates more than 32 deep"},
+    // Thirty templates, each using the next twice: two thousand million objects once expanded.
+    {"TemplateExpansion",
+     [] {
+       std::string json = R"({"templates": [)";
+       for (int i = 0; i < 30; ++i) {
+         const std::string next = "t" + std::to_string(i + 1);
+         json += R"({"id": "t)" + std::to_string(i) + R"(", "children": [{"id": "x", "template": ")" + next +
+                 R"("}, {"id": "y", "template": ")" + next + R"("}]}, )";
+       }
+       return json + R"({"id": "t30"}], "objects": [{"id": "a", "template": "t0"}]})";
+     },
+     "more than 65536 objects in the file, templates expanded"},
+    {"OverTheSizeLimit",
+     [] { return R"({"objects": [], "padding": ")" + std::string(8u << 20, 'x') + R"("})"; },
+     "big.json:1:1: input is larger than 8388608 bytes"},
+};
 
 class BigBadSceneTest : public ::testing::TestWithParam<BigBadScene> {};
 
@@ -242,14 +243,16 @@ TEST_P(BigBadSceneTest, RejectsWithOneClearLine) {
   TypeRegistry types;
   registerEngineTypes(types);
   SceneLoader loader(types, RUNNER_SOURCE_DIR "/assets");
-  SceneLoadResult r = loader.loadText(c.json, "big.json");
+  SceneLoadResult r = loader.loadText(c.json(), "big.json");
   EXPECT_EQ(r.scene, nullptr);
-  ASSERT_EQ(r.errors.size(), 1u) << r.errors.front();
+  std::string all;
+  for (const auto& e : r.errors) all += e + "\n";
+  ASSERT_EQ(r.errors.size(), 1u) << all;
   EXPECT_NE(r.errors[0].find(c.message), std::string::npos) << "got: " << r.errors[0];
 }
 
-INSTANTIATE_TEST_SUITE_P(BigBadScenes, BigBadSceneTest, ::testing::ValuesIn(bigBadScenes()),
-                         [](const auto& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(BigBadScenes, BigBadSceneTest, ::testing::ValuesIn(kBigBadScenes),
+                         [](const auto& p) { return std::string(p.param.name); });
 
 // A file is read no further than the size limit: an endless one is refused like a large one.
 TEST(Loader, EndlessFileIsRefusedAtTheSizeLimit) {

@@ -277,7 +277,9 @@ TEST(Monkey, LongPlayStaysCleanAndBounded) {
   // Freed memory sits in the sanitizer's quarantine (up to 256 MiB) before it is reused.
   constexpr long kResidentGrowthKiB = 300 * 1024;
 #else
-  constexpr long kResidentGrowthKiB = 16 * 1024;
+  // Tens of KiB were seen over an hour of play; the host's own record of log lines, were it kept,
+  // would add about 8 MiB an hour.
+  constexpr long kResidentGrowthKiB = 4 * 1024;
 #endif
   EXPECT_LE(o.residentAtEnd - o.residentAtSteadyStart, kResidentGrowthKiB);
 }
