@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -27,12 +28,17 @@ constexpr float kRadius = 3.0f;   // of the body's circle; fits the smallest flo
 constexpr float kSpeed = 6.0f;    // m/s along the circle
 constexpr int kTriggers = 20;
 
+// How the runner's colliders sit on it: a capsule centred on its object (the character), the
+// same capsule with its centre 1 m up (the object at its feet), or that one plus a sphere on a
+// child object half a metre ahead (a compound of two).
+enum class Build : std::int64_t { Centred, WithACentre, TwoColliders };
+
 struct Course {
   TypeRegistry types;
   std::unique_ptr<HeadlessHost> host;
   Rigidbody* runner = nullptr;
 
-  explicit Course(int boxes) {
+  explicit Course(int boxes, Build build = Build::Centred) {
     registerEngineTypes(types);
     host = std::make_unique<HeadlessHost>(types);
     Engine& engine = host->engine();
@@ -54,11 +60,25 @@ struct Course {
       box.shapeChanged();
     }
     SceneObject& player = engine.createObject("player");
-    player.setPosition(Vec3(kRadius, 1.0f, 0.0f));
+    const bool centred = build == Build::Centred;
+    player.setPosition(Vec3(kRadius, centred ? 1.0f : 0.0f, 0.0f));
     runner = &engine.addComponent<Rigidbody>(player);
     runner->freezeRotationX = runner->freezeRotationY = runner->freezeRotationZ = true;
     runner->settingsChanged();
-    engine.addComponent<CapsuleCollider>(player);
+    auto& capsule = engine.addComponent<CapsuleCollider>(player);
+    if (!centred) {
+      capsule.center = Vec3(0, 1, 0);
+      capsule.shapeChanged();
+    }
+    if (build == Build::TwoColliders) {
+      SceneObject& foot = engine.createObject("foot");
+      foot.setParent(&player);
+      foot.setLocalPosition(Vec3(0, 0, 0.5f));
+      auto& sphere = engine.addComponent<SphereCollider>(foot);
+      sphere.radius = 0.25f;
+      sphere.center = Vec3(0, 0.25f, 0);
+      sphere.shapeChanged();
+    }
   }
 };
 
@@ -97,6 +117,29 @@ void BM_PhysicsStep(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PhysicsStep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The 1,000-box step for each way of building the runner, with the heap allocations per step
+// once every pair on the circle has been met (reported, not required: a compound's pairs
+// allocate as they are made again).
+void BM_PhysicsStepBody(benchmark::State& state) {
+  Course course(1000, static_cast<Build>(state.range(0)));
+  Lap lap(course);
+  for (int i = 0; i < 1000; ++i) lap.step();
+  lap.resetHeard();
+  const std::uint64_t bulletBefore = bulletAllocationCount();
+  bench::startCountingAllocations();
+  for (auto _ : state) lap.step();
+  const long total = bench::stopCountingAllocations() + static_cast<long>(bulletAllocationCount() - bulletBefore);
+  state.counters["events/step"] = benchmark::Counter(static_cast<double>(lap.heard()), benchmark::Counter::kAvgIterations);
+  state.counters["allocations/step"] = benchmark::Counter(static_cast<double>(total), benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(BM_PhysicsStepBody)
+    ->ArgName("build")
+    ->Arg(static_cast<std::int64_t>(Build::Centred))
+    ->Arg(static_cast<std::int64_t>(Build::WithACentre))
+    ->Arg(static_cast<std::int64_t>(Build::TwoColliders))
+    ->Unit(benchmark::kMicrosecond);
 
 // After a few laps every pair the circle meets has been made once, and Bullet recycles them: a
 // step then allocates nothing, neither in the project's code nor in Bullet.

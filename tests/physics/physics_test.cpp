@@ -147,6 +147,7 @@ TEST_F(PhysicsTest, FrozenRotationKeepsABodyUprightOverAnEdge) {
 struct RestingCase {
   const char* name;
   std::string body;  // the "runner" object's position and components
+  float height;      // where the runner's object comes to rest
   // Each probe object and the others it hears begin touching it, in order, in the landing step.
   std::vector<std::pair<const char*, std::vector<const char*>>> begins;
 };
@@ -163,6 +164,7 @@ TEST_P(RestingTest, ContactBeginsOnceAndHoldsForTwoThousandSteps) {
   ASSERT_LT(landed, 60);
   run(20);  // settled
   const float rest = fx.object("runner").position().y;
+  EXPECT_NEAR(rest, c.height, 1e-3f);
   float lowest = rest, highest = rest;
   for (int f = 0; f < 2000; ++f) {
     run(1);
@@ -189,17 +191,17 @@ INSTANTIATE_TEST_SUITE_P(
         RestingCase{"CentredCapsule",
                     R"("position": [0, 1.1, 0], "components": [ {)" + std::string(kUpright) + R"(},
                          { "type": "CapsuleCollider", "radius": 0.5, "height": 2 }, { "type": "PhysicsProbe" } ])",
-                    {{"runner", {"ground"}}, {"ground", {"runner"}}}},
+                    1.0f, {{"runner", {"ground"}}, {"ground", {"runner"}}}},
         RestingCase{"CapsuleWithACentre",
                     R"("position": [0, 0.1, 0], "components": [ {)" + std::string(kUpright) + R"(},
                          { "type": "CapsuleCollider", "radius": 0.5, "height": 2, "center": [0, 1, 0] },
                          { "type": "PhysicsProbe" } ])",
-                    {{"runner", {"ground"}}, {"ground", {"runner"}}}},
+                    0.0f, {{"runner", {"ground"}}, {"ground", {"runner"}}}},
         RestingCase{"BoxWithACentre",
                     R"("position": [0, 0.1, 0], "components": [ {)" + std::string(kUpright) + R"(},
                          { "type": "BoxCollider", "size": [0.8, 1, 0.6], "center": [0, 0.5, 0] },
                          { "type": "PhysicsProbe" } ])",
-                    {{"runner", {"ground"}}, {"ground", {"runner"}}}},
+                    0.0f, {{"runner", {"ground"}}, {"ground", {"runner"}}}},
         // A real compound: a capsule on the body and a second foot on a child, both on the ground.
         // The foot also speaks for its body.
         RestingCase{"TwoCollidersOnTheGround",
@@ -208,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                          { "type": "PhysicsProbe" } ],
                        "children": [ { "id": "foot", "tag": "Player", "position": [0, 0, 1], "components": [
                          { "type": "SphereCollider", "radius": 0.25, "center": [0, 0.25, 0] }, { "type": "PhysicsProbe" } ] } ])",
-                    {{"runner", {"ground", "ground"}}, {"foot", {"ground"}}, {"ground", {"runner", "foot"}}}}),
+                    0.0f, {{"runner", {"ground", "ground"}}, {"foot", {"ground"}}, {"ground", {"runner", "foot"}}}}),
     [](const testing::TestParamInfo<RestingCase>& p) { return std::string(p.param.name); });
 
 // --- Triggers ------------------------------------------------------------------------------------
@@ -333,6 +335,45 @@ TEST_F(PhysicsTest, PositionWrittenByCodeIsSeenByTheNextStepAndKeepsTheVelocity)
   EXPECT_EQ(heard("ball"), (std::vector<std::string>{at(4, "enter zone Untagged")}));
   EXPECT_EQ(fx.object("ball").position(), Vec3(5, 0, 1.0f * kStep));
   EXPECT_EQ(body("ball").velocity(), Vec3(0, 0, 1));
+}
+
+// A body whose one collider sits 2 m ahead of its object (+z), with a trigger on a child 2 m
+// behind it: the object, its collider and the trigger stay that far apart through a step, a
+// move by code and a change of the collider's centre.
+TEST_F(PhysicsTest, ColliderWithACentreStaysThatFarFromItsObject) {
+  fx.load(scene(R"(
+    { "id": "zone", "position": [3, 0, -2], "components": [ { "type": "BoxCollider", "isTrigger": true } ] },
+    { "id": "ball", "components": [ { "type": "Rigidbody", "useGravity": false },
+      { "type": "SphereCollider", "radius": 0.5, "center": [0, 0, 2] }, { "type": "PhysicsProbe" } ],
+      "children": [ { "id": "sensor", "position": [0, 0, -2], "components": [
+        { "type": "SphereCollider", "radius": 0.25, "isTrigger": true } ] } ] })"));
+  const auto hitFrom = [&](Vec3 origin) {
+    RaycastHit hit;
+    return raycast(fx.engine(), origin, Vec3(0, 0, -1), 100, LayerMask{kAll}, hit) && hit.object->id() == "ball"
+               ? hit.distance
+               : -1.0f;
+  };
+  body("ball").setVelocity(Vec3(0, 1, 0));
+  run(1);
+  EXPECT_EQ(fx.object("ball").position(), Vec3(0, 1.0f * kStep, 0));
+  EXPECT_NEAR(hitFrom(Vec3(0, kStep, 5)), 2.5f, 1e-5f);
+
+  fx.object("ball").setPosition(Vec3(3, 0, 0));
+  run(1);
+  EXPECT_EQ(heard("ball"), (std::vector<std::string>{at(2, "enter zone Untagged")}));
+  EXPECT_EQ(fx.object("ball").position(), Vec3(3, 1.0f * kStep, 0));
+  EXPECT_EQ(body("ball").velocity(), Vec3(0, 1, 0));
+  EXPECT_NEAR(hitFrom(Vec3(3, kStep, 5)), 2.5f, 1e-5f);
+
+  auto& sphere = fx.component<SphereCollider>("ball");
+  sphere.center = Vec3(0, 0, 1);
+  sphere.shapeChanged();
+  EXPECT_EQ(fx.object("ball").position(), Vec3(3, 1.0f * kStep, 0));
+  EXPECT_NEAR(hitFrom(Vec3(3, kStep, 5)), 3.5f, 1e-5f);
+  run(1);
+  EXPECT_NEAR(fx.object("ball").position().y, 2.0f * kStep, 1e-6f);
+  // The trigger stays where its object is, whatever the collider's centre.
+  EXPECT_EQ(heard("ball"), (std::vector<std::string>{at(2, "enter zone Untagged"), at(3, "stay zone Untagged")}));
 }
 
 struct ForceCase {

@@ -29,9 +29,20 @@ void BulletWorld::StepWorld::saveKinematicState(btScalar timeStep) {
 
 // --- Poses written by code -----------------------------------------------------------------------
 
+btTransform BulletWorld::objectPose(const BodyRecord& body) {
+  const btTransform& t = body.rigid->getWorldTransform();
+  if (body.shift.isZero()) return t;
+  return btTransform(t.getBasis(), t.getOrigin() - t.getBasis() * body.shift);
+}
+
+btTransform BulletWorld::bulletPose(const BodyRecord& body, const btTransform& object) {
+  if (body.shift.isZero()) return object;
+  return btTransform(object.getBasis(), object.getOrigin() + object.getBasis() * body.shift);
+}
+
 void BulletWorld::teleportBody(BodyRecord& body) {
   const SceneObject& o = *body.object.get();
-  const btTransform pose(toBt(o.rotation()), toBt(o.position()));
+  const btTransform pose = bulletPose(body, btTransform(toBt(o.rotation()), toBt(o.position())));
   // The velocity stays; only the place changes, and the coming step starts from it.
   body.rigid->setWorldTransform(pose);
   body.rigid->setInterpolationWorldTransform(pose);
@@ -41,7 +52,7 @@ void BulletWorld::teleportBody(BodyRecord& body) {
 void BulletWorld::placeTriggersOf(const BodyRecord& body) {
   for (std::uint32_t t : body.triggers) {
     ColliderRecord& rec = colliders_[t];
-    rec.own->setWorldTransform(body.rigid->getWorldTransform() * rec.local);
+    rec.own->setWorldTransform(objectPose(body) * rec.local);
     world_.updateSingleAabb(rec.own.get());
   }
 }
@@ -65,7 +76,7 @@ void BulletWorld::refreshCollider(std::uint32_t index) {
   if (sameTransform(local, rec.local)) return;
   rec.local = local;
   if (rec.trigger) {
-    rec.own->setWorldTransform(body.rigid->getWorldTransform() * rec.local);
+    rec.own->setWorldTransform(objectPose(body) * rec.local);
     world_.updateSingleAabb(rec.own.get());
   } else {
     body.compound->updateChildTransform(rec.child, rec.local, true);
@@ -115,7 +126,7 @@ void BulletWorld::step(float dt, std::span<const Ref<SceneObject>> moved, std::v
   for (BodyRecord& body : bodies_) {
     if (body.body == nullptr) continue;
     if (!body.body->isKinematic) {
-      const btTransform& t = body.rigid->getWorldTransform();
+      const btTransform t = objectPose(body);
       SceneObject& o = *body.object.get();
       // A body that cannot turn keeps its object's rotation bit for bit.
       const Rigidbody& rb = *body.body;

@@ -211,7 +211,7 @@ void BulletWorld::attach(std::uint32_t index) {
     rec.own = std::make_unique<btCollisionObject>();
     btCollisionObject& o = *rec.own;
     o.setCollisionShape(rec.shape.get());
-    o.setWorldTransform(body.rigid->getWorldTransform() * rec.local);
+    o.setWorldTransform(objectPose(body) * rec.local);
     o.setCollisionFlags(btCollisionObject::CF_KINEMATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
     o.setUserIndex(static_cast<int>(index));
     o.setUserIndex2(static_cast<int>(ObjectKind::BodyTrigger));
@@ -255,12 +255,25 @@ void BulletWorld::detach(std::uint32_t index) {
 void BulletWorld::compoundChanged(BodyRecord& body) {
   body.compound->recalculateLocalAabb();
   btRigidBody& rigid = *body.rigid;
-  // The usual body, one collider centred on its own object, uses that shape itself: the compound
-  // path costs more per contact and allocates as new pairs appear.
+  // The usual body, one collider on its own object, uses that shape itself, placed at the
+  // collider's centre: the compound path costs more per contact and allocates as new pairs
+  // appear. The centre is then also the body's centre of mass.
   btCollisionShape* shape = body.compound.get();
+  btVector3 shift(0, 0, 0);
   if (body.solids.size() == 1) {
     const ColliderRecord& only = colliders_[body.solids[0]];
-    if (only.object.get() == body.object.get() && only.collider->center == Vec3(0.0f)) shape = only.shape.get();
+    if (only.object.get() == body.object.get()) {
+      shape = only.shape.get();
+      shift = only.local.getOrigin();
+    }
+  }
+  if (shift != body.shift) {
+    // The object stays where it is; the Bullet body moves under it.
+    const btTransform object = objectPose(body);
+    body.shift = shift;
+    const btTransform pose = bulletPose(body, object);
+    rigid.setWorldTransform(pose);
+    rigid.setInterpolationWorldTransform(pose);
   }
   rigid.setCollisionShape(shape);
   if (rigid.getBroadphaseHandle() != nullptr) {

@@ -5,8 +5,9 @@
 /// How the engine's components map onto Bullet:
 /// - A Rigidbody is a btRigidBody with a compound shape; the solid colliders on its object and on
 ///   child objects without a nearer body are the compound's children. A body whose one solid
-///   collider sits centred on its own object uses that collider's shape directly. Pairs with a
-///   compound side go through the backend's own compound algorithm (bullet_compound.cpp).
+///   collider sits on its own object uses that collider's shape directly, with the Bullet body
+///   at the collider's centre (the object is that far from it). Pairs with a compound side go
+///   through the backend's own compound algorithm (bullet_compound.cpp).
 /// - A trigger collider that belongs to a body is a response-less collision object of its own that
 ///   follows the body (a compound cannot mix solid and trigger children).
 /// - A collider with no body above it is a static collision object.
@@ -104,6 +105,9 @@ class BulletWorld final : public PhysicsBackend {
     std::unique_ptr<btRigidBody> rigid;
     std::vector<std::uint32_t> solids;    // compound child i is collider record solids[i]
     std::vector<std::uint32_t> triggers;  // trigger colliders following this body
+    // Where the Bullet body sits in its object's frame: the centre of a collider used directly,
+    // else zero. The body turns with its object, so this is a shift alone.
+    btVector3 shift{0, 0, 0};
   };
 
   /// A pair of colliders that touch: `a` is the one created first.
@@ -130,6 +134,9 @@ class BulletWorld final : public PhysicsBackend {
   void rehomeSubtree(const SceneObject& object);
 
   // Poses.
+  /// The body's object's pose as the physics has it, and the Bullet pose for an object pose.
+  static btTransform objectPose(const BodyRecord& body);
+  static btTransform bulletPose(const BodyRecord& body, const btTransform& object);
   btTransform colliderWorldPose(const ColliderRecord& rec) const;
   btTransform localPose(const ColliderRecord& rec, const BodyRecord& body) const;
   void pushMoved(const SceneObject& object);
