@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 #include <map>
 #include <vector>
 
@@ -28,8 +29,9 @@
 namespace runner {
 namespace {
 
-// Desktop GL 3.3 core; the shader bodies also compile as "#version 300 es".
-constexpr const char* kShaderHeader = "#version 330 core\nprecision highp float;\n";
+// The shader bodies compile under either header; init picks the one the context speaks.
+constexpr const char* kDesktopHeader = "#version 330 core\nprecision highp float;\n";
+constexpr const char* kEsHeader = "#version 300 es\nprecision highp float;\n";
 
 constexpr int kAtlasSize = 512;
 constexpr float kBakePixels = 48.0f;
@@ -47,9 +49,9 @@ const Color kFigureHair{0.3f, 0.18f, 0.1f, 1.0f};
 const Color kFigureShoes{0.96f, 0.96f, 0.98f, 1.0f};
 const Color kFigureEyes{0.08f, 0.08f, 0.12f, 1.0f};
 
-GLuint compile(GLenum kind, const char* body, std::string& error) {
+GLuint compile(GLenum kind, const char* header, const char* body, std::string& error) {
   const GLuint s = glCreateShader(kind);
-  const char* parts[] = {kShaderHeader, body};
+  const char* parts[] = {header, body};
   glShaderSource(s, 2, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
@@ -62,9 +64,9 @@ GLuint compile(GLenum kind, const char* body, std::string& error) {
   return s;
 }
 
-GLuint link(const char* vertex, const char* fragment, std::string& error) {
-  const GLuint vs = compile(GL_VERTEX_SHADER, vertex, error);
-  const GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, error);
+GLuint link(const char* header, const char* vertex, const char* fragment, std::string& error) {
+  const GLuint vs = compile(GL_VERTEX_SHADER, header, vertex, error);
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, header, fragment, error);
   const GLuint p = glCreateProgram();
   glAttachShader(p, vs);
   glAttachShader(p, fs);
@@ -680,10 +682,13 @@ GlRenderer::~GlRenderer() = default;
 
 bool GlRenderer::init(std::string& error) {
   Impl& r = *impl_;
-  r.world = link(shaders::kWorldVertex, shaders::kWorldFragment, error);
-  r.sky = link(shaders::kSkyVertex, shaders::kSkyFragment, error);
-  r.particles = link(shaders::kParticleVertex, shaders::kParticleFragment, error);
-  r.ui = link(shaders::kUiVertex, shaders::kUiFragment, error);
+  const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  const char* header =
+      version != nullptr && std::string_view(version).starts_with("OpenGL ES") ? kEsHeader : kDesktopHeader;
+  r.world = link(header, shaders::kWorldVertex, shaders::kWorldFragment, error);
+  r.sky = link(header, shaders::kSkyVertex, shaders::kSkyFragment, error);
+  r.particles = link(header, shaders::kParticleVertex, shaders::kParticleFragment, error);
+  r.ui = link(header, shaders::kUiVertex, shaders::kUiFragment, error);
   if (!error.empty()) return false;
   auto at = [](GLuint program, const char* name) { return glGetUniformLocation(program, name); };
   r.uModel = at(r.world, "uModel");

@@ -2,8 +2,8 @@
 /// Draws an engine's state with OpenGL: a sky that fades from the sky material's colour to a paler
 /// horizon, every shown Renderer from the main camera with sun, ambient and distance fog, the
 /// character as a posed figure, particles as camera-facing quads, and the UI canvases on top.
-/// Uses only what OpenGL ES 3.0 also has (VAOs, GLSL 3.30 shaders that port to 3.00 es), so a
-/// browser build can share it. Needs a current GL 3.3 core context.
+/// Uses only what OpenGL ES 3.0 also has (VAOs, shaders in the common subset of GLSL 3.30 and
+/// 3.00 es), so a browser build can share it. Needs a current GL 3.3 core or ES 3.0 context.
 #include <array>
 #include <memory>
 #include <string>
@@ -29,7 +29,8 @@ class GlRenderer {
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
 
-  /// Compiles the shaders and uploads the shapes and the font; false with a reason in `error`.
+  /// Compiles the shaders (for the current context's API, desktop or ES) and uploads the shapes
+  /// and the font; false with a reason in `error`.
   bool init(std::string& error);
   /// Draws one frame into the bound framebuffer of `width` × `height` pixels; the UI is laid out
   /// in screen units of `screenWidth` × `screenHeight` (the same unless the screen is high-DPI).

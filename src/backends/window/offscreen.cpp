@@ -8,7 +8,7 @@
 
 namespace runner {
 
-std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height, std::string& error) {
+std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height, std::string& error, GlApi api) {
   // Surfaceless Mesa needs no X server, Wayland compositor or GPU device node.
   EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   if (display == EGL_NO_DISPLAY || eglInitialize(display, nullptr, nullptr) == EGL_FALSE) {
@@ -17,22 +17,25 @@ std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height
   }
   std::unique_ptr<OffscreenContext> c(new OffscreenContext);
   c->display_ = display;
-  const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                                     EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+  const bool es = api == GlApi::Es3;
+  const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE,
+                                     es ? EGL_OPENGL_ES3_BIT : EGL_OPENGL_BIT, EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8,
+                                     EGL_BLUE_SIZE, 8, EGL_NONE};
   EGLConfig config = nullptr;
   EGLint configs = 0;
   if (eglChooseConfig(display, configAttributes, &config, 1, &configs) == EGL_FALSE || configs < 1 ||
-      eglBindAPI(EGL_OPENGL_API) == EGL_FALSE) {
-    error = "no EGL configuration for desktop GL";
+      eglBindAPI(es ? EGL_OPENGL_ES_API : EGL_OPENGL_API) == EGL_FALSE) {
+    error = es ? "no EGL configuration for OpenGL ES 3" : "no EGL configuration for desktop GL";
     return nullptr;
   }
-  const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
+  const EGLint desktopAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
                                       EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                       EGL_NONE};
-  c->context_ = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttributes);
+  const EGLint esAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+  c->context_ = eglCreateContext(display, config, EGL_NO_CONTEXT, es ? esAttributes : desktopAttributes);
   if (c->context_ == EGL_NO_CONTEXT ||
       eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, c->context_) == EGL_FALSE) {
-    error = "no GL 3.3 core context through EGL";
+    error = es ? "no OpenGL ES 3.0 context through EGL" : "no GL 3.3 core context through EGL";
     return nullptr;
   }
   c->width_ = width;

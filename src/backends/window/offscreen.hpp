@@ -1,6 +1,6 @@
 #pragma once
-/// Rendering with no display: an EGL surfaceless GL 3.3 core context drawing into a framebuffer
-/// object, read back as RGBA rows from the top.
+/// Rendering with no display: an EGL surfaceless GL 3.3 core (or ES 3.0) context drawing into a
+/// framebuffer object, read back as RGBA rows from the top.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -8,11 +8,16 @@
 
 namespace runner {
 
+/// Which GL a context speaks: desktop GL 3.3 core, or OpenGL ES 3.0 (what phones and browsers
+/// have; the renderer runs on both).
+enum class GlApi { Desktop, Es3 };
+
 class OffscreenContext {
  public:
   /// A current context with a `width` × `height` colour and depth target bound, or null with a
-  /// reason in `error` (no EGL, no surfaceless platform, no GL 3.3 core).
-  static std::unique_ptr<OffscreenContext> create(int width, int height, std::string& error);
+  /// reason in `error` (no EGL, no surfaceless platform, no context of that API).
+  static std::unique_ptr<OffscreenContext> create(int width, int height, std::string& error,
+                                                  GlApi api = GlApi::Desktop);
   ~OffscreenContext();
   OffscreenContext(const OffscreenContext&) = delete;
   OffscreenContext& operator=(const OffscreenContext&) = delete;

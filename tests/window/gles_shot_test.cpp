@@ -1,0 +1,62 @@
+// The renderer within OpenGL ES 3.0, as phones and browsers run it: the same stage drawn in an ES
+// 3.0 context and in a desktop one gives the same picture.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/game_types.hpp"
+#include "backends/headless/host.hpp"
+#include "backends/window/gl_renderer.hpp"
+#include "backends/window/offscreen.hpp"
+
+namespace runner {
+namespace {
+
+constexpr int kWidth = 270, kHeight = 480;
+
+/// The stage mid-run, drawn in a fresh context of `api`; empty with the reason in `error` when
+/// there is no such context here.
+std::vector<std::uint8_t> drawStage(GlApi api, std::string& error) {
+  TypeRegistry types;
+  registerAllTypes(types);
+  HostOptions options;
+  options.assets = RUNNER_SOURCE_DIR "/assets";
+  HeadlessHost host(types, options);
+  std::vector<std::string> errors;
+  EXPECT_TRUE(InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt", host.script(), error)) << error;
+  EXPECT_TRUE(host.loadScene("Proposal3", errors));
+  host.run(240);
+  std::unique_ptr<OffscreenContext> context = OffscreenContext::create(kWidth, kHeight, error, api);
+  if (!context) return {};
+  GlRenderer renderer;
+  if (!renderer.init(error)) {
+    ADD_FAILURE() << error;
+    return {};
+  }
+  renderer.draw(host.engine(), kWidth, kHeight, 540, 960);
+  return context->readPixels();
+}
+
+TEST(GlesShotTest, TheStageLooksTheSameInOpenGlEs3) {
+  std::string error;
+  const std::vector<std::uint8_t> desktop = drawStage(GlApi::Desktop, error);
+  if (desktop.empty()) GTEST_SKIP() << "no desktop GL here: " << error;
+  const std::vector<std::uint8_t> es = drawStage(GlApi::Es3, error);
+  if (es.empty()) GTEST_SKIP() << "no OpenGL ES 3.0 here: " << error;
+  ASSERT_EQ(es.size(), desktop.size());
+  // Rasterisers may round a few edge pixels differently; the picture must be the same.
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < es.size(); i += 4)
+    for (std::size_t c = 0; c < 3; ++c)
+      if (std::abs(int(es[i + c]) - int(desktop[i + c])) > 6) {
+        ++differing;
+        break;
+      }
+  EXPECT_LT(differing, es.size() / 4 / 200) << differing << " of " << es.size() / 4 << " pixels differ";
+}
+
+}  // namespace
+}  // namespace runner
