@@ -150,6 +150,7 @@ struct RestingCase {
   float height;      // where the runner's object comes to rest
   // Each probe object and the others it hears begin touching it, in order, in the landing step.
   std::vector<std::pair<const char*, std::vector<const char*>>> begins;
+  const char* ground = kGround;  // what it stands on
 };
 
 void PrintTo(const RestingCase& c, std::ostream* os) { *os << c.name; }
@@ -158,7 +159,7 @@ class RestingTest : public PhysicsTest, public testing::WithParamInterface<Resti
 
 TEST_P(RestingTest, ContactBeginsOnceAndHoldsForTwoThousandSteps) {
   const RestingCase& c = GetParam();
-  fx.load(scene(std::string(kGround) + R"(, { "id": "runner", "tag": "Player", )" + c.body + " }"));
+  fx.load(scene(std::string(c.ground) + R"(, { "id": "runner", "tag": "Player", )" + c.body + " }"));
   while (frame() < 60 && heard("ground").empty()) run(1);
   const std::int64_t landed = frame();
   ASSERT_LT(landed, 60);
@@ -210,7 +211,19 @@ INSTANTIATE_TEST_SUITE_P(
                          { "type": "PhysicsProbe" } ],
                        "children": [ { "id": "foot", "tag": "Player", "position": [0, 0, 1], "components": [
                          { "type": "SphereCollider", "radius": 0.25, "center": [0, 0.25, 0] }, { "type": "PhysicsProbe" } ] } ])",
-                    0.0f, {{"runner", {"ground", "ground"}}, {"foot", {"ground"}}, {"ground", {"runner", "foot"}}}}),
+                    0.0f, {{"runner", {"ground", "ground"}}, {"foot", {"ground"}}, {"ground", {"runner", "foot"}}}},
+        // Two compounds: the same body on a kinematic platform with a second box below it.
+        RestingCase{"TwoCollidersOnACompoundPlatform",
+                    R"("position": [0, 0.1, 0], "components": [ {)" + std::string(kUpright) + R"(},
+                         { "type": "CapsuleCollider", "radius": 0.5, "height": 2, "center": [0, 1, 0] },
+                         { "type": "PhysicsProbe" } ],
+                       "children": [ { "id": "foot", "tag": "Player", "position": [0, 0, 1], "components": [
+                         { "type": "SphereCollider", "radius": 0.25, "center": [0, 0.25, 0] }, { "type": "PhysicsProbe" } ] } ])",
+                    0.0f, {{"runner", {"ground", "ground"}}, {"foot", {"ground"}}, {"ground", {"runner", "foot"}}},
+                    R"({ "id": "ground", "tag": "Ground", "layer": "Ground", "position": [0, -0.5, 0], "components": [
+                         { "type": "Rigidbody", "isKinematic": true }, { "type": "BoxCollider", "size": [10, 1, 10] },
+                         { "type": "PhysicsProbe" } ],
+                       "children": [ { "id": "keel", "position": [0, -1, 0], "components": [ { "type": "BoxCollider" } ] } ] })"}),
     [](const testing::TestParamInfo<RestingCase>& p) { return std::string(p.param.name); });
 
 // --- Triggers ------------------------------------------------------------------------------------
