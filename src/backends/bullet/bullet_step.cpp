@@ -210,8 +210,8 @@ void BulletWorld::collectTouching() {
     if (points == 0) continue;
     const btCollisionObject* a = m->getBody0();
     const btCollisionObject* b = m->getBody1();
-    // The children of a compound body share one manifold per other object; each point names its
-    // child.
+    // Each child of a compound body has a manifold of its own with the other object, and each
+    // point names its child; any point of any of them makes that pair of colliders touch.
     const bool compound = a->getCollisionShape()->isCompound() || b->getCollisionShape()->isCompound();
     for (int k = 0; k < (compound ? points : 1); ++k) {
       const btManifoldPoint& pt = m->getContactPoint(k);
