@@ -22,6 +22,7 @@ void Renderer::describe(Describe<Renderer>& d) {
   d.type("Renderer");
   d.enumField<&Renderer::mesh_>("mesh", kMeshNames);
   d.field<&Renderer::size_>("size");
+  d.field<&Renderer::center_>("center");
   d.field<&Renderer::shared_>("material");
 }
 
@@ -33,6 +34,12 @@ void Renderer::onEnable() {
 
 void Renderer::onDisable() {
   if (system_ != nullptr) unregister(system_->renderers_, this);
+}
+
+Mat4 Renderer::modelMatrix() const {
+  Mat4 m = object().localToWorld();
+  m = glm::translate(m, center_);
+  return glm::scale(m, size_);
 }
 
 Material& Renderer::material() {

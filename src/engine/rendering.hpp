@@ -27,6 +27,10 @@ class Renderer : public Component {
   Mesh mesh() const { return static_cast<Mesh>(mesh_); }
   /// Extent of the shape along the object's own axes, before its scale.
   Vec3 size() const { return size_; }
+  /// Where the shape's middle sits in the object's own space (as a collider's centre does).
+  Vec3 center() const { return center_; }
+  /// The shape's placement: the object's local-to-world, moved by center and scaled by size.
+  Mat4 modelMatrix() const;
   /// The scene's material (shared), or null.
   const Material* sharedMaterial() const { return shared_.get(); }
   /// This renderer's own material: a copy of the shared one (or a default material), made on the
@@ -48,6 +52,7 @@ class Renderer : public Component {
  private:
   std::int32_t mesh_ = static_cast<std::int32_t>(Mesh::Box);
   Vec3 size_{1.0f};
+  Vec3 center_{0.0f};
   Handle<Material> shared_;
   std::unique_ptr<Material> own_;
   RenderingSystem* system_ = nullptr;

@@ -391,7 +391,7 @@ struct GlRenderer::Impl {
     Mat4 face(1.0f);
     for (const Renderer* r : rendering.renderers()) {
       if (r == body || r->mesh() != Renderer::Mesh::Box || isSeeThrough(r->drawnMaterial())) continue;
-      const Mat4 model = glm::scale(r->object().localToWorld(), r->size());
+      const Mat4 model = r->modelMatrix();
       const Vec3 local(glm::inverse(model) * Vec4(feet, 1.0f));
       if (std::abs(local.x) > 0.5f || std::abs(local.z) > 0.5f) continue;
       const Vec3 point(model * Vec4(local.x, 0.5f, local.z, 1.0f));
@@ -505,7 +505,7 @@ struct GlRenderer::Impl {
           continue;
         }
         const Material* m = r->drawnMaterial();
-        const Mat4 model = glm::scale(r->object().localToWorld(), r->size());
+        const Mat4 model = r->modelMatrix();
         if (isSeeThrough(m)) {
           if (seeThrough.size() < seeThrough.capacity())
             seeThrough.push_back({glm::dot(Vec3(model[3]) - cameraPosition, cameraForward), r});
@@ -525,7 +525,7 @@ struct GlRenderer::Impl {
       if (figureBody != nullptr) drawShadow(*figureAt, *rendering, figureBody, viewProjection, horizon);
       for (const SeeThrough& s : seeThrough)
         drawShape(static_cast<std::size_t>(s.renderer->mesh()) % kMeshCount,
-                  glm::scale(s.renderer->object().localToWorld(), s.renderer->size()),
+                  s.renderer->modelMatrix(),
                   lookOf(s.renderer->drawnMaterial()));
       glDepthMask(GL_TRUE);
       glDisable(GL_BLEND);
