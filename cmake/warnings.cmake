@@ -3,6 +3,9 @@ add_library(runner_options INTERFACE)
 target_compile_options(runner_options INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual
   -Wimplicit-fallthrough -Wmissing-declarations)
+# g++ 12 at -O3 reports a false -Wrestrict on std::string concatenation (fixed in g++ 13).
+target_compile_options(runner_options INTERFACE
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_LESS:$<CXX_COMPILER_VERSION>,13>>:-Wno-restrict>)
 if(RUNNER_WERROR)
   target_compile_options(runner_options INTERFACE -Werror)
 endif()

@@ -33,9 +33,11 @@ int MemoryLogSink::count(std::string_view fragment) const {
   }));
 }
 
-int MemoryLogSink::count(LogLevel level) const {
-  return static_cast<int>(
-      std::count_if(lines.begin(), lines.end(), [&](const LogLine& l) { return l.level == level; }));
+void MemoryLogSink::write(const LogLine& line) {
+  ++totals_[static_cast<int>(line.level)];
+  if (limit_ != 0 && lines.size() >= limit_)
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(lines.size() / 2));
+  lines.push_back(line);
 }
 
 void ConsoleLogSink::write(const LogLine& line) {

@@ -46,14 +46,22 @@ class Log {
   LogLine scratch_;  // reused so that a steady frame's lines don't allocate once warm
 };
 
-/// Keeps every line in memory (tests, traces).
+/// Keeps lines in memory (tests, summaries): all of them, or with a limit the latest ones, so
+/// that a long run does not grow without end.
 class MemoryLogSink : public LogSink {
  public:
-  void write(const LogLine& line) override { lines.push_back(line); }
+  /// At most `limit` lines are kept (0: no limit); past it the oldest half is dropped.
+  explicit MemoryLogSink(std::size_t limit = 0) : limit_(limit) {}
+  void write(const LogLine& line) override;
   std::vector<LogLine> lines;
-  /// How many kept lines contain `fragment` (at the given level, or any level).
+  /// How many kept lines contain `fragment`.
   int count(std::string_view fragment) const;
-  int count(LogLevel level) const;
+  /// How many lines of that level were ever written, kept or not.
+  int count(LogLevel level) const { return totals_[static_cast<int>(level)]; }
+
+ private:
+  std::size_t limit_;
+  int totals_[3] = {0, 0, 0};
 };
 
 /// Writes lines to stderr as "[level] text" (info lines optional).

@@ -54,18 +54,15 @@ class FramePool {
     list.push_back(p);
   }
 
-  ~FramePool() {
-    for (auto& list : free_)
-      for (void* p : list) ::operator delete(p);
-  }
-
  private:
   static std::size_t classOf(std::size_t size) { return (size + kGranule - 1) / kGranule - 1; }
   std::array<std::vector<void*>, kClasses> free_;
 };
 
+// Never destroyed: an engine that lives until the program exits (a static host) gives its last
+// frames back during exit, after function-local statics would already be gone.
 FramePool& pool() {
-  static FramePool instance;
+  static FramePool& instance = *new FramePool;
   return instance;
 }
 

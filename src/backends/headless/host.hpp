@@ -32,8 +32,10 @@ class HeadlessHost {
 
   Engine& engine() { return *engine_; }
   SceneLoader& loader() { return loader_; }
-  /// Every log line so far (the host keeps them for tests and summaries).
+  /// The latest log lines (up to kKeptLogLines; counts per level cover the whole run), for tests
+  /// and summaries.
   MemoryLogSink& logLines() { return memoryLog_; }
+  static constexpr std::size_t kKeptLogLines = 20000;
   const HostOptions& options() const { return options_; }
 
   /// Loads a scene by name (from the scenes folder) or by file path; false with the problems in
@@ -75,7 +77,7 @@ class HeadlessHost {
   std::unique_ptr<KeyValueStore> store_;
   std::unique_ptr<AttributionService> attribution_;
   std::unique_ptr<Engine> engine_;  // last: destroyed first, while its services still live
-  MemoryLogSink memoryLog_;
+  MemoryLogSink memoryLog_{kKeptLogLines};
   InputScript script_;
   std::vector<Queued> queued_;
   std::function<void()> afterFrame_;
