@@ -206,18 +206,11 @@ int runAutopilot(const Common& common, const char* argv0, const std::string& sce
 }
 
 #if RUNNER_HAS_WINDOW
-HostOptions windowHostOptions(const Common& common, const char* argv0) {
-  HostOptions options;
-  options.assets = cli::findAssets(common.assets, argv0);
-  options.dataFolder = cli::findDataFolder(common.data);
-  return options;
-}
-
 int runPlay(const Common& common, const char* argv0, const std::string& scene, const std::string& recordFile) {
   TypeRegistry types;
   registerAllTypes(types);
   PlayOptions options;
-  options.host = windowHostOptions(common, argv0);
+  if (!hostOptions(common, argv0, options.host)) return 1;
   options.scene = scene;
   options.recordFile = recordFile;
   std::string error;
@@ -227,7 +220,7 @@ int runPlay(const Common& common, const char* argv0, const std::string& scene, c
 int runShot(const Common& common, const char* argv0, ShotOptions options) {
   TypeRegistry types;
   registerAllTypes(types);
-  options.host = windowHostOptions(common, argv0);
+  if (!hostOptions(common, argv0, options.host)) return 1;
   std::string error;
   return renderShot(types, options, error) ? 0 : fail(error);
 }
