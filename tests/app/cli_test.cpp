@@ -1,6 +1,8 @@
 // What a user sees when something is wrong: one clear line naming the path, and a failure status.
 #include <gtest/gtest.h>
 
+#include "support/program.hpp"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -8,21 +10,9 @@
 
 namespace {
 
-struct Outcome {
-  int status = 0;
-  std::string output;  // stdout and stderr together
-};
+using runner::test::runProgram;
 
-Outcome run(const std::string& args) {
-  const std::string command = std::string(RUNNER_BINARY_DIR "/src/app/runner ") + args + " 2>&1";
-  Outcome o;
-  FILE* pipe = popen(command.c_str(), "r");
-  std::array<char, 512> buf{};
-  while (pipe != nullptr && fgets(buf.data(), buf.size(), pipe) != nullptr) o.output += buf.data();
-  const int raw = pipe ? pclose(pipe) : -1;
-  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return o;
-}
+runner::test::ProgramRun run(const std::string& args) { return runProgram(args); }
 
 std::string assets() { return RUNNER_SOURCE_DIR "/assets"; }
 
@@ -48,7 +38,7 @@ TEST(Cli, ErrorsAUserSeesAreOneLineWithThePath) {
       {"check /nonexistent/x.json", "/nonexistent/x.json: cannot read the file"},
   };
   for (const Case& c : cases) {
-    const Outcome o = run(c.args);
+    const runner::test::ProgramRun o = run(c.args);
     EXPECT_NE(o.status, 0) << c.args;
     EXPECT_NE(o.output.find(c.line), std::string::npos) << c.args << "\n" << o.output;
   }
@@ -57,7 +47,7 @@ TEST(Cli, ErrorsAUserSeesAreOneLineWithThePath) {
 
 TEST(Cli, SimWritesATraceLinePerFrame) {
   const std::filesystem::path tmp = std::filesystem::temp_directory_path() / "runner-cli-sim";
-  const Outcome o = run("--assets " + assets() + " --data " + tmp.string() +
+  const runner::test::ProgramRun o = run("--assets " + assets() + " --data " + tmp.string() +
                         " sim --scene Demo --frames 5 --watch crate.position");
   EXPECT_EQ(o.status, 0) << o.output;
   int lines = 0;

@@ -2,6 +2,8 @@
 // line named, before the first frame runs (no trace line, and the start-up scene never gets to
 // connect and write its outbox).
 #include <gtest/gtest.h>
+
+#include "support/program.hpp"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,21 +18,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = 0;
-  std::string output;  // stdout and stderr together
-};
+using runner::test::runProgram;
 
-Outcome run(const std::string& args) {
-  const std::string command = std::string(RUNNER_BINARY_DIR "/src/app/runner ") + args + " 2>&1";
-  Outcome o;
-  FILE* pipe = popen(command.c_str(), "r");
-  std::array<char, 512> buf{};
-  while (pipe != nullptr && fgets(buf.data(), buf.size(), pipe) != nullptr) o.output += buf.data();
-  const int raw = pipe ? pclose(pipe) : -1;
-  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return o;
-}
+runner::test::ProgramRun run(const std::string& args) { return runProgram(args); }
 
 class InputFileTest : public ::testing::Test {
  protected:
@@ -45,7 +35,7 @@ class InputFileTest : public ::testing::Test {
     fs::remove_all(folder_, ignored);
   }
   // Plays the start-up scene (which hands over to the stage) with that input file.
-  Outcome sim(const std::string& inputText) {
+  runner::test::ProgramRun sim(const std::string& inputText) {
     const fs::path input = folder_ / "input.txt";
     std::ofstream(input, std::ios::binary) << inputText;
     return run("--assets " RUNNER_SOURCE_DIR "/assets --data " + (folder_ / "data").string() +
@@ -60,7 +50,7 @@ class InputFileTest : public ::testing::Test {
 };
 
 TEST_F(InputFileTest, AWellFormedFilePlays) {
-  const Outcome o = sim("# a press and a drag\n5 down 270 420\n6 up\n20 down 100 300\n21 move 200 300\n22 up\n");
+  const runner::test::ProgramRun o = sim("# a press and a drag\n5 down 270 420\n6 up\n20 down 100 300\n21 move 200 300\n22 up\n");
   EXPECT_EQ(o.status, 0) << o.output;
   EXPECT_TRUE(framesRan());
 }
@@ -89,7 +79,7 @@ TEST_F(InputFileTest, AMalformedFileIsRefusedWithItsLineBeforeAnyFrame) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     fs::remove(folder_ / "trace.jsonl");
-    const Outcome o = sim(c.text);
+    const runner::test::ProgramRun o = sim(c.text);
     EXPECT_NE(o.status, 0);
     EXPECT_NE(o.output.find((folder_ / "input.txt").string() + ":" + c.line), std::string::npos) << o.output;
     EXPECT_EQ(std::count(o.output.begin(), o.output.end(), '\n'), 1) << o.output;

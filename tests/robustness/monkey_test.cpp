@@ -29,6 +29,8 @@
 #include "engine/store/atomic_file.hpp"
 #include "stage/game_manager.hpp"
 
+#include "support/game.hpp"
+
 namespace runner::test {
 namespace {
 
@@ -42,15 +44,6 @@ std::int64_t framesToPlay() {
   char* end = nullptr;
   const long long n = std::strtoll(text, &end, 10);
   return (*end == '\0' && n > 0) ? n : kDefaultFrames;
-}
-
-TypeRegistry& gameTypes() {
-  static TypeRegistry types = [] {
-    TypeRegistry t;
-    registerAllTypes(t);
-    return t;
-  }();
-  return types;
 }
 
 // Resident memory of this process in KiB.

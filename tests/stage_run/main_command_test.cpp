@@ -2,6 +2,8 @@
 // runs it.
 #include <gtest/gtest.h>
 
+#include "support/program.hpp"
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -11,21 +13,9 @@
 
 namespace {
 
-struct Outcome {
-  int status = 0;
-  std::string output;  // standard output only
-};
-
-Outcome run(const std::string& args) {
-  const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY " RUNNER_BINARY_DIR "/src/app/runner --assets " RUNNER_SOURCE_DIR
-                              "/assets " + args + " 2>/dev/null";
-  Outcome o;
-  FILE* pipe = popen(command.c_str(), "r");
-  std::array<char, 512> buf{};
-  while (pipe != nullptr && fgets(buf.data(), buf.size(), pipe) != nullptr) o.output += buf.data();
-  const int raw = pipe ? pclose(pipe) : -1;
-  o.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return o;
+// With no display, and no error stream in the output: `runner` then plays headless.
+runner::test::ProgramRun run(const std::string& args) {
+  return runner::test::runProgram("--assets " RUNNER_SOURCE_DIR "/assets " + args, "2>/dev/null");
 }
 
 int countOf(const std::string& text, const std::string& piece) {
@@ -39,7 +29,7 @@ int countOf(const std::string& text, const std::string& piece) {
 TEST(MainCommand, PlaysTheStageWithTheAutopilotWhenThereIsNoDisplay) {
   const std::filesystem::path data = std::filesystem::temp_directory_path() / "runner-main-command";
   for (const std::string extra : {"", "--headless"}) {
-    const Outcome o = run("--data " + data.string() + " " + extra);
+    const runner::test::ProgramRun o = run("--data " + data.string() + " " + extra);
     EXPECT_EQ(o.status, 0) << extra << "\n" << o.output;
     EXPECT_NE(o.output.find("\"Startup\""), std::string::npos) << o.output;
     EXPECT_GE(countOf(o.output, " s  Proposal3  distance "), 9) << o.output;
@@ -57,7 +47,7 @@ TEST(MainCommand, AutopilotWritesItsInputScript) {
   const std::filesystem::path data = std::filesystem::temp_directory_path() / "runner-autopilot-command";
   std::filesystem::create_directories(data);
   const std::string file = (data / "run.txt").string();
-  const Outcome o = run("--data " + data.string() + " autopilot --record " + file);
+  const runner::test::ProgramRun o = run("--data " + data.string() + " autopilot --record " + file);
   EXPECT_EQ(o.status, 0) << o.output;
   EXPECT_NE(o.output.find("outcome: goal reached\n"), std::string::npos) << o.output;
   runner::InputScript script;
@@ -66,7 +56,7 @@ TEST(MainCommand, AutopilotWritesItsInputScript) {
   ASSERT_FALSE(script.events().empty());
   EXPECT_EQ(script.events().front().kind, runner::ScriptEvent::Kind::Down) << "the start control first";
 
-  const Outcome replay = run("--data " + data.string() + " sim --scene Proposal3 --frames 700 --input " + file +
+  const runner::test::ProgramRun replay = run("--data " + data.string() + " sim --scene Proposal3 --frames 700 --input " + file +
                              " --watch stage.GameManager.stageCear");
   EXPECT_EQ(replay.status, 0);
   EXPECT_NE(replay.output.find("\"stage.GameManager.stageCear\":true"), std::string::npos);

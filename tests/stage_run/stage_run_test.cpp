@@ -22,6 +22,8 @@
 #include "engine/reflect.hpp"
 #include "player/player_script.hpp"
 
+#include "support/game.hpp"
+
 namespace runner::test {
 namespace {
 
@@ -29,21 +31,6 @@ namespace fs = std::filesystem;
 
 const fs::path kAssets = RUNNER_SOURCE_DIR "/assets";
 constexpr std::int64_t kMostFrames = 60 * 60;
-
-TypeRegistry& gameTypes() {
-  static TypeRegistry types = [] {
-    TypeRegistry t;
-    registerAllTypes(t);
-    return t;
-  }();
-  return types;
-}
-
-HostOptions hostOptions() {
-  HostOptions o;
-  o.assets = kAssets;
-  return o;  // no data folder: the store stays in memory
-}
 
 bool shown(HeadlessHost& host, const std::string& id) {
   const SceneObject* o = host.engine().findObject(id);
@@ -87,7 +74,7 @@ class ShippedInputFile : public ::testing::TestWithParam<ShippedInput> {};
 // frame after frame, until the outcome is on screen.
 TEST_P(ShippedInputFile, ReachesItsOutcome) {
   const ShippedInput& c = GetParam();
-  HeadlessHost host(gameTypes(), hostOptions());
+  HeadlessHost host(gameTypes(), shippedAssets());
   std::string error;
   ASSERT_TRUE(InputScript::load((kAssets / "inputs" / c.file).string(), host.script(), error)) << error;
   std::vector<std::string> errors;
@@ -125,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 // waits for the stage, presses the start control, steers around the pit and the obstacles,
 // drops once out of the slope's flight, climbs the wall and reaches the goal unhurt.
 TEST(Autopilot, ClearsTheStageFromStartUp) {
-  HeadlessHost host(gameTypes(), hostOptions());
+  HeadlessHost host(gameTypes(), shippedAssets());
   Autopilot pilot(host.engine());
   HeadlessPlayOptions play;
   play.scene = "Startup";
@@ -167,7 +154,7 @@ void PrintTo(const Scale& c, std::ostream* os) { *os << c.slideSpeed; }
 class DragScale : public ::testing::TestWithParam<Scale> {};
 
 TEST_P(DragScale, IsLearntFromTheCharacter) {
-  HeadlessHost host(gameTypes(), hostOptions());
+  HeadlessHost host(gameTypes(), shippedAssets());
   std::ostringstream changed;
   const float slideSpeed = GetParam().slideSpeed;
   changed << "\"slideSpeed\": " << slideSpeed;
@@ -196,7 +183,7 @@ INSTANTIATE_TEST_SUITE_P(Scales, DragScale, ::testing::Values(Scale{8.0f, 6}, Sc
 // A press on the start control while the character is still dropping onto the ground is
 // refused (the control stays); the pilot sees that and presses again once the character stands.
 TEST(Autopilot, PressesTheStartAgainWhenItIsRefused) {
-  HeadlessHost host(gameTypes(), hostOptions());
+  HeadlessHost host(gameTypes(), shippedAssets());
   const std::string placed = R"("id": "player", "name": "Player", "tag": "Player", "position": [0, 1, 0])";
   ASSERT_TRUE(loadChanged(host, placed, R"("id": "player", "name": "Player", "tag": "Player", "position": [0, 4, 0])"));
   Autopilot::Settings hasty;
@@ -237,7 +224,7 @@ TEST(Autopilot, RecordedRunReplaysToTheSameTrace) {
   std::string script;
   std::int64_t frames = 0;
   {
-    HeadlessHost host(gameTypes(), hostOptions());
+    HeadlessHost host(gameTypes(), shippedAssets());
     TraceWriter trace(host.engine(), live, watches);
     ASSERT_TRUE(host.loadScene("Proposal3", errors));
     Autopilot pilot(host.engine());
@@ -253,7 +240,7 @@ TEST(Autopilot, RecordedRunReplaysToTheSameTrace) {
 
   std::ostringstream replayed;
   {
-    HeadlessHost host(gameTypes(), hostOptions());
+    HeadlessHost host(gameTypes(), shippedAssets());
     std::string error;
     ASSERT_TRUE(InputScript::parse(script, "recorded", host.script(), error)) << error;
     TraceWriter trace(host.engine(), replayed, watches);

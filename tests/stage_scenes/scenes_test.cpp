@@ -20,6 +20,8 @@
 #include "player/player_script.hpp"
 #include "stage/game_manager.hpp"
 
+#include "support/game.hpp"
+
 namespace runner::test {
 namespace {
 
@@ -33,21 +35,6 @@ std::vector<std::string> shippedScenes() {
     if (entry.path().extension() == ".json") names.push_back(entry.path().stem().string());
   std::sort(names.begin(), names.end());  // a stable test order, whatever the directory's
   return names;
-}
-
-TypeRegistry& gameTypes() {
-  static TypeRegistry types = [] {
-    TypeRegistry t;
-    registerAllTypes(t);
-    return t;
-  }();
-  return types;
-}
-
-HostOptions hostOptions() {
-  HostOptions o;
-  o.assets = kAssets;
-  return o;  // no data folder: the store stays in memory, the tree is never written
 }
 
 std::string linesAt(const MemoryLogSink& log, LogLevel level) {
@@ -92,7 +79,7 @@ TEST_P(ShippedScene, PassesTheLoader) {
 }
 
 TEST_P(ShippedScene, PlaysThreeHundredFramesWithoutAnError) {
-  HeadlessHost host(gameTypes(), hostOptions());
+  HeadlessHost host(gameTypes(), shippedAssets());
   std::vector<std::string> errors;
   ASSERT_TRUE(host.loadScene(GetParam(), errors)) << (errors.empty() ? "" : errors.front());
   host.run(300);
@@ -104,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Assets, ShippedScene, ::testing::ValuesIn(shippedScenes
 
 // The app opens on the start-up scene, which must hand over to the stage.
 TEST(SceneChanges, StartupOpensTheStage) {
-  HeadlessHost host(gameTypes(), hostOptions());
+  HeadlessHost host(gameTypes(), shippedAssets());
   std::vector<std::string> errors;
   ASSERT_TRUE(host.loadScene("Startup", errors));
   host.run(3);
@@ -135,7 +122,7 @@ void expectCleanLog(HeadlessHost& host) {
 // Standing at the start, the character keeps its ground contact frame after frame: the landing
 // plays once and the double-tap hint, which waits for the first frame off the ground, stays away.
 TEST(StageRun, CharacterStandsStillBeforeTheStart) {
-  HeadlessHost host(gameTypes(), hostOptions());
+  HeadlessHost host(gameTypes(), shippedAssets());
   std::vector<std::string> errors;
   ASSERT_TRUE(host.loadScene("Proposal3", errors));
   int landings = 0;
@@ -156,7 +143,7 @@ TEST(StageRun, CharacterStandsStillBeforeTheStart) {
 // rings, the slope launch, the wall climb, one obstacle in that lane) up to the goal and its
 // ending.
 TEST(StageRun, SteeredRunClearsTheStage) {
-  HeadlessHost host(gameTypes(), hostOptions());
+  HeadlessHost host(gameTypes(), shippedAssets());
   startRun(host);
   const PlayerScript& player = componentOf<PlayerScript>(host, "player");
   const GameManager& stage = componentOf<GameManager>(host, "stage");
@@ -201,7 +188,7 @@ TEST(StageRun, SteeredRunClearsTheStage) {
 // surface and lands well short of where the throw alone would carry it; the hint volume at the
 // slope shows its label meanwhile.
 TEST(StageRun, DoubleTapAfterTheSlopeLaunchLandsSooner) {
-  HeadlessHost host(gameTypes(), hostOptions());
+  HeadlessHost host(gameTypes(), shippedAssets());
   startRun(host);
   const PlayerScript& player = componentOf<PlayerScript>(host, "player");
   host.pointerDown({270.0f, 300.0f});
@@ -230,7 +217,7 @@ TEST(StageRun, DoubleTapAfterTheSlopeLaunchLandsSooner) {
 // Without steering the character runs into the pit, drops to the fall line and the run is lost;
 // the restart control then reloads the stage from its start.
 TEST(StageRun, UnsteeredRunFallsAndRestarts) {
-  HeadlessHost host(gameTypes(), hostOptions());
+  HeadlessHost host(gameTypes(), shippedAssets());
   startRun(host);
   const GameManager& stage = componentOf<GameManager>(host, "stage");
   for (int frame = 0; frame < 600 && !stage.gameOver; ++frame) host.runFrame();
@@ -252,7 +239,7 @@ TEST(StageRun, UnsteeredRunFallsAndRestarts) {
 
 // ModeleScene's one control leads back to the stage.
 TEST(SceneChanges, ModeleSceneButtonOpensTheStage) {
-  HeadlessHost host(gameTypes(), hostOptions());
+  HeadlessHost host(gameTypes(), shippedAssets());
   std::vector<std::string> errors;
   ASSERT_TRUE(host.loadScene("ModeleScene", errors));
   host.run(2);
