@@ -46,10 +46,7 @@ WindowSession::WindowSession(const TypeRegistry& types, Platform& platform, cons
   host_.engine().addObserver(sound_.get());
   // The host builds each frame's input; the platform's events and real frame time replace its
   // scripted ones.
-  host_.setBeforeFrame([this](FrameInput& in) {
-    in = events_;
-    in.fixedRate = false;
-  });
+  host_.setBeforeFrame([this](FrameInput& in) { in = events_; });
 }
 
 WindowSession::~WindowSession() { host_.engine().removeObserver(sound_.get()); }
@@ -63,6 +60,7 @@ bool WindowSession::step(float frameTime) {
   if (!platform_.pollEvents(events_)) return false;
   // A long stall (a debugger, a dragged window) counts as a tenth of a second, not a jump.
   events_.deltaTime = std::clamp(frameTime, 0.0001f, 0.1f);
+  events_.fixedRate = false;  // real time: the recording then carries each frame's time
   const std::int64_t frame = host_.runFrame();
   if (!options_.recordFile.empty()) recorded_.record(frame, events_);
   int width = 0, height = 0;
