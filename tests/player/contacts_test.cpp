@@ -47,11 +47,11 @@ const DashCase kDashCases[] = {
 };
 
 TEST_P(Dash, AdvancesDoubleForOneSecondWithTheAuraShown) {
-  CourseSpec spec;
+  CourseLayout course;
   int i = 0;
   for (float z : GetParam().ringsAt)
-    spec.objects.push_back(triggerBox("ring" + std::to_string(i++), "DashRing", Vec3(0, 1, z), Vec3(6, 4, 4)));
-  auto& host = load(spec);
+    course.objects.push_back(triggerBox("ring" + std::to_string(i++), "DashRing", Vec3(0, 1, z), Vec3(6, 4, 4)));
+  auto& host = load(course);
   ASSERT_TRUE(startRun());
   ASSERT_EQ(childrenNamed("DashAura"), 1);
   EXPECT_FALSE(childNamed("DashAura")->activeSelf());  // made hidden at set-up
@@ -81,9 +81,9 @@ INSTANTIATE_TEST_SUITE_P(Player, Dash, ::testing::ValuesIn(kDashCases),
 // --- Obstacle slow-down and the wind effect ----------------------------------------------------------
 
 TEST_F(PlayerContacts, ObstacleSlowsToTheFloorThenRecoversExactlyToTheDefaultSpeed) {
-  CourseSpec spec;
-  spec.objects.push_back(triggerBox("rock", "Obstacles", Vec3(0, 1, 10), Vec3(6, 4, 4)));
-  auto& host = load(spec);
+  CourseLayout course;
+  course.objects.push_back(triggerBox("rock", "Obstacles", Vec3(0, 1, 10), Vec3(6, 4, 4)));
+  auto& host = load(course);
   ASSERT_TRUE(startRun());
   int frames = 0;
   while (!player().leaningBack && frames++ < 60) host.runFrame();
@@ -111,9 +111,9 @@ TEST_F(PlayerContacts, ObstacleSlowsToTheFloorThenRecoversExactlyToTheDefaultSpe
 }
 
 TEST_F(PlayerContacts, WindEffectIsShownFadedOutAndBroughtBack) {
-  CourseSpec spec;
-  spec.objects.push_back(triggerBox("rock", "Obstacles", Vec3(0, 1, 10), Vec3(6, 4, 4)));
-  auto& host = load(spec);
+  CourseLayout course;
+  course.objects.push_back(triggerBox("rock", "Obstacles", Vec3(0, 1, 10), Vec3(6, 4, 4)));
+  auto& host = load(course);
   host.run(3);
   EXPECT_EQ(childrenNamed("Wind"), 0);  // nothing before the run
   ASSERT_TRUE(startRun());
@@ -148,9 +148,9 @@ TEST_F(PlayerContacts, WindEffectIsShownFadedOutAndBroughtBack) {
 // --- Slope launch, walls --------------------------------------------------------------------------
 
 TEST_F(PlayerContacts, SlopeTopThrowsTheCharacterUpAndLeavesAnEffectWhereItLaunched) {
-  CourseSpec spec;
-  spec.objects.push_back(triggerBox("slope", "SlopeTop", Vec3(0, 1, 10), Vec3(6, 4, 4)));
-  auto& host = load(spec);
+  CourseLayout course;
+  course.objects.push_back(triggerBox("slope", "SlopeTop", Vec3(0, 1, 10), Vec3(6, 4, 4)));
+  auto& host = load(course);
   ASSERT_TRUE(startRun());
   int frames = 0;
   while (fx.engine().findObject("JumpEffect") == nullptr && frames++ < 60) host.runFrame();
@@ -174,10 +174,10 @@ TEST_F(PlayerContacts, SlopeTopThrowsTheCharacterUpAndLeavesAnEffectWhereItLaunc
 }
 
 TEST_F(PlayerContacts, ClimbsAWallAndStopsDeadWhenLeavingIt) {
-  CourseSpec spec;
-  spec.player = {{"runSpeed", "1"}, {"defaultRunSpeed", "1"}, {"climbSpeed", "0.2"}};
-  spec.objects.push_back(triggerBox("wall", "WallTriger", Vec3(0, 3, 10), Vec3(6, 6, 4)));
-  auto& host = load(spec);
+  CourseLayout course;
+  course.player = {{"runSpeed", "1"}, {"defaultRunSpeed", "1"}, {"climbSpeed", "0.2"}};
+  course.objects.push_back(triggerBox("wall", "WallTriger", Vec3(0, 3, 10), Vec3(6, 6, 4)));
+  auto& host = load(course);
   ASSERT_TRUE(startRun());
   int frames = 0;
   while (!player().climOn && frames++ < 60) host.runFrame();
@@ -202,9 +202,9 @@ TEST_F(PlayerContacts, ClimbsAWallAndStopsDeadWhenLeavingIt) {
 // --- Damage zone ------------------------------------------------------------------------------------
 
 TEST_F(PlayerContacts, DamageZoneHitsOncePerSecondInsideCountedAcrossVisits) {
-  CourseSpec spec;
-  spec.objects.push_back(triggerBox("zone", "DamageZoneArea", Vec3(0, 1, -100), Vec3(4, 4, 4)));
-  auto& host = load(spec);
+  CourseLayout course;
+  course.objects.push_back(triggerBox("zone", "DamageZoneArea", Vec3(0, 1, -100), Vec3(4, 4, 4)));
+  auto& host = load(course);
   ASSERT_TRUE(runUntilGrounded());
   SceneObject& zone = fx.object("zone");
   const Vec3 onCharacter(0.0f, 1.0f, 0.0f);
@@ -251,12 +251,12 @@ const GoalLineCase kGoalLineCases[] = {
 
 TEST_P(GoalLine, AlignsWithTheGoalKeepingOnlyTheForwardAdvance) {
   const GoalLineCase& c = GetParam();
-  CourseSpec spec;
-  spec.player = {{"goal", R"("goal")"}};
-  spec.objects.push_back(R"({ "id": "goal", "position": [10, 0, 900] })");
-  spec.objects.push_back(triggerBox("ring", "DashRing", Vec3(0, 1, 10), Vec3(6, 4, 4)));
-  if (c.goalLine) spec.objects.push_back(triggerBox("line", "GoalLine", Vec3(0, 1, 10), Vec3(6, 4, 4)));
-  auto& host = load(spec);
+  CourseLayout course;
+  course.player = {{"goal", R"("goal")"}};
+  course.objects.push_back(R"({ "id": "goal", "position": [10, 0, 900] })");
+  course.objects.push_back(triggerBox("ring", "DashRing", Vec3(0, 1, 10), Vec3(6, 4, 4)));
+  if (c.goalLine) course.objects.push_back(triggerBox("line", "GoalLine", Vec3(0, 1, 10), Vec3(6, 4, 4)));
+  auto& host = load(course);
   ASSERT_TRUE(startRun());
   int frames = 0;
   while (!player().dashOn && frames++ < 60) host.runFrame();
@@ -279,9 +279,9 @@ INSTANTIATE_TEST_SUITE_P(Player, GoalLine, ::testing::ValuesIn(kGoalLineCases),
                          [](const auto& c) { return std::string(c.param.name); });
 
 TEST_F(PlayerContacts, GoalClearsTheStageAndStopsTheCharacter) {
-  CourseSpec spec;
-  spec.objects.push_back(triggerBox("goalVolume", "Goal", Vec3(0, 1, 20), Vec3(6, 4, 4)));
-  auto& host = load(spec);
+  CourseLayout course;
+  course.objects.push_back(triggerBox("goalVolume", "Goal", Vec3(0, 1, 20), Vec3(6, 4, 4)));
+  auto& host = load(course);
   ASSERT_TRUE(startRun());
   int frames = 0;
   while (!stage().stageCear && frames++ < 60) host.runFrame();

@@ -27,12 +27,12 @@ const HitsCase kHitsCases[] = {
 
 TEST_P(TenHits, EndTheRunOnlyAtZeroExactly) {
   const HitsCase& c = GetParam();
-  CourseSpec spec;
-  spec.player = {{"difficultLevel", c.difficultLevel}};
+  CourseLayout course;
+  course.player = {{"difficultLevel", c.difficultLevel}};
   for (int i = 0; i < 10; ++i)
-    spec.objects.push_back(triggerBox("rock" + std::to_string(i), "Obstacles",
+    course.objects.push_back(triggerBox("rock" + std::to_string(i), "Obstacles",
                                       Vec3(0, 1, 20.0f + 20.0f * static_cast<float>(i)), Vec3(6, 4, 4)));
-  auto& host = load(spec);
+  auto& host = load(course);
   ASSERT_TRUE(startRun());
   host.run(900);  // well past the last obstacle, even at the slowed speed
   EXPECT_EQ(sounds.count("damage"), 10);
@@ -58,12 +58,12 @@ INSTANTIATE_TEST_SUITE_P(Player, TenHits, ::testing::ValuesIn(kHitsCases),
 class PlayerDamage : public PlayerCourse {};
 
 TEST_F(PlayerDamage, HitsAfterTheStageIsLostNeitherSoundNorCost) {
-  CourseSpec spec;
-  spec.groundEnd = 5.0f;
-  spec.player = {{"dethFallLine", "-2"}};
+  CourseLayout course;
+  course.groundEnd = 5.0f;
+  course.player = {{"dethFallLine", "-2"}};
   // An obstacle below the fall line, met after the run is lost.
-  spec.objects.push_back(triggerBox("rock", "Obstacles", Vec3(0, -10, 40), Vec3(10, 14, 100)));
-  auto& host = load(spec);
+  course.objects.push_back(triggerBox("rock", "Obstacles", Vec3(0, -10, 40), Vec3(10, 14, 100)));
+  auto& host = load(course);
   ASSERT_TRUE(startRun());
   host.run(120);
   EXPECT_TRUE(stage().gameOver);

@@ -9,13 +9,13 @@ namespace {
 class PlayerGround : public PlayerCourse {};
 
 TEST_F(PlayerGround, LandingAnimationAndSoundOncePerGroundContact) {
-  CourseSpec spec;
-  spec.playerAt = Vec3(0.0f, 2.0f, 0.0f);
-  spec.groundEnd = 5.0f;
+  CourseLayout course;
+  course.playerAt = Vec3(0.0f, 2.0f, 0.0f);
+  course.groundEnd = 5.0f;
   // A lower piece further on: running off the first one lands the character a second time.
-  spec.objects.push_back(R"({ "id": "lower", "tag": "Ground", "layer": "Ground", "position": [0, -3.5, 500],
+  course.objects.push_back(R"({ "id": "lower", "tag": "Ground", "layer": "Ground", "position": [0, -3.5, 500],
       "components": [ { "type": "BoxCollider", "size": [80, 1, 980] } ] })");
-  auto& host = load(spec);
+  auto& host = load(course);
 
   int landingFrames = 0;
   int landingRises = 0;
@@ -49,9 +49,9 @@ TEST_F(PlayerGround, LandingAnimationAndSoundOncePerGroundContact) {
 }
 
 TEST_F(PlayerGround, AirAnimationStartsAfterTheAirDelay) {
-  CourseSpec spec;
-  spec.groundEnd = 5.0f;
-  auto& host = load(spec);
+  CourseLayout course;
+  course.groundEnd = 5.0f;
+  auto& host = load(course);
   ASSERT_TRUE(startRun());
   int frame = 0;
   while (player().isGround && frame < 60) {
@@ -66,10 +66,10 @@ TEST_F(PlayerGround, AirAnimationStartsAfterTheAirDelay) {
 }
 
 TEST_F(PlayerGround, FallLineEndsTheRunOnceAndLeavesTheSceneLoaded) {
-  CourseSpec spec;
-  spec.groundEnd = 5.0f;
-  spec.player = {{"dethFallLine", "-5"}};
-  auto& host = load(spec);
+  CourseLayout course;
+  course.groundEnd = 5.0f;
+  course.player = {{"dethFallLine", "-5"}};
+  auto& host = load(course);
   ASSERT_TRUE(startRun());
   int frames = 0;
   while (character().position().y > -5.0f && frames < 300) {

@@ -13,9 +13,9 @@ namespace {
 class PlayerInput : public PlayerCourse {};
 
 TEST_F(PlayerInput, StartPressIsRefusedInTheAirAndAcceptedOnTheGround) {
-  CourseSpec spec;
-  spec.playerAt = Vec3(0.0f, 3.0f, 0.0f);  // still dropping onto the ground at load
-  auto& host = load(spec);
+  CourseLayout course;
+  course.playerAt = Vec3(0.0f, 3.0f, 0.0f);  // still dropping onto the ground at load
+  auto& host = load(course);
   host.run(2);
   ASSERT_FALSE(player().isGround);
   click(kStartButtonAt);
@@ -72,9 +72,9 @@ const DragCase kDragCases[] = {
 
 TEST_P(DragSteering, MovesTheCharacterSideways) {
   const DragCase& c = GetParam();
-  CourseSpec spec;
-  spec.player = c.fields;
-  auto& host = load(spec);
+  CourseLayout course;
+  course.player = c.fields;
+  auto& host = load(course);
   ASSERT_TRUE(startRun());
   for (const PointerStep& s : c.steps) {
     switch (s.kind) {
@@ -129,9 +129,9 @@ const TapCase kTapCases[] = {
 
 TEST_P(DoubleTap, MovesSidewaysByThePointerTravel) {
   const TapCase& c = GetParam();
-  CourseSpec spec;
-  spec.player = {{"minX", "-1"}, {"maxX", "1"}};  // the double tap is not held within these
-  auto& host = load(spec);
+  CourseLayout course;
+  course.player = {{"minX", "-1"}, {"maxX", "1"}};  // the double tap is not held within these
+  auto& host = load(course);
   ASSERT_TRUE(startRun());
   ASSERT_LT(fx.engine().time().frameCount, 16);  // the start press is no part of a double tap
   for (const Tap& t : c.taps) {
@@ -153,9 +153,9 @@ class DoubleTapDrop : public PlayerCourse {
   /// Runs to frame 70 on a course whose ground ends at `groundEnd`, double tapping at frames 49
   /// and 64 if `tap`; returns the character's vertical velocity then.
   float verticalVelocityAfter(float groundEnd, bool tap) {
-    CourseSpec spec;
-    spec.groundEnd = groundEnd;
-    auto& host = load(spec);
+    CourseLayout course;
+    course.groundEnd = groundEnd;
+    auto& host = load(course);
     EXPECT_TRUE(startRun());
     for (std::int64_t frame : {49, 64}) {
       while (fx.engine().time().frameCount < frame - 1) host.runFrame();

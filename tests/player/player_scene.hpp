@@ -46,7 +46,7 @@ class SoundLog : public EngineObserver {
 
 /// The scene's parts. `player` entries replace or add PlayerScript fields (JSON values);
 /// `objects` are further objects (JSON text) placed at the top level.
-struct CourseSpec {
+struct CourseLayout {
   std::map<std::string, std::string> player;
   std::vector<std::string> objects;
   Vec3 playerAt{0.0f, 0.05f, 0.0f};
@@ -62,7 +62,7 @@ inline std::string triggerBox(const std::string& id, const std::string& tag, Vec
          num(size.x) + "," + num(size.y) + "," + num(size.z) + "] } ] }";
 }
 
-inline std::string courseJson(const CourseSpec& spec) {
+inline std::string courseJson(const CourseLayout& course) {
   std::map<std::string, std::string> fields = {
       {"runSpeed", "0.8"},
       {"slideSpeed", "10"},
@@ -82,13 +82,13 @@ inline std::string courseJson(const CourseSpec& spec) {
       {"damageSE", R"("sounds/damage.wav")"},
       {"DamageImg", R"("flash")"},
   };
-  for (const auto& [k, v] : spec.player) fields[k] = v;
+  for (const auto& [k, v] : course.player) fields[k] = v;
   std::string playerFields;
   for (const auto& [k, v] : fields) playerFields += ", \"" + k + "\": " + v;
 
   const std::string call = R"({"object": "player", "component": "PlayerScript", "method": ")";
-  const float groundLength = spec.groundEnd + 10.0f;
-  const float groundMiddle = (spec.groundEnd - 10.0f) / 2.0f;
+  const float groundLength = course.groundEnd + 10.0f;
+  const float groundMiddle = (course.groundEnd - 10.0f) / 2.0f;
   auto num = [](float v) { return std::to_string(v); };
 
   std::string json = R"({
@@ -122,8 +122,8 @@ inline std::string courseJson(const CourseSpec& spec) {
     ] },
     { "id": "ground", "tag": "Ground", "layer": "Ground", "position": [0, -0.5, )" + num(groundMiddle) + R"(],
       "components": [ { "type": "BoxCollider", "size": [80, 1, )" + num(groundLength) + R"(] } ] },
-    { "id": "player", "tag": "Player", "position": [)" + num(spec.playerAt.x) + "," + num(spec.playerAt.y) + "," +
-                     num(spec.playerAt.z) + R"(], "components": [
+    { "id": "player", "tag": "Player", "position": [)" + num(course.playerAt.x) + "," + num(course.playerAt.y) + "," +
+                     num(course.playerAt.z) + R"(], "components": [
       { "type": "Rigidbody", "freezeRotationX": true, "freezeRotationY": true, "freezeRotationZ": true },
       { "type": "CapsuleCollider", "radius": 0.5, "height": 2, "center": [0, 1, 0] },
       { "type": "Animator", "parameters": [
@@ -134,7 +134,7 @@ inline std::string courseJson(const CourseSpec& spec) {
         { "name": "run", "type": "float" } ] },
       { "type": "AudioSource" },
       { "type": "PlayerScript")" + playerFields + R"( } ] })";
-  for (const auto& o : spec.objects) json += ",\n    " + o;
+  for (const auto& o : course.objects) json += ",\n    " + o;
   json += "\n  ]\n}";
   return json;
 }
@@ -149,8 +149,8 @@ class PlayerCourse : public ::testing::Test {
     if (observing_) fx.engine().removeObserver(&sounds);
   }
 
-  HeadlessHost& load(const CourseSpec& spec) {
-    HeadlessHost& host = fx.load(courseJson(spec));
+  HeadlessHost& load(const CourseLayout& course) {
+    HeadlessHost& host = fx.load(courseJson(course));
     host.engine().addObserver(&sounds);
     observing_ = true;
     return host;

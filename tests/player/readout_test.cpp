@@ -13,8 +13,8 @@ namespace {
 class PlayerReadout : public PlayerCourse {};
 
 TEST_F(PlayerReadout, SpeedReadoutShowsWorldUnitsPerSecondAndSaturatesOnATeleport) {
-  CourseSpec spec;
-  auto& host = load(spec);
+  CourseLayout course;
+  auto& host = load(course);
   ASSERT_TRUE(startRun());
   host.run(30);
   const std::string& text = fx.component<Text>("speed").text();
@@ -31,8 +31,8 @@ TEST_F(PlayerReadout, SpeedReadoutShowsWorldUnitsPerSecondAndSaturatesOnATelepor
 }
 
 TEST_F(PlayerReadout, SpeedReadoutStandsStillBeforeTheRun) {
-  CourseSpec spec;
-  auto& host = load(spec);
+  CourseLayout course;
+  auto& host = load(course);
   host.run(30);
   EXPECT_EQ(fx.component<Text>("speed").text(), "");
 }
@@ -48,8 +48,8 @@ class ZeroFrameTime : public PlayerCourse {
 };
 
 TEST_F(ZeroFrameTime, RunValueIsZeroNotInfinite) {
-  CourseSpec spec;
-  auto& host = load(spec);
+  CourseLayout course;
+  auto& host = load(course);
   host.run(2);
   character().setPosition(Vec3(0.0f, 0.05f, 25.0f));
   host.runFrame();
