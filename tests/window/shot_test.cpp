@@ -13,6 +13,7 @@
 #include "backends/window/offscreen.hpp"
 #include "engine/object.hpp"
 #include "engine/rendering.hpp"
+#include "offscreen_fixture.hpp"
 
 // Mesa keeps per-process allocations in its GL driver (shader compiler caches, the loaded
 // driver's tables) that it never frees; they are not ours to leak.
@@ -24,17 +25,11 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace runner {
 namespace {
 
-constexpr int kWidth = 540, kHeight = 960;
-
-struct Pixel {
-  int r, g, b;
-};
-
 bool within(int value, float a, float b) {
   return value >= int(std::min(a, b) * 255) - 2 && value <= int(std::max(a, b) * 255 + 1.0f) + 2;
 }
 /// A sky pixel: the sky fades from its overhead colour to the horizon's, channel by channel.
-bool isSky(Pixel p, const Engine& engine) {
+bool isSky(testing::Rgb p, const Engine& engine) {
   const Color top = skyColor(engine), horizon = horizonColor(engine);
   return within(p.r, top.r, horizon.r) && within(p.g, top.g, horizon.g) && within(p.b, top.b, horizon.b);
 }
@@ -45,30 +40,12 @@ std::string oneShape(const std::string& mesh, const std::string& extra = "") {
     { "type": "Renderer", "mesh": ")" + mesh + R"(", "size": [4, 4, 4])" + extra + R"( } ] } ] })";
 }
 
-class ShotTest : public ::testing::Test {
+class ShotTest : public testing::OffscreenShot {
  protected:
-  void SetUp() override {
-    registerAllTypes(types_);
-    std::string error;
-    context_ = OffscreenContext::create(kWidth, kHeight, error);
-    if (!context_) GTEST_SKIP() << "no offscreen GL here: " << error;
-    ASSERT_TRUE(renderer_.init(error)) << error;
-  }
-
-  /// Loads a scene by name or, when it starts with "{", from its text.
-  void load(const std::string& scene) {
-    HostOptions options;
-    options.assets = RUNNER_SOURCE_DIR "/assets";
-    host_ = std::make_unique<HeadlessHost>(types_, options);
-    std::vector<std::string> errors;
-    const bool ok = scene.starts_with("{") ? host_->loadSceneText(scene, errors) : host_->loadScene(scene, errors);
-    ASSERT_TRUE(ok) << (errors.empty() ? "" : errors.front());
-  }
   /// Runs `frames` frames at 1/60 s and draws the last one.
   void render(int frames) {
     host_->run(frames);
-    renderer_.draw(host_->engine(), kWidth, kHeight, kWidth, kHeight);
-    pixels_ = context_->readPixels();
+    draw();
   }
   /// How many of a grid of pixels over the middle of the image are not the sky.
   double drawnFraction() const {
@@ -77,23 +54,6 @@ class ShotTest : public ::testing::Test {
       for (int x = kWidth / 2 - 40; x <= kWidth / 2 + 40; x += 4, ++all) drawn += isSky(at(x, y), host_->engine()) ? 0 : 1;
     return static_cast<double>(drawn) / all;
   }
-  /// The pixel at (x, y) from the top-left corner.
-  Pixel at(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 4;
-    return {pixels_[i], pixels_[i + 1], pixels_[i + 2]};
-  }
-  /// Where a world point lands in the image, from the top-left corner.
-  void project(Vec3 world, int& x, int& y) const {
-    const Vec4 clip = worldViewProjection(host_->engine(), float(kWidth) / kHeight) * Vec4(world, 1);
-    x = static_cast<int>((clip.x / clip.w * 0.5f + 0.5f) * kWidth);
-    y = static_cast<int>((0.5f - clip.y / clip.w * 0.5f) * kHeight);
-  }
-
-  TypeRegistry types_;
-  std::unique_ptr<OffscreenContext> context_;
-  GlRenderer renderer_;
-  std::unique_ptr<HeadlessHost> host_;
-  std::vector<std::uint8_t> pixels_;
 };
 
 TEST_F(ShotTest, DemoShowsTheSkyAboveAndTheGroundBelow) {
