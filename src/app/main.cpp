@@ -206,7 +206,10 @@ int runAutopilot(const Common& common, const char* argv0, const std::string& sce
 }
 
 #if RUNNER_HAS_WINDOW
-int runPlay(const Common& common, const char* argv0, const std::string& scene, const std::string& recordFile) {
+/// `fallBack`: the window was not asked for by name, so where none can be opened (a display
+/// variable with no reachable display) the game plays headless instead of failing.
+int runPlay(const Common& common, const char* argv0, const std::string& scene, const std::string& recordFile,
+            bool fallBack) {
   TypeRegistry types;
   registerAllTypes(types);
   PlayOptions options;
@@ -214,7 +217,14 @@ int runPlay(const Common& common, const char* argv0, const std::string& scene, c
   options.scene = scene;
   options.recordFile = recordFile;
   std::string error;
-  return playInWindow(types, options, error) ? 0 : fail(error);
+  if (playInWindow(types, options, error)) return 0;
+  const bool noWindow = error.starts_with("cannot start the video system") ||
+                        error.starts_with("cannot open a window") || error.starts_with("cannot create a GL");
+  if (fallBack && noWindow) {
+    std::fprintf(stderr, "runner: %s; playing headless instead\n", error.c_str());
+    return runDefault(common, argv0);
+  }
+  return fail(error);
 }
 
 int runShot(const Common& common, const char* argv0, ShotOptions options) {
@@ -294,7 +304,8 @@ int main(int argc, char** argv) {
   if (*typesCommand) return runTypes(onlyType);
 #if RUNNER_HAS_WINDOW
   if (*shot) return runShot(common, argv[0], shotOptions);
-  if (*play || (hasDisplay() && !headless)) return runPlay(common, argv[0], playScene, recordFile);
+  if (*play) return runPlay(common, argv[0], playScene, recordFile, false);
+  if (hasDisplay() && !headless) return runPlay(common, argv[0], playScene, recordFile, true);
 #endif
   return runDefault(common, argv[0]);
 }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "backends/window/platform.hpp"
 #include "engine/assets.hpp"
@@ -107,6 +108,15 @@ class SdlPlatform final : public Platform {
   bool open(const WindowOptions& options, std::string& error) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
       error = std::string("cannot start the video system: ") + SDL_GetError();
+      return false;
+    }
+    // With no reachable display SDL falls back to a driver that shows nothing; unless that was
+    // asked for (SDL_VIDEODRIVER), a window nobody can see is no window.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (driver != nullptr && (asked == nullptr || *asked == '\0') &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+      error = std::string("cannot start the video system: no display can be reached (SDL chose \"") + driver + "\")";
       return false;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
