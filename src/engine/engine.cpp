@@ -710,6 +710,8 @@ void Engine::tearDownScene() {
 }
 
 void Engine::buildScene(const SceneBlueprint& scene) {
+  static std::uint64_t lastSerial = 0;  // one thread: the engine's
+  sceneSerial_ = ++lastSerial;
   activeSceneName_ = scene.name;
   sky_ = scene.settings.sky;
   time_.fixedDeltaTime = scene.settings.fixedStep;

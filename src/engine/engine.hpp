@@ -94,6 +94,9 @@ class Engine {
   /// The name of the scene now running ("" before the first load).
   const std::string& activeSceneName() const { return activeSceneName_; }
   const SceneBlueprint* activeScene() const { return scene_.get(); }
+  /// A number no other scene load of any engine in this process has had: caches keyed on it
+  /// (a renderer's) know when the scene they looked at is gone, even if an allocation is reused.
+  std::uint64_t sceneSerial() const { return sceneSerial_; }
   /// The problems of the last scene load that failed (empty when it succeeded).
   const std::vector<std::string>& sceneLoadErrors() const { return sceneLoadErrors_; }
 
@@ -245,6 +248,7 @@ class Engine {
 
   std::shared_ptr<const SceneBlueprint> scene_;
   std::string activeSceneName_;
+  std::uint64_t sceneSerial_ = 0;
   std::string pendingScene_;
   std::vector<std::string> sceneLoadErrors_;
   const Material* sky_ = nullptr;

@@ -182,7 +182,7 @@ struct GlRenderer::Impl {
   PropertyId glossiness = PropertyId::of("_Glossiness");
 
   // The character, found once per scene (see findFigure).
-  const SceneBlueprint* figureScene = nullptr;
+  std::uint64_t figureScene = 0;  // the scene serial the search looked at
   std::size_t figureSearchedCount = 0;
   Ref<SceneObject> figureObject;
   const std::string* figureState = nullptr;
@@ -313,9 +313,11 @@ struct GlRenderer::Impl {
   /// or objects were added while none was found, so a steady frame does no search.
   SceneObject* findFigure(const Engine& engine) {
     const std::size_t count = engine.objects().size();
-    if (engine.activeScene() == figureScene && (figureObject || count == figureSearchedCount))
+    // The reference is read only while its scene lives: another scene's (or another engine's)
+    // would point into slots that are gone.
+    if (engine.sceneSerial() == figureScene && (figureObject || count == figureSearchedCount))
       return figureObject.get();
-    figureScene = engine.activeScene();
+    figureScene = engine.sceneSerial();
     figureSearchedCount = count;
     figureObject.reset();
     figureState = nullptr;
