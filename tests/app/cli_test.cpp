@@ -58,3 +58,24 @@ TEST(Cli, SimWritesATraceLinePerFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// `runner check` passes every shipped scene, naming each file "ok".
+TEST(Cli, CheckPassesEveryShippedScene) {
+  std::string files;
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(assets() + "/scenes")) {
+    if (entry.path().extension() != ".json") continue;
+    files += " " + entry.path().string();
+    ++count;
+  }
+  ASSERT_GE(count, 3);
+  const runner::test::ProgramRun o = run("--assets " + assets() + " check" + files);
+  EXPECT_EQ(o.status, 0) << o.output;
+  int ok = 0;
+  for (auto at = o.output.find(": ok\n"); at != std::string::npos; at = o.output.find(": ok\n", at + 1)) ++ok;
+  EXPECT_EQ(ok, count) << o.output;
+}
+
+}  // namespace
