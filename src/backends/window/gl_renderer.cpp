@@ -415,10 +415,16 @@ struct GlRenderer::Impl {
       const float cx = (corner == 1 || corner == 2) ? 0.5f : -0.5f, cy = corner >= 2 ? 0.5f : -0.5f;
       particleVertices.push_back({c.x, c.y, c.z, cx, cy, size, 0.05f, 0.07f, 0.1f, alpha});
     }
+    drawQuads(viewProjection, across, along, horizon);
+    glUseProgram(world);
+  }
+
+  /// Draws particleVertices with the particle program, each quad laid along `right` and `up`.
+  void drawQuads(const Mat4& viewProjection, Vec3 right, Vec3 up, Color horizon) {
     glUseProgram(particles);
     glUniformMatrix4fv(uParticleViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniform3f(uParticleRight, across.x, across.y, across.z);
-    glUniform3f(uParticleUp, along.x, along.y, along.z);
+    glUniform3f(uParticleRight, right.x, right.y, right.z);
+    glUniform3f(uParticleUp, up.x, up.y, up.z);
     glUniform3f(uParticleCamera, cameraPosition.x, cameraPosition.y, cameraPosition.z);
     glUniform2f(uParticleFog, kFogStart, kFogDensity);
     glUniform3f(uParticleHorizon, horizon.r, horizon.g, horizon.b);
@@ -427,7 +433,6 @@ struct GlRenderer::Impl {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleVertices.size() * sizeof(ParticleVertex)),
                  particleVertices.data(), GL_STREAM_DRAW);
     glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(particleVertices.size()));
-    glUseProgram(world);
   }
 
   void drawSky(const Mat4& viewProjection, Color zenith, Color horizon) {
@@ -461,18 +466,7 @@ struct GlRenderer::Impl {
     }
     if (particleVertices.empty()) return;
     const Mat4 eye = glm::inverse(view);
-    glUseProgram(particles);
-    glUniformMatrix4fv(uParticleViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniform3f(uParticleRight, eye[0].x, eye[0].y, eye[0].z);
-    glUniform3f(uParticleUp, eye[1].x, eye[1].y, eye[1].z);
-    glUniform3f(uParticleCamera, cameraPosition.x, cameraPosition.y, cameraPosition.z);
-    glUniform2f(uParticleFog, kFogStart, kFogDensity);
-    glUniform3f(uParticleHorizon, horizon.r, horizon.g, horizon.b);
-    glBindVertexArray(particleVao);
-    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleVertices.size() * sizeof(ParticleVertex)),
-                 particleVertices.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(particleVertices.size()));
+    drawQuads(viewProjection, Vec3(eye[0]), Vec3(eye[1]), horizon);
   }
 
   void drawWorld(const Engine& engine, float aspect) {
