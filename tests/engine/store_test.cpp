@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "support/killed_writer.hpp"
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -498,17 +500,8 @@ TEST_F(StoreTest, WriterKilledMidLoopLeavesACompleteOldOrNewStore) {
 
   // Readers in the meantime see whole generations only; the child is killed before any assertion
   // can end the test.
-  std::vector<std::string> problems;
-  for (int look = 0; look < 40; ++look) {
-    const std::string problem = completeGenerationProblem(file);
-    if (!problem.empty()) problems.push_back(problem);
-    const timespec pause{0, 1000000};
-    ::nanosleep(&pause, nullptr);
-  }
-  ::kill(writer, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "writer status " << status;
+  const std::vector<std::string> problems =
+      runner::test::watchThenKill(writer, [&] { return completeGenerationProblem(file); });
   EXPECT_EQ(problems, std::vector<std::string>{});
 
   EXPECT_EQ(completeGenerationProblem(file), "");

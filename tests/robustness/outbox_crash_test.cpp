@@ -2,6 +2,8 @@
 // leaves the outbox as it was or as it was to become, never torn and never losing an event; a
 // corrupt outbox file is reported once and replaced by the next start's write.
 #include <gtest/gtest.h>
+
+#include "support/killed_writer.hpp"
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -201,17 +203,8 @@ TEST_F(OutboxCrashTest, ServiceKilledWhileWritingLosesNothingItHadWritten) {
     }
     ::_exit(0);
   }
-  std::vector<std::string> problems;
-  for (int look = 0; look < 40; ++look) {
-    const std::string problem = wholeOutboxProblem(outboxFile());
-    if (!problem.empty()) problems.push_back(problem);
-    const timespec pause{0, 1000000};
-    ::nanosleep(&pause, nullptr);
-  }
-  ::kill(writer, SIGKILL);
-  int status = 0;
-  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "writer status " << status;
+  const std::vector<std::string> problems =
+      runner::test::watchThenKill(writer, [&] { return wholeOutboxProblem(outboxFile()); });
   EXPECT_EQ(problems, std::vector<std::string>{});
 
   std::uint64_t events = 0;
