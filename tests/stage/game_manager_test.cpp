@@ -292,14 +292,16 @@ TEST_F(GameManagerTest, ReStartEmptiesTheStoreThenLoadsTheActiveSceneAgain) {
   host.runFrame();
   manager().gameOver = true;
   host.runFrame();
-  const GameManager* before = &manager();
+  const Ref<GameManager> before = &manager();
   fx.engine().invoke(manager(), "ReStart", 0.0f);  // what the restart control's binding does
   host.runFrame();
   EXPECT_FALSE(store.hasKey("bestStage"));
   EXPECT_FALSE(store.hasKey("playerName"));
   EXPECT_EQ(watch.loadedScenes, std::vector<std::string>{"Stage"});
   EXPECT_EQ(fx.engine().activeSceneName(), "Stage");
-  EXPECT_NE(&manager(), before);  // a fresh manager, from the defaults
+  // A fresh manager, from the defaults: the old one is gone (its memory may be reused, so the
+  // reference, not the address, tells).
+  EXPECT_TRUE(before.isMissing());
   EXPECT_FALSE(manager().gameOver);
   EXPECT_TRUE(shown("restart"));   // not started yet
   host.runFrame();
