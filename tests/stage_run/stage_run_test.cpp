@@ -175,7 +175,7 @@ TEST_P(DragScale, IsLearntFromTheCharacter) {
   EXPECT_EQ(problemCount(host.logLines()), 0) << problems(host.logLines());
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, DragScale, ::testing::Values(Scale{8.0f, 6}, Scale{24.0f, 4}, Scale{60.0f, 4}),
+INSTANTIATE_TEST_SUITE_P(Scales, DragScale, ::testing::Values(Scale{8.0f, 5}, Scale{24.0f, 4}, Scale{60.0f, 4}),
                          [](const ::testing::TestParamInfo<Scale>& c) {
                            return "SlideSpeed" + std::to_string(static_cast<int>(c.param.slideSpeed));
                          });
