@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/autopilot.hpp"
 #include "app/game_types.hpp"
 #include "backends/headless/host.hpp"
 #include "backends/headless/input_script.hpp"
@@ -218,36 +219,52 @@ void landingRow(float height) {
 // --- The shipped stage -------------------------------------------------------------------------
 
 struct SoundCount final : EngineObserver {
-  int landingAtLoad = 0;
+  int atLoad = 0;
   Engine* engine = nullptr;
   void soundPlayed(const SceneObject&, const AudioClip&) override {
-    if (engine->time().frameCount <= 2) ++landingAtLoad;
+    if (engine->time().frameCount <= 2) ++atLoad;
   }
 };
 
-void goalRun(const char* inputName) {
+std::string shippedStage() {
   std::ifstream in(assetsFolder() / "scenes" / "Proposal3.json");
   std::stringstream text;
   text << in.rdbuf();
-  // The probe goes first among the scene's objects, so that its frame step runs first.
-  std::string scene = text.str();
-  const std::size_t objects = scene.find("\"objects\"");
-  const std::size_t open = objects == std::string::npos ? objects : scene.find('[', objects);
-  if (open == std::string::npos) {
-    std::fprintf(stderr, "feel_probe: Proposal3.json has no object list\n");
+  return text.str();
+}
+
+// The stage with `from` replaced by `to` (once); exits when `from` is not there.
+std::string changed(std::string scene, const std::string& from, const std::string& to) {
+  const std::size_t at = scene.find(from);
+  if (at == std::string::npos) {
+    std::fprintf(stderr, "feel_probe: Proposal3.json has no %s\n", from.c_str());
     std::exit(1);
   }
-  scene.insert(open + 1, R"({ "id": "feelProbe", "components": [
+  return scene.replace(at, from.size(), to);
+}
+
+// One run of the stage: the recorded input `inputName` (from assets/inputs), or the autopilot
+// when it is null. `label` names the run's rows.
+void stageRun(const std::string& stageText, const char* inputName, const char* label) {
+  // The probe goes first among the scene's objects, so that its frame step runs first.
+  const std::string scene =
+      changed(stageText, "\"objects\": [", R"("objects": [ { "id": "feelProbe", "components": [
       { "type": "SinkProbe", "target": "player", "ground": ["Ground"] } ] },)");
   auto host = loadText(scene, "Proposal3.json");
-  InputScript script;
-  std::string error;
-  if (!InputScript::load((assetsFolder() / "inputs" / inputName).string(), script, error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    std::exit(1);
-  }
-  host->script() = script;
   Engine& engine = host->engine();
+  Autopilot pilot(engine);
+  std::int64_t frames = 2400;
+  if (inputName != nullptr) {
+    InputScript script;
+    std::string error;
+    if (!InputScript::load((assetsFolder() / "inputs" / inputName).string(), script, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      std::exit(1);
+    }
+    host->script() = script;
+  } else {
+    pilot.attach(*host);
+  }
   SoundCount sounds;
   sounds.engine = &engine;
   engine.addObserver(&sounds);
@@ -262,80 +279,86 @@ void goalRun(const char* inputName) {
   const LayerMask ground{1u << 8};
 
   Depths slopeRun, slopeDash, flat, drawn;
-  bool landingAnimAtLoad = false;
-  float smallestPixels = 1.0e9f, largestLag = 0.0f;
+  bool landingAtLoad = false;
+  float smallestPixels = 1.0e9f, farthestBehind = 0.0f;
   Vec3 lastCamera = cameraObject.position();
-  std::vector<float> cameraSpeed;  // per frame of the run, from the start control to the goal
+  std::vector<float> cameraSpeed;  // per frame, from the start control to the goal
   std::vector<std::size_t> attachments;
   bool wasAttached = false;
   int climbs = 0;
-  bool wasClimbing = false;
-  float highestAfterClimb = -1.0e9f;
-  int framesSinceClimb = 1000;
-  const std::int64_t frames = script.events().back().frame + 60;
-  for (std::int64_t f = 1; f <= frames; ++f) {
+  float overshoot = -1.0e9f;
+  int sinceClimb = 1000;
+  std::int64_t goalFrame = -1;
+  std::int64_t outcomeFrame = -1;
+  for (std::int64_t f = 1; f <= frames && !(inputName == nullptr && pilot.finished()); ++f) {
+    // A second of the ending, then the run is over.
+    if (outcomeFrame > 0 && f > outcomeFrame + 60) break;
+    if (outcomeFrame < 0 && (stage.stageCear || stage.gameOver)) outcomeFrame = f;
     host->runFrame();
-    if (f <= 2 && animator.getBool("Landing")) landingAnimAtLoad = true;
+    if (f <= 2 && animator.getBool("Landing")) landingAtLoad = true;
     if (probe.hasDepth) {
       RaycastHit hit;
       const bool onSlope = raycast(engine, player.position() + Vec3(0, 2, 0), Vec3(0, -1, 0), 40.0f, ground, hit) &&
                            hit.object != nullptr && hit.object->id() == "slope";
-      if (onSlope) (ps.dashOn ? slopeDash : slopeRun).add(probe.depth);
-      else flat.add(probe.depth);
+      if (onSlope) {
+        (ps.dashOn ? slopeDash : slopeRun).add(probe.depth);
+      } else {
+        flat.add(probe.depth);
+      }
     }
     float d = 0.0f;
     if (sinkDepth(engine, player, ground, d)) drawn.add(d);
 
-    // The climb: how many times, and how high the capsule's lowest point gets over the ledge
-    // (the ground piece the wall leads up to, its top at y = 0) after the climb ends.
-    if (ps.climOn && !wasClimbing) ++climbs;
-    if (!ps.climOn && wasClimbing) framesSinceClimb = 0;
-    wasClimbing = ps.climOn;
-    if (framesSinceClimb < 30) {
-      highestAfterClimb = std::max(highestAfterClimb, player.position().y - 1.0f);
-      ++framesSinceClimb;
-    }
+    // The climb: how many, and how high the capsule's lowest point gets over the ledge (the
+    // ground piece the wall leads up to, its top at y = 0) from the last climbing frame on.
+    if (ps.climOn && sinceClimb > 0) ++climbs;
+    sinceClimb = ps.climOn ? 0 : sinceClimb + 1;
+    if (sinceClimb < 30 && climbs > 0) overshoot = std::max(overshoot, player.position().y - 1.0f);
 
-    // The camera, from the start control to the goal.
     const Vec3 cam = cameraObject.position();
     if (ps.start && !stage.stageCear) {
       const Vec3 top = camera.worldToScreenPoint(player.position() + Vec3(0, 1, 0), kScreenWidth, kScreenHeight);
       const Vec3 bottom = camera.worldToScreenPoint(player.position() - Vec3(0, 1, 0), kScreenWidth, kScreenHeight);
       smallestPixels = std::min(smallestPixels, std::fabs(top.y - bottom.y));
-      largestLag = std::max(largestLag, player.position().z - cam.z);
+      farthestBehind = std::max(farthestBehind, player.position().z - cam.z);
       const bool attached = cameraObject.parent() == &player;
       if (attached && !wasAttached) attachments.push_back(cameraSpeed.size());
       wasAttached = attached;
       cameraSpeed.push_back(length(cam - lastCamera));
     }
+    if (stage.stageCear && goalFrame < 0) goalFrame = f;
     lastCamera = cam;
   }
+  engine.removeObserver(&sounds);
   // The largest change of the camera's speed from one frame to the next around each attachment
-  // (the two frames before it to the three after).
+  // (two frames before it to three after).
   float largestJump = 0.0f;
   for (std::size_t k : attachments)
     for (std::size_t i = k >= 2 ? k - 2 : 1; i <= k + 3 && i < cameraSpeed.size(); ++i)
       if (i >= 1 && cameraSpeed[i - 1] > 0.0f)
         largestJump = std::max(largestJump, std::fabs(cameraSpeed[i] - cameraSpeed[i - 1]) / cameraSpeed[i - 1]);
-  auto fmt = [](float v) { return std::to_string(v).substr(0, 5); };
-  std::printf("| %s: slope, running | %s | longest stretch deeper than 0.02: %d frames |\n", inputName,
-              fmt(slopeRun.deepest).c_str(), slopeRun.longestOver2cm);
-  std::printf("| %s: slope, dashing | %s | longest stretch deeper than 0.02: %d frames |\n", inputName,
-              fmt(slopeDash.deepest).c_str(), slopeDash.longestOver2cm);
-  std::printf("| %s: floors and landings | %s | longest stretch deeper than 0.02: %d frames, deeper than 0.01: %d |\n",
-              inputName, fmt(flat.deepest).c_str(), flat.longestOver2cm, flat.longestOver1cm);
-  std::printf("| %s: drawn (end of frame) | %s | |\n", inputName, fmt(drawn.deepest).c_str());
-  std::printf("| %s: climbs at the wall | %d | lowest point over the ledge after the climb, highest: %.2f |\n",
-              inputName, climbs, static_cast<double>(highestAfterClimb));
-  std::printf("| %s: at load | landing sounds %d | landing animation: %s |\n", inputName, sounds.landingAtLoad,
-              landingAnimAtLoad ? "yes" : "no");
-  std::printf("| %s: camera, start to goal | smallest character %.0f px on %dx%d | farthest behind %.1f, "
+
+  auto depth = [](const Depths& x) {
+    char buf[96];
+    if (x.deepest < -100.0f) return std::string("—");
+    std::snprintf(buf, sizeof buf, "%.3f (%d frames deeper than 0.02)", static_cast<double>(x.deepest), x.longestOver2cm);
+    return std::string(buf);
+  };
+  std::printf("| %s | outcome | %s |\n", label,
+              goalFrame > 0 ? ("goal at frame " + std::to_string(goalFrame)).c_str()
+                            : (ps.fallMiss ? "fell" : (stage.gameOver ? "lost" : "none")));
+  std::printf("| %s | slope, running / dashing | %s / %s |\n", label, depth(slopeRun).c_str(), depth(slopeDash).c_str());
+  std::printf("| %s | floors and landings | %s |\n", label, depth(flat).c_str());
+  std::printf("| %s | drawn (end of frame), anywhere | %.3f |\n", label, static_cast<double>(drawn.deepest));
+  if (climbs > 0)
+    std::printf("| %s | wall | %d climb(s), highest lowest point over the ledge %.3f |\n", label, climbs,
+                static_cast<double>(overshoot));
+  std::printf("| %s | at load | %d sound(s), landing animation %s |\n", label, sounds.atLoad,
+              landingAtLoad ? "yes" : "no");
+  std::printf("| %s | camera, start to goal | character at least %.0f px tall on %dx%d, at most %.1f behind, "
               "speed change at the attachment %.0f%% |\n",
-              inputName, static_cast<double>(smallestPixels), kScreenWidth, kScreenHeight,
-              static_cast<double>(largestLag), static_cast<double>(100.0f * largestJump));
-  std::printf("| %s: outcome | %s at frame %lld | |\n", inputName, stage.stageCear ? "goal" : (stage.gameOver ? "lost" : "none"),
-              static_cast<long long>(engine.time().frameCount));
-  engine.removeObserver(&sounds);
+              label, static_cast<double>(smallestPixels), kScreenWidth, kScreenHeight,
+              static_cast<double>(farthestBehind), static_cast<double>(100.0f * largestJump));
 }
 
 }  // namespace
@@ -348,8 +371,13 @@ int main() {
     for (float speed : {0.8f, 1.6f}) slopeRow(degrees, speed);
   std::printf("\n| case | deepest | recovery |\n|---|---|---|\n");
   for (float h : {2.0f, 5.0f, 10.0f}) landingRow(h);
-  std::printf("\n| run | figure | more |\n|---|---|---|\n");
-  goalRun("goal_run.txt");
-  goalRun("fall_run.txt");
+  std::printf("\n| run | figure | value |\n|---|---|---|\n");
+  const std::string stage = shippedStage();
+  stageRun(stage, "goal_run.txt", "goal_run.txt");
+  stageRun(stage, "fall_run.txt", "fall_run.txt");
+  stageRun(stage, nullptr, "autopilot");
+  // The third dash ring taken out: the character reaches the wall at the run speed.
+  const std::string noRing = changed(stage, R"("id": "dashRing3", "template": "DashRing",)", R"("id": "dashRing3",)");
+  stageRun(noRing, nullptr, "autopilot, no dash at the wall");
   return 0;
 }
