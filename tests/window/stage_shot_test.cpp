@@ -2,6 +2,8 @@
 // offscreen from headless runs of the shipped scenes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/rendering.hpp"
 #include "offscreen_fixture.hpp"
 #include "player/player_script.hpp"
@@ -79,7 +81,9 @@ TEST_F(StageShotTest, DamageFlashTintsTheWholeScreenByItsAlpha) {
   }
 }
 
-// Reaching the goal swaps the sky material; the sky overhead shows the goal's colour.
+// Reaching the goal swaps the sky material; the sky at the top of the view shows the goal's
+// colours (its gradient from the paler horizon up to the zenith: the settled goal view looks at
+// the character from close by, so the top of the screen is some way below the zenith).
 TEST_F(StageShotTest, GoalShowsTheGoalSky) {
   openStage();
   const Material* daySky = engine().skyMaterial();
@@ -95,7 +99,12 @@ TEST_F(StageShotTest, GoalShowsTheGoalSky) {
   const Rgb goalSky = toRgb(skyColor(engine()));
   const Rgb dayColour = toRgb(daySky->color);
   ASSERT_FALSE(near(goalSky, dayColour, 40));
-  EXPECT_TRUE(near(at(kWidth / 2, 0), goalSky, 6)) << at(kWidth / 2, 0) << " for " << goalSky;
+  const Rgb goalHorizon = toRgb(horizonColor(engine()));
+  const Rgb top = at(kWidth / 2, 0);
+  auto within = [](int v, int a, int b) { return v >= std::min(a, b) - 6 && v <= std::max(a, b) + 6; };
+  EXPECT_TRUE(within(top.r, goalSky.r, goalHorizon.r) && within(top.g, goalSky.g, goalHorizon.g) &&
+              within(top.b, goalSky.b, goalHorizon.b))
+      << top << " for " << goalSky << " to " << goalHorizon;
 }
 
 }  // namespace
