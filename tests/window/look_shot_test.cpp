@@ -102,17 +102,28 @@ TEST_F(LookShotTest, TheDamageZoneShowsAsARedWallBehindTheCharacterOnceItMoves) 
   EXPECT_EQ(redder, points) << "the ground around the running character is seen through the red wall";
 }
 
-// After the goal the result panel shows with its button; pressing it starts the stage afresh.
-TEST_F(LookShotTest, TheResultPanelAfterTheGoalHasAPlayAgainButtonThatRestarts) {
+/// An ending of the run, the panel it shows and the button on it.
+struct EndingCase {
+  const char* name;
+  bool goal;           // reach the goal (else run unsteered into the pit and fall)
+  const char* panel;   // shown by the stage manager
+  const char* button;  // bound to GameManager.ReStart
+};
+
+class EndingShotTest : public LookShotTest, public ::testing::WithParamInterface<EndingCase> {};
+
+// After the goal a result panel, after a loss a short message: each with its button, clear of
+// the top bar; pressing the button starts the stage afresh.
+TEST_P(EndingShotTest, ThePanelShowsItsButtonAndTheButtonRestartsTheStage) {
+  const EndingCase& c = GetParam();
   openStage();
   startRun();
-  SceneObject& player = object("player");
-  player.setPosition(Vec3(0.0f, 1.0f, 512.0f));
-  for (int frame = 0; frame < 600 && !object("goalText").activeInHierarchy(); ++frame) host_->run(1);
-  ASSERT_TRUE(object("goalText").activeInHierarchy()) << "the goal was not reached";
+  if (c.goal) object("player").setPosition(Vec3(0.0f, 1.0f, 512.0f));
+  for (int frame = 0; frame < 900 && !object(c.panel).activeInHierarchy(); ++frame) host_->run(1);
+  ASSERT_TRUE(object(c.panel).activeInHierarchy()) << c.name << ": the panel did not show";
   host_->run(30);
   draw();
-  SceneObject& button = object("playAgainButton");
+  SceneObject& button = object(c.button);
   ASSERT_TRUE(button.activeInHierarchy());
   const Rgb face = toRgb(button.getComponent<Image>()->color());
   for (Vec2 f : {Vec2(0.5f, 0.1f), Vec2(0.05f, 0.5f), Vec2(0.95f, 0.5f)})
@@ -123,9 +134,33 @@ TEST_F(LookShotTest, TheResultPanelAfterTheGoalHasAPlayAgainButtonThatRestarts) 
   tap(rectPoint(button, Vec2(0.5f)));
   EXPECT_NE(engine().sceneSerial(), serial) << "the stage was loaded again";
   EXPECT_EQ(engine().activeSceneName(), "Proposal3");
-  EXPECT_FALSE(object("goalText").activeSelf());
+  EXPECT_FALSE(object(c.panel).activeSelf());
   EXPECT_FALSE(object("player").getComponent<PlayerScript>()->start);
   EXPECT_LT(object("player").position().z, 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, EndingShotTest,
+                         ::testing::Values(EndingCase{"goal", true, "goalText", "playAgainButton"},
+                                           EndingCase{"fall", false, "restartButton", "retryButton"}),
+                         [](const ::testing::TestParamInfo<EndingCase>& c) { return std::string(c.param.name); });
+
+// The speed read-out goes on counting while a fallen character drops; the loss panel covers it
+// with its own label, so the top bar shows no running figure after the run has ended.
+TEST_F(LookShotTest, TheLossPanelCoversTheSpeedReadOut) {
+  openStage();
+  startRun();
+  for (int frame = 0; frame < 900 && !object("restartButton").activeInHierarchy(); ++frame) host_->run(1);
+  ASSERT_TRUE(object("restartButton").activeInHierarchy());
+  host_->run(30);
+  EXPECT_TRUE(onScreen(object("lossSpeedCover")).overlaps(onScreen(object("speedText"))));
+  Box speed = onScreen(object("speedText")), cover = onScreen(object("lossSpeedCover"));
+  EXPECT_LE(cover.min.x, speed.min.x + 4);
+  EXPECT_GE(cover.max.y, speed.max.y - 4);
+  draw();
+  // Where the read-out's first glyphs were drawn, the cover's colour shows (or its label's).
+  const Rgb coverColour = toRgb(object("lossSpeedCover").getComponent<Image>()->color());
+  const Vec2 behindLabelEnd = rectPoint(object("lossSpeedCover"), Vec2(0.95f, 0.5f));
+  EXPECT_TRUE(near(atScreen(behindLabelEnd), coverColour, 3)) << atScreen(behindLabelEnd);
 }
 
 // Through one whole pass of the opening tutorial (about 6 s) no finger image and no hint label
@@ -195,7 +230,8 @@ TEST_P(LabelContrastTest, PixelsAroundTheGlyphsDifferFromTheGlyphs) {
 
 INSTANTIATE_TEST_SUITE_P(Labels, LabelContrastTest,
                          ::testing::Values(LabelCase{"swipeText", false}, LabelCase{"startLabel", false},
-                                           LabelCase{"speedText", true}));
+                                           LabelCase{"speedText", true}),
+                         [](const ::testing::TestParamInfo<LabelCase>& c) { return std::string(c.param.label); });
 
 }  // namespace
 }  // namespace runner
