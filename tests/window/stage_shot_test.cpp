@@ -24,6 +24,12 @@ class StageShotTest : public testing::OffscreenShot {
     host_->run(2);
     ASSERT_EQ(engine().activeSceneName(), "Proposal3");
   }
+  /// A colour as it shows through the HUD's translucent top bar.
+  Rgb underTopBar(Color c) {
+    const Color bar = object("hudBar").getComponent<Image>()->color();
+    auto mix = [&](float under, float over) { return under + (over - under) * bar.a; };
+    return toRgb(Color{mix(c.r, bar.r), mix(c.g, bar.g), mix(c.b, bar.b), 1.0f});
+  }
   /// Presses and releases the pointer at a point of the UI, a frame each.
   void tap(Vec2 screen) {
     host_->pointerDown(screen);
@@ -36,9 +42,9 @@ class StageShotTest : public testing::OffscreenShot {
 TEST_F(StageShotTest, OpeningFrameShowsTheSkyTheCourseAheadAndTheHud) {
   openStage();
   draw();
-  // The sky overhead is the sky material's colour, along the whole top row between the HUD's
-  // corners.
-  const Rgb sky = toRgb(skyColor(engine()));
+  // The sky overhead is the sky material's colour, seen through the HUD's top bar along the top
+  // row.
+  const Rgb sky = underTopBar(skyColor(engine()));
   for (int x : {kWidth / 2 - 60, kWidth / 2, kWidth / 2 + 60}) EXPECT_TRUE(near(at(x, 0), sky, 3)) << x << ": " << at(x, 0);
 
   // The course ahead of the character: the first ground piece's top face, green, not sky.
@@ -96,10 +102,12 @@ TEST_F(StageShotTest, GoalShowsTheGoalSky) {
   ASSERT_NE(engine().skyMaterial(), daySky) << "the goal was not reached";
   host_->run(60);  // the goal camera settles
   draw();
-  const Rgb goalSky = toRgb(skyColor(engine()));
-  const Rgb dayColour = toRgb(daySky->color);
-  ASSERT_FALSE(near(goalSky, dayColour, 40));
-  const Rgb goalHorizon = toRgb(horizonColor(engine()));
+  // With the goal camera's view the top row may show the sky part of the way down to its
+  // horizon colour; it lies between the two, seen through the top bar.
+  const Rgb goalSky = underTopBar(skyColor(engine()));
+  const Rgb dayColour = underTopBar(daySky->color);
+  ASSERT_FALSE(near(goalSky, dayColour, 20));
+  const Rgb goalHorizon = underTopBar(horizonColor(engine()));
   const Rgb top = at(kWidth / 2, 0);
   auto within = [](int v, int a, int b) { return v >= std::min(a, b) - 6 && v <= std::max(a, b) + 6; };
   EXPECT_TRUE(within(top.r, goalSky.r, goalHorizon.r) && within(top.g, goalSky.g, goalHorizon.g) &&
