@@ -1,5 +1,5 @@
 // The game in a window, driven as a user drives it: SDL events through the offscreen video
-// driver (no display needed), in real time. Skipped where no window can be opened.
+// driver (no display needed), frame by frame. Skipped where no window can be opened.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -45,21 +45,15 @@ class WindowSessionTest : public ::testing::Test {
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
   }
   Engine& engine() { return session_->host().engine(); }
-  /// Plays as playInWindow does, on the real clock, until `frames` more frames have run.
+  /// Runs exactly `frames` frames, each with the events pushed so far: the game is held (as the
+  /// inspector holds it) and stepped, so that a busy machine's dropped time cannot move the
+  /// press to another frame.
   void runFrames(std::int64_t frames) {
-    const std::int64_t until = engine().time().frameCount + frames;
-    while (engine().time().frameCount < until) {
+    session_->loop().hold(platform_->now(), true);
+    for (std::int64_t i = 0; i < frames; ++i) {
       ASSERT_TRUE(session_->step());
-      session_->wait();
+      session_->loop().stepHeld();
     }
-  }
-  /// Plays until the events pushed so far have reached a frame (on a busy machine the frames
-  /// that drawing left behind run first, without them).
-  void deliverEvents() {
-    do {
-      ASSERT_TRUE(session_->step());
-      session_->wait();
-    } while (!session_->loop().input().events.empty());
   }
 
   TypeRegistry types_;
@@ -80,9 +74,9 @@ TEST_F(WindowSessionTest, PressingTheStartControlStartsTheRun) {
   const RectTransform* rect = start.getComponent<RectTransform>();
   const Vec2 centre = Vec2(start.localToWorld() * Vec4(rect->rectMin() + 0.5f * rect->size(), 0, 1));
   button(SDL_MOUSEBUTTONDOWN, centre);
-  deliverEvents();
+  runFrames(1);
   button(SDL_MOUSEBUTTONUP, centre);
-  deliverEvents();
+  runFrames(1);
   EXPECT_TRUE(player->start);
   EXPECT_FALSE(start.activeInHierarchy()) << "the start control is hidden once the run starts";
 }
