@@ -51,6 +51,11 @@ bool hostOptions(const Common& common, const char* argv0, HostOptions& options, 
   if (!userData && common.data.empty()) return true;
   options.dataFolder = cli::findDataFolder(common.data);
   if (auto error = ensureFolder(options.dataFolder)) {
+    // A replay that saves nothing can read a folder it cannot write.
+    if (!userData && std::filesystem::is_directory(options.dataFolder)) {
+      std::fprintf(stderr, "runner: warning: %s; nothing will be saved there\n", error->c_str());
+      return true;
+    }
     fail(*error);
     return false;
   }

@@ -9,6 +9,7 @@
 #include "backends/window/platform.hpp"
 #include "engine/audio.hpp"
 #include "engine/object.hpp"
+#include "engine/store/output_file.hpp"
 
 namespace runner {
 namespace {
@@ -87,10 +88,8 @@ bool playInWindow(const TypeRegistry& types, const PlayOptions& options, std::st
     last = now;
   }
   if (!options.recordFile.empty()) {
-    std::ofstream out(options.recordFile, std::ios::binary);
-    out << session.recorded().text();
-    if (!out) {
-      error = options.recordFile + ": cannot write the input script";
+    if (auto problem = writeOutputFile(options.recordFile, session.recorded().text())) {
+      error = *problem;
       return false;
     }
   }
