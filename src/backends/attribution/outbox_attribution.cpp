@@ -30,11 +30,17 @@ OutboxAttributionService::OutboxAttributionService(const std::filesystem::path& 
   std::error_code ec;
   if (!std::filesystem::exists(file_, ec)) return;
   std::string text;
-  if (auto e = readWholeFile(file_, text)) {
+  if (auto e = readWholeFile(file_, text, kMaxOutboxBytes)) {
     log_.warning("attribution outbox: " + *e);
-  } else if (auto why = Outbox::parse(text, outbox_)) {
-    log_.warning("attribution outbox " + file_.string() + " is unreadable (" + *why +
-                 "); starting an empty one");
+  } else if (auto why = Outbox::recover(text, outbox_)) {
+    // What is whole is kept; the damaged file stays beside it for a look, as the store's does.
+    std::filesystem::path aside = file_;
+    aside += ".corrupt";
+    std::error_code renameError;
+    std::filesystem::rename(file_, aside, renameError);
+    log_.warning("attribution outbox " + file_.string() + " is damaged (" + *why + "); " +
+                 (renameError ? "cannot keep it aside: " + renameError.message() : "kept aside as " + aside.string()));
+    write();
   }
 }
 
@@ -53,6 +59,16 @@ AttributionClient* OutboxAttributionService::client(std::string_view key) {
 void OutboxAttributionService::connected(const std::string& digest, std::optional<AppStore> store) {
   const std::string_view storeName = store ? appStoreName(*store) : std::string_view("unset");
   outbox_.record(digest, storeName, clock_.timeAsDouble);
+  // With nothing to deliver them the events would pile up without end: the oldest go, except the
+  // first install, which says when the app came to this machine.
+  if (transport_ == nullptr && outbox_.pending.size() > kMaxPendingEvents) {
+    const bool keepFirst = outbox_.pending.front().kind == AttributionEventKind::Install;
+    outbox_.pending.erase(outbox_.pending.begin() + (keepFirst ? 1 : 0));
+    if (!saidFull_)
+      log_.warning("attribution outbox holds " + std::to_string(kMaxPendingEvents) +
+                   " events and nothing delivers them; older events are dropped from now on");
+    saidFull_ = true;
+  }
   // Recorded before any delivery attempt, so a crash in between loses nothing.
   write();
   flush();

@@ -23,10 +23,15 @@ class OutboxAttributionService final : public AttributionService {
  public:
   /// The name of the outbox file in the data folder.
   static constexpr const char* kOutboxFileName = "attribution_outbox.txt";
+  /// Events kept while no transport delivers them; past it the oldest go (the first install stays).
+  static constexpr std::size_t kMaxPendingEvents = 1000;
+  /// The largest outbox file read (a full one is about 120 bytes an event).
+  static constexpr std::size_t kMaxOutboxBytes = std::size_t{4} << 20;
 
   /// `dataFolder` empty keeps the outbox in memory. `clock` stamps events with game time and
   /// `log` takes warnings (file problems, never a key); both must outlive every call made here.
-  /// An existing outbox file is read now; a corrupt one is replaced at the next write.
+  /// An existing outbox file is read now; of a damaged one the whole records are kept, the file
+  /// itself is moved aside to "<file>.corrupt" and the kept records written at once.
   OutboxAttributionService(const std::filesystem::path& dataFolder, const Time& clock, Log& log);
   ~OutboxAttributionService() override;
 
@@ -56,6 +61,7 @@ class OutboxAttributionService final : public AttributionService {
   Log& log_;
   Outbox outbox_;
   AttributionTransport* transport_ = nullptr;
+  bool saidFull_ = false;
   std::map<std::string, std::unique_ptr<Client>, std::less<>> clients_;  // by key digest
 };
 
