@@ -29,6 +29,7 @@ using namespace runner;
 struct Common {
   std::string assets;
   std::string data;
+  bool wait = false;  // for a data folder another program holds
 };
 
 int fail(const std::string& line) {
@@ -58,6 +59,15 @@ bool hostOptions(const Common& common, const char* argv0, HostOptions& options, 
     }
     fail(*error);
     return false;
+  }
+  // One program at a time on a data folder, held until the program ends; a second one says so
+  // and plays on without one (or waits its turn, with --wait).
+  static DataFolderLock lock;
+  bool busy = false;
+  if (auto error = lock.acquire(options.dataFolder, common.wait, busy)) {
+    std::fprintf(stderr, "runner: %s; %s\n", error->c_str(),
+                 busy ? "running without a data folder (nothing is saved; --wait waits for it)" : "running without a data folder");
+    options.dataFolder.clear();
   }
   return true;
 }
@@ -300,6 +310,7 @@ int main(int argc, char** argv) {
   Common common;
   app.add_option("--assets", common.assets, "Assets folder (default: found beside the program)");
   app.add_option("--data", common.data, "Data folder for the saved store (default: the user's data folder)");
+  app.add_flag("--wait", common.wait, "Wait for a data folder another runner holds, rather than run without it");
 
   auto* sim = app.add_subcommand("sim", "Run a scene headless at a fixed frame time and write a JSON-lines trace");
   std::string scene, inputFile, traceFile;
@@ -352,6 +363,7 @@ int main(int argc, char** argv) {
   for (CLI::App* sub : app.get_subcommands({})) {
     sub->add_option("--assets", common.assets, "Assets folder (as before the command)");
     sub->add_option("--data", common.data, "Data folder (as before the command)");
+    sub->add_flag("--wait", common.wait, "Wait for a data folder another runner holds (as before the command)");
   }
 
   try {
