@@ -80,7 +80,12 @@ TEST_F(OutboxServiceTest, FirstConnectIsAnInstallAndLaterOnesSessionsAcrossRuns)
                                "installed " + kKeyDigest + " 8d4b0f36\n" +
                                "event 1 install GooglePlay 0.5 " + kKeyDigest + " 9d521942\n" +
                                "event 2 session unset 0.25 " + kKeyDigest + " cd734bb8\n" + "next 3 e50194f1\n";
-  EXPECT_EQ(fileText(outboxFile()), expected);
+  // The outbox's own id (drawn once, different on every machine) is its second line.
+  std::string text = fileText(outboxFile());
+  const std::size_t idLine = text.find('\n') + 1;
+  ASSERT_EQ(text.compare(idLine, 7, "outbox "), 0) << text;
+  text.erase(idLine, text.find('\n', idLine) + 1 - idLine);
+  EXPECT_EQ(text, expected);
   EXPECT_TRUE(lines.lines.empty());
 }
 

@@ -111,6 +111,12 @@ std::string Outbox::serialize() const {
     appendNumber(out, nextSequence);
     sealRecord(out, from);
   };
+  if (!id.empty()) {
+    const std::size_t from = out.size();
+    out += "outbox ";
+    out += id;
+    sealRecord(out, from);
+  }
   next();
   for (const std::string& d : installed) {
     const std::size_t from = out.size();
@@ -211,6 +217,11 @@ bool readRecord(std::string_view record, Outbox& read, bool& sawNext) {
   if (t[0] == "installed" && n == 2) {
     if (!isDigest(t[1])) return false;
     read.installed.emplace(t[1]);
+    return true;
+  }
+  if (t[0] == "outbox" && n == 2) {
+    if (t[1].size() != 32 || t[1].find_first_not_of("0123456789abcdef") != std::string_view::npos) return false;
+    read.id = t[1];
     return true;
   }
   if (t[0] != "event" || n != 6) return false;

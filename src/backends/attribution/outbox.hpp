@@ -15,6 +15,7 @@ namespace runner {
 /// ending with the FNV-1a checksum of the record before it (8 hex digits), so that a damaged
 /// record is dropped alone:
 ///   runner attribution outbox 2
+///   outbox <id> <checksum>
 ///   next <sequence of the next event> <checksum>
 ///   installed <key digest> <checksum>
 ///   event <sequence> <install|session> <store> <game time> <key digest> <checksum>
@@ -22,6 +23,9 @@ namespace runner {
 /// The next sequence is written first and last, so that it survives any one damaged record.
 /// Files of the first version (no checksums) are still read.
 struct Outbox {
+  /// Names this outbox among all machines' (32 hex digits; "" until the first event): with a
+  /// sequence it makes an event's id, by which an endpoint drops an event it got twice.
+  std::string id;
   std::uint64_t nextSequence = 1;
   /// Digests of the keys whose install was recorded (kept after delivery, so a later connection
   /// is a session).

@@ -1,6 +1,10 @@
 #include "backends/attribution/outbox_attribution.hpp"
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
 #include <system_error>
+#include <thread>
 
 #include "backends/attribution/key_digest.hpp"
 #include "engine/log.hpp"
@@ -58,6 +62,14 @@ AttributionClient* OutboxAttributionService::client(std::string_view key) {
 
 void OutboxAttributionService::connected(const std::string& digest, std::optional<AppStore> store) {
   const std::string_view storeName = store ? appStoreName(*store) : std::string_view("unset");
+  // The outbox's name among all machines' is drawn once, when its first event is recorded; it
+  // only ever leaves the machine with events, and no run reads it.
+  if (outbox_.id.empty()) {
+    std::random_device device;
+    char hex[33];
+    for (int i = 0; i < 4; ++i) std::snprintf(hex + 8 * i, 9, "%08x", static_cast<unsigned>(device()));
+    outbox_.id.assign(hex, 32);
+  }
   outbox_.record(digest, storeName, clock_.timeAsDouble);
   // With nothing to deliver them the events would pile up without end: the oldest go, except the
   // first install, which says when the app came to this machine.
@@ -75,14 +87,27 @@ void OutboxAttributionService::connected(const std::string& digest, std::optiona
 }
 
 void OutboxAttributionService::flush() {
-  if (transport_ == nullptr || outbox_.pending.empty()) return;
-  std::size_t delivered = 0;
-  while (delivered < outbox_.pending.size() && transport_->deliver(outbox_.pending[delivered]))
-    ++delivered;
-  if (delivered == 0) return;
-  outbox_.pending.erase(outbox_.pending.begin(),
-                        outbox_.pending.begin() + static_cast<std::ptrdiff_t>(delivered));
-  write();
+  // Each acknowledged event leaves the outbox file at once: a crash after it costs at most the
+  // one event in flight being sent again, which its id lets the endpoint drop.
+  while (transport_ != nullptr && !outbox_.pending.empty() && transport_->deliver(outbox_.pending.front())) {
+    outbox_.pending.erase(outbox_.pending.begin());
+    write();
+  }
+}
+
+bool OutboxAttributionService::deliver(AttributionTransport& transport, int attempts,
+                                       std::chrono::milliseconds firstWait) {
+  AttributionTransport* const before = transport_;
+  transport_ = &transport;
+  std::chrono::milliseconds wait = firstWait;
+  for (int attempt = 1; attempt <= attempts; ++attempt) {
+    flush();
+    if (outbox_.pending.empty() || attempt == attempts) break;
+    std::this_thread::sleep_for(wait);
+    wait = std::min(wait * 2, std::chrono::milliseconds(4000));
+  }
+  transport_ = before;
+  return outbox_.pending.empty();
 }
 
 void OutboxAttributionService::write() {

@@ -2,6 +2,7 @@
 /// The hosts' install-attribution service: each connect records an install or session event in
 /// an outbox, written atomically to the data folder (or kept in memory), and hands the outbox to
 /// a transport when there is one. Keys are kept as their SHA-256 only.
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -42,8 +43,14 @@ class OutboxAttributionService final : public AttributionService {
   /// transport must outlive its registration.
   void setTransport(AttributionTransport* transport) { transport_ = transport; }
   /// Offers the pending events to the transport in order and drops those it took, up to the
-  /// first it refused; the outbox is written again if anything left.
+  /// first it refused; the outbox file is written again after each.
   void flush();
+  /// Delivers the pending events through `transport` with retries: up to `attempts` rounds of
+  /// flush, waiting `firstWait`, then twice as long each time (at most 4 s), between them. Blocks;
+  /// for the program's start or end, never inside a frame. True when nothing is left.
+  bool deliver(AttributionTransport& transport, int attempts, std::chrono::milliseconds firstWait);
+  /// The outbox's id (see Outbox::id).
+  const std::string& outboxId() const { return outbox_.id; }
 
   /// The outbox file; empty when kept in memory.
   const std::filesystem::path& file() const { return file_; }
