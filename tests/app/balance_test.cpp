@@ -88,8 +88,7 @@ TEST(Balance, SameSeedGivesTheSameReportWhateverTheJobs) {
 // A perfect player is the autopilot as it always played; a clumsy one, slow to react, aiming
 // wide and missing double taps, reaches the goal plainly less often than a sharp one.
 TEST(Balance, AClumsierPlayerReachesTheGoalLessOften) {
-  const BalanceResults r = play(planOf({1.0f}, {"perfect", "sharp", "clumsy"}, 40), 4);
-  ASSERT_EQ(r.runs.size(), 120u);
+  const BalanceResults perfectRuns = play(planOf({1.0f}, {"perfect"}, 2), 2);
 
   HeadlessHost host(gameTypes(), test::shippedAssets());
   Autopilot pilot(host.engine());
@@ -98,24 +97,26 @@ TEST(Balance, AClumsierPlayerReachesTheGoalLessOften) {
   StageReport plain;
   std::vector<std::string> errors;
   ASSERT_TRUE(playStage(host, pilot, options, plain, errors));
-  for (int i = 0; i < r.plan.runs; ++i) {
-    const BalanceRun& perfect = r.run(0, 0, i);
+  for (int i = 0; i < perfectRuns.plan.runs; ++i) {
+    const BalanceRun& perfect = perfectRuns.run(0, 0, i);
     ASSERT_EQ(perfect.end, plain.outcome == StageReport::Outcome::GoalReached ? BalanceRun::End::Goal : BalanceRun::End::Fell);
     EXPECT_EQ(perfect.seconds, static_cast<float>(plain.runSeconds));
     EXPECT_EQ(perfect.doubleTaps, pilot.doubleTaps());
     EXPECT_EQ(perfect.missedDoubleTaps, 0);
   }
 
-  const double sharp = goalShare(r, 0, 1);
-  const double clumsy = goalShare(r, 0, 2);
+  const BalanceResults r = play(planOf({1.0f}, {"sharp", "clumsy"}, 40), 4);
+  ASSERT_EQ(r.runs.size(), 80u);
+  const double sharp = goalShare(r, 0, 0);
+  const double clumsy = goalShare(r, 0, 1);
   EXPECT_GE(sharp, 0.9);
   EXPECT_LE(clumsy, sharp - 0.05) << "sharp " << sharp << ", clumsy " << clumsy;
   int missed = 0, hitsSharp = 0, hitsClumsy = 0;
   for (int i = 0; i < r.plan.runs; ++i) {
-    missed += r.run(0, 2, i).missedDoubleTaps;
-    hitsSharp += r.run(0, 1, i).hits;
-    hitsClumsy += r.run(0, 2, i).hits;
-    EXPECT_EQ(r.run(0, 1, i).errors + r.run(0, 2, i).errors, 0);
+    missed += r.run(0, 1, i).missedDoubleTaps;
+    hitsSharp += r.run(0, 0, i).hits;
+    hitsClumsy += r.run(0, 1, i).hits;
+    EXPECT_EQ(r.run(0, 0, i).errors + r.run(0, 1, i).errors, 0);
   }
   EXPECT_GT(missed, 0);
   EXPECT_GT(hitsClumsy, hitsSharp);
