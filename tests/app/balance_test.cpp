@@ -161,7 +161,7 @@ TEST(Balance, ReportShowsWhatTheHealthRuleDoesAtEachDifficulty) {
 
   const std::string page = balanceReport(r).front().text;
   EXPECT_NE(page.find("| 5 | 100 | 50 | 50, 0 | at hit 2 |"), std::string::npos) << page;
-  EXPECT_NE(page.find("| 4.5 | 100 | 45 | 55, 10, -35 | **never**: health passes 0 without landing on it |"),
+  EXPECT_NE(page.find("| 4.5 (never by hits) | 100 | 45 | 55, 10, -35 | **never**: health passes 0 without landing on it |"),
             std::string::npos)
       << page;
 }
