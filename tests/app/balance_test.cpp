@@ -176,20 +176,22 @@ TEST(Balance, BadOptionsAreRefusedWithOneLine) {
     std::string args;
     std::string line;
   };
+  const std::string notANumber = "expected a number from 0 to 1000, got ";
   const Case cases[] = {
-      {"--runs 0", "runner: balance: --runs: \"0\" is not a whole number from 1 to 1000000"},
-      {"--runs 3x", "runner: balance: --runs: \"3x\" is not a whole number from 1 to 1000000"},
-      {"--runs 2 --difficulty 1,,2", "runner: balance: --difficulty: \"\" is not a number from 0 to 1000"},
-      {"--runs 2 --difficulty -1", "runner: balance: --difficulty: \"-1\" is not a number from 0 to 1000"},
-      {"--runs 2 --difficulty nan", "runner: balance: --difficulty: \"nan\" is not a number from 0 to 1000"},
-      {"--runs 2 --difficulty 1.5,1.50", "runner: balance: --difficulty: 1.5 is listed twice"},
-      {"--runs 2 --skill sharp,wizard", "runner: balance: --skill: \"wizard\" is not a skill (the skills: perfect, sharp, average, clumsy)"},
-      {"--runs 2 --skill clumsy,clumsy", "runner: balance: --skill: clumsy is listed twice"},
-      {"--runs 2 --jobs 0", "runner: balance: --jobs: \"0\" is not a whole number from 1 to 1024"},
-      {"--runs 2 --seed -4", "runner: balance: --seed: \"-4\" is not a whole number from 0 to 18446744073709551615"},
-      {"--runs 2 --scene NoSuchStage", "runner: balance: " + kAssets.string() + "/scenes/NoSuchStage.json: no such scene file"},
-      {"--runs 2 --scene Demo", "runner: balance: " + kAssets.string() + "/scenes/Demo.json: no object has a PlayerScript"},
-      {"--runs 1 --difficulty 1 --skill perfect --out " + file, "runner: balance: " + file + ": cannot make the report folder"},
+      {"", "runner: --runs is required"},
+      {"--runs 0", "runner: --runs: expected a whole number from 1 to 1000000, got \"0\""},
+      {"--runs 3x", "runner: --runs: expected a whole number from 1 to 1000000, got \"3x\""},
+      {"--runs 2 --difficulty 1,,2", "runner: --difficulty: " + notANumber + "\"\" (a list is written 1,1.5,2)"},
+      {"--runs 2 --difficulty -1", "runner: --difficulty: " + notANumber + "\"-1\""},
+      {"--runs 2 --difficulty nan", "runner: --difficulty: " + notANumber + "\"nan\""},
+      {"--runs 2 --difficulty 1.5,1.50", "runner: --difficulty: 1.5 is listed twice"},
+      {"--runs 2 --skill sharp,wizard", "runner: --skill: expected one of perfect, sharp, average, clumsy, got \"wizard\""},
+      {"--runs 2 --skill clumsy,clumsy", "runner: --skill: clumsy is listed twice"},
+      {"--runs 2 --jobs 0", "runner: --jobs: expected a whole number from 1 to 1024, got \"0\""},
+      {"--runs 2 --seed -4", "runner: --seed: expected a whole number from 0 to 9223372036854775807, got \"-4\""},
+      {"--runs 2 --scene NoSuchStage", "runner: " + kAssets.string() + "/scenes/NoSuchStage.json: no such scene file"},
+      {"--runs 2 --scene Demo", "runner: " + kAssets.string() + "/scenes/Demo.json: no object has a PlayerScript"},
+      {"--runs 1 --difficulty 1 --skill perfect --out " + file, "runner: " + file + ": cannot make the report folder"},
   };
   for (const Case& c : cases) {
     const test::ProgramRun o = runProgram("--assets " + kAssets.string() + " balance " + c.args, "2>&1 >/dev/null");
