@@ -635,15 +635,15 @@ struct GlRenderer::Impl {
     float top = rectMin.y + rectSize.y;
     if (row == 1) top = rectMin.y + (rectSize.y + blockHeight) / 2;
     if (row == 2) top = rectMin.y + blockHeight;
-    // The rim first, as the glyphs shifted to eight points around them, then the glyphs over it,
-    // so no glyph's rim covers its neighbour.
+    // The rim first, as the glyphs shifted to the four corners around them (four copies give
+    // most of what eight do at half the blended pixels), then the glyphs over it, so no glyph's
+    // rim covers its neighbour.
     const Color c = t.color();
     const float w = std::max(t.outlineWidth(), 0.0f);
     if (w > 0.0f && t.outlineColor().a > 0.0f) {
       Color rim = t.outlineColor();
       rim.a *= c.a;
-      for (const Vec2 d : {Vec2(-1, 0), Vec2(1, 0), Vec2(0, -1), Vec2(0, 1), Vec2(-0.7f, -0.7f),
-                           Vec2(0.7f, -0.7f), Vec2(-0.7f, 0.7f), Vec2(0.7f, 0.7f)})
+      for (const Vec2 d : {Vec2(-0.8f, -0.8f), Vec2(0.8f, -0.8f), Vec2(-0.8f, 0.8f), Vec2(0.8f, 0.8f)})
         glyphRun(m, t, rectMin, rectSize, top, lines, d * w, rim);
     }
     glyphRun(m, t, rectMin, rectSize, top, lines, Vec2(0.0f), c);
@@ -849,7 +849,7 @@ bool GlRenderer::init(std::string& error) {
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<const void*>(4 * sizeof(float)));
   glBindVertexArray(0);
   r.loadFont();
-  r.uiVertices.reserve(6 * 8192);  // outlined labels take nine quads a glyph
+  r.uiVertices.reserve(6 * 8192);  // outlined labels take five quads a glyph
   r.canvases.reserve(16);
   r.batches.reserve(256);
   r.seeThrough.reserve(1024);
