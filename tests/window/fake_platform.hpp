@@ -1,9 +1,7 @@
 #pragma once
-// A platform for window-host tests: an offscreen GL context, a clock the test owns (drawing a
-// frame takes a set time on it, waiting moves it on), and pointer and app events that arrive at
-// set moments.
-#include <gtest/gtest.h>
-
+// A platform for window-host tests and the pace benchmark: an offscreen GL context, a clock the
+// test owns (drawing a frame takes a set time on it, waiting moves it on), and pointer and app
+// events that arrive at set moments.
 #include <algorithm>
 #include <deque>
 #include <memory>
