@@ -48,9 +48,16 @@ WindowSession::WindowSession(const TypeRegistry& types, Platform& platform, cons
   // The host builds each frame's input; the platform's events and real frame time replace its
   // scripted ones.
   host_.setBeforeFrame([this](FrameInput& in) { in = events_; });
+  if (options.log != nullptr) {
+    for (const LogLine& line : host_.logLines().lines) options.log->write(line);
+    host_.engine().log().addSink(options.log);
+  }
 }
 
-WindowSession::~WindowSession() { host_.engine().removeObserver(sound_.get()); }
+WindowSession::~WindowSession() {
+  if (options_.log != nullptr) host_.engine().log().removeSink(options_.log);
+  host_.engine().removeObserver(sound_.get());
+}
 
 bool WindowSession::start(std::string& error) {
   return renderer_->init(error) && loadFirstScene(host_, options_, error);

@@ -15,6 +15,9 @@ struct PlayOptions {
   std::string scene;
   /// Where to write the run's input as an input script ("" writes none).
   std::string recordFile;
+  /// Also takes the game's log lines, those the host wrote before the session began included
+  /// (the program shows warnings with it); null for none. Must outlive the session.
+  LogSink* log = nullptr;
 };
 
 class Platform;
