@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::int64_t kMostRuns = 1'000'000;
 constexpr std::int64_t kMostJobs = 1024;
+constexpr std::int64_t kMostRunsInAll = 10'000'000;
 constexpr float kMostDifficulty = 1000.0f;
 
 int refuse(const std::string& line) {
@@ -63,6 +64,11 @@ std::string planFrom(const BalanceArgs& args, BalancePlan& plan, int& jobs) {
       if (earlier == level) return "--skill: " + item + " is listed twice";
     plan.skills.push_back(level);
   }
+  const std::int64_t inAll = static_cast<std::int64_t>(plan.runs) * static_cast<std::int64_t>(plan.difficulties.size()) *
+                             static_cast<std::int64_t>(plan.skills.size());
+  if (inAll > kMostRunsInAll)
+    return "--runs: " + std::to_string(inAll) + " runs in all (runs × difficulties × skills) is more than " +
+           std::to_string(kMostRunsInAll);
   if (args.out.empty()) return "--out: the report folder needs a name";
   plan.scene = args.scene;
   return "";
