@@ -79,14 +79,14 @@ std::string planFrom(const BalanceArgs& args, BalancePlan& plan, int& jobs) {
 CLI::App* addBalanceCommand(CLI::App& app, BalanceArgs& args) {
   CLI::App* balance = app.add_subcommand(
       "balance", "Play a stage many times with a human-like autopilot per difficulty and skill; write a report with plots");
-  balance->add_option("--runs", args.runs, "Runs per difficulty and skill")->required();
-  balance->add_option("--difficulty", args.difficulties, "Values of difficultLevel, comma-separated (default: 1,1.5,2)");
+  balance->add_option("--runs", args.runs, "Runs per difficulty and skill")->type_name("N")->required();
+  balance->add_option("--difficulty", args.difficulties, "Values of difficultLevel, comma-separated (default: 1,1.5,2)")->type_name("LIST");
   balance->add_option("--skill", args.skills,
-                      "Skills, comma-separated: " + skillLevelNames() + " (default: sharp,average,clumsy)");
-  balance->add_option("--jobs", args.jobs, "Processes to play in (default: one per core)");
-  balance->add_option("--seed", args.seed, "Seed of the players' failings (default: 1)");
-  balance->add_option("--out", args.out, "Folder for report.md and the plots (default: balance-report)");
-  balance->add_option("--scene", args.scene, "Stage: scene name or file (default: Proposal3)");
+                      "Skills, comma-separated: " + skillLevelNames() + " (default: sharp,average,clumsy)")->type_name("LIST");
+  balance->add_option("--jobs", args.jobs, "Processes to play in (default: one per core)")->type_name("J");
+  balance->add_option("--seed", args.seed, "Seed of the players' failings (default: 1)")->type_name("S");
+  balance->add_option("--out", args.out, "Folder for report.md and the plots (default: balance-report)")->type_name("DIR");
+  balance->add_option("--scene", args.scene, "Stage: scene name or file (default: Proposal3)")->type_name("NAME-or-FILE");
   return balance;
 }
 
