@@ -12,6 +12,7 @@
 #include "backends/window/gl_renderer.hpp"
 #include "backends/window/offscreen.hpp"
 #include "support/allocation_count.hpp"
+#include "support/checks.hpp"
 
 namespace runner {
 namespace {
@@ -71,4 +72,4 @@ BENCHMARK(BM_DrawStageFrame)
 }  // namespace
 }  // namespace runner
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return runner::bench::runBenchmarks(argc, argv); }

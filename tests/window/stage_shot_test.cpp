@@ -2,6 +2,8 @@
 // offscreen from headless runs of the shipped scenes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/rendering.hpp"
 #include "offscreen_fixture.hpp"
 #include "player/player_script.hpp"
@@ -85,7 +87,9 @@ TEST_F(StageShotTest, DamageFlashTintsTheWholeScreenByItsAlpha) {
   }
 }
 
-// Reaching the goal swaps the sky material; the sky overhead shows the goal's colour.
+// Reaching the goal swaps the sky material; the sky at the top of the view shows the goal's
+// colours (its gradient from the paler horizon up to the zenith: the settled goal view looks at
+// the character from close by, so the top of the screen is some way below the zenith).
 TEST_F(StageShotTest, GoalShowsTheGoalSky) {
   openStage();
   const Material* daySky = engine().skyMaterial();
@@ -98,10 +102,17 @@ TEST_F(StageShotTest, GoalShowsTheGoalSky) {
   ASSERT_NE(engine().skyMaterial(), daySky) << "the goal was not reached";
   host_->run(60);  // the goal camera settles
   draw();
+  // With the goal camera's view the top row may show the sky part of the way down to its
+  // horizon colour; it lies between the two, seen through the top bar.
   const Rgb goalSky = underTopBar(skyColor(engine()));
   const Rgb dayColour = underTopBar(daySky->color);
   ASSERT_FALSE(near(goalSky, dayColour, 20));
-  EXPECT_TRUE(near(at(kWidth / 2, 0), goalSky, 6)) << at(kWidth / 2, 0) << " for " << goalSky;
+  const Rgb goalHorizon = underTopBar(horizonColor(engine()));
+  const Rgb top = at(kWidth / 2, 0);
+  auto within = [](int v, int a, int b) { return v >= std::min(a, b) - 6 && v <= std::max(a, b) + 6; };
+  EXPECT_TRUE(within(top.r, goalSky.r, goalHorizon.r) && within(top.g, goalSky.g, goalHorizon.g) &&
+              within(top.b, goalSky.b, goalHorizon.b))
+      << top << " for " << goalSky << " to " << goalHorizon;
 }
 
 }  // namespace

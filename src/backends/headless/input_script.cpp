@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "engine/reflect.hpp"
+#include "engine/store/atomic_file.hpp"
 
 namespace runner {
 
@@ -104,12 +105,12 @@ bool InputScript::parse(std::string_view text, const std::string& name, InputScr
 }
 
 bool InputScript::load(const std::string& path, InputScript& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot read the input file";
+  // A regular file of bounded size only: `--input /tmp` or `--input /dev/zero` is one line.
+  std::string text;
+  if (auto problem = readWholeFile(path, text)) {
+    error = *problem;
     return false;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return parse(text, path, out, error);
 }
 
@@ -143,11 +144,17 @@ void InputScript::record(std::int64_t frame, const FrameInput& in) {
 }
 
 void InputScript::fill(std::int64_t frame, FrameInput& input) {
-  while (next_ < events_.size() && events_[next_].frame < frame) ++next_;  // skipped frames
+  // Skipped frames lose their pointer events but not the frame time they set.
+  for (; next_ < events_.size() && events_[next_].frame < frame; ++next_) {
+    if (events_[next_].kind != ScriptEvent::Kind::FrameTime) continue;
+    frameTime_ = events_[next_].seconds;
+    variableRate_ = true;
+  }
   while (next_ < events_.size() && events_[next_].frame == frame) {
     const ScriptEvent& e = events_[next_++];
     if (e.kind == ScriptEvent::Kind::FrameTime) {
       frameTime_ = e.seconds;
+      variableRate_ = true;
       continue;
     }
     if (e.kind == ScriptEvent::Kind::Screen) {
@@ -167,7 +174,7 @@ void InputScript::fill(std::int64_t frame, FrameInput& input) {
       case ScriptEvent::Kind::Screen: break;
     }
   }
-  if (hasFrameTimes_) {
+  if (variableRate_) {
     input.deltaTime = frameTime_;
     input.fixedRate = false;
   }

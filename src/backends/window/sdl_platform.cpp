@@ -9,6 +9,11 @@
 #include "backends/window/platform.hpp"
 #include "engine/assets.hpp"
 
+#if RUNNER_HAS_INSPECTOR
+#include <imgui.h>
+#include <backends/imgui_impl_sdl.h>
+#endif
+
 namespace runner {
 namespace {
 
@@ -142,50 +147,65 @@ class SdlPlatform final : public Platform {
     return true;
   }
 
-  bool pollEvents(FrameInput& input) override {
+  bool pollEvents(PlatformInput& input) override {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
+    // SDL stamps events in milliseconds of its own tick count; they are put on now()'s clock by
+    // their age.
+    const double polled = now();
+    const Uint32 ticks = SDL_GetTicks();
     SDL_Event e;
     bool running = true;
     while (SDL_PollEvent(&e) != 0) {
+      const Uint32 age = ticks - std::min(ticks, e.common.timestamp);
+      const double at = polled - static_cast<double>(age) / 1000.0;
+      // A press over one of the inspector's windows is the inspector's, not the game's.
+      const bool uiTakesPress = uiTakes(e);
       switch (e.type) {
         case SDL_QUIT: running = false; break;
+        case SDL_KEYDOWN:
+          if (e.key.keysym.sym == SDLK_F1 && e.key.repeat == 0) ++input.inspectorKey;
+          break;
         case SDL_WINDOWEVENT:
           switch (e.window.event) {
             case SDL_WINDOWEVENT_FOCUS_LOST:
-            case SDL_WINDOWEVENT_MINIMIZED: setPaused(input, true); break;
+            case SDL_WINDOWEVENT_MINIMIZED: setPaused(input, at, true); break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
-            case SDL_WINDOWEVENT_RESTORED: setPaused(input, false); break;
-            case SDL_WINDOWEVENT_SIZE_CHANGED: SDL_GetWindowSize(window_, &w, &h); break;
+            case SDL_WINDOWEVENT_RESTORED: setPaused(input, at, false); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+              SDL_GetWindowSize(window_, &w, &h);
+              input.redraw = true;
+              break;
+            case SDL_WINDOWEVENT_EXPOSED: input.redraw = true; break;
             default: break;
           }
           break;
         // Touches also arrive as synthetic mouse events; those are left out so a tap counts once.
         case SDL_MOUSEBUTTONDOWN:
-          if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-            pointer(input, PointerEvent::Kind::Down, Vec2(e.button.x, h - e.button.y));
+          if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !uiTakesPress)
+            pointer(input, at, PointerEvent::Kind::Down, Vec2(e.button.x, h - e.button.y));
           break;
         case SDL_MOUSEMOTION:
           if (e.motion.which != SDL_TOUCH_MOUSEID && held_)
-            pointer(input, PointerEvent::Kind::Move, Vec2(e.motion.x, h - e.motion.y));
+            pointer(input, at, PointerEvent::Kind::Move, Vec2(e.motion.x, h - e.motion.y));
           break;
         case SDL_MOUSEBUTTONUP:
           if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-            pointer(input, PointerEvent::Kind::Up, Vec2(e.button.x, h - e.button.y));
+            pointer(input, at, PointerEvent::Kind::Up, Vec2(e.button.x, h - e.button.y));
           break;
         case SDL_FINGERDOWN:
-          if (!held_) {
+          if (!held_ && !uiTakesPress) {
             finger_ = e.tfinger.fingerId;
-            pointer(input, PointerEvent::Kind::Down, fingerPoint(e.tfinger, w, h));
+            pointer(input, at, PointerEvent::Kind::Down, fingerPoint(e.tfinger, w, h));
           }
           break;
         case SDL_FINGERMOTION:
           if (held_ && e.tfinger.fingerId == finger_)
-            pointer(input, PointerEvent::Kind::Move, fingerPoint(e.tfinger, w, h));
+            pointer(input, at, PointerEvent::Kind::Move, fingerPoint(e.tfinger, w, h));
           break;
         case SDL_FINGERUP:
           if (held_ && e.tfinger.fingerId == finger_)
-            pointer(input, PointerEvent::Kind::Up, fingerPoint(e.tfinger, w, h));
+            pointer(input, at, PointerEvent::Kind::Up, fingerPoint(e.tfinger, w, h));
           break;
         default: break;
       }
@@ -204,18 +224,47 @@ class SdlPlatform final : public Platform {
            static_cast<double>(SDL_GetPerformanceFrequency());
   }
   void waitUntil(double seconds) override {
-    // Sleep most of the way, then spin the last millisecond or so for an even frame rhythm.
+    // Sleep most of the way (waking for an event), then spin the last millisecond or so for an
+    // even frame rhythm.
     for (double left = seconds - now(); left > 0.0; left = seconds - now()) {
-      if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000.0));
+      if (left <= 0.002) continue;
+      const double ms = std::min((left - 0.001) * 1000.0, 1000.0);
+      if (SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1) return;
     }
   }
   void playSound(const AudioClip& clip, float volume) override { mixer_.play(clip, volume); }
 
+#if RUNNER_HAS_INSPECTOR
+  bool setUiActive(bool on) override {
+    if (on && !uiAttached_) uiAttached_ = ImGui_ImplSDL2_InitForOpenGL(window_, context_);
+    uiOn_ = on && uiAttached_;
+    return uiOn_;
+  }
+  void newUiFrame() override {
+    if (uiOn_) ImGui_ImplSDL2_NewFrame();
+  }
+  void detachUi() override {
+    if (uiAttached_) ImGui_ImplSDL2_Shutdown();
+    uiAttached_ = uiOn_ = false;
+  }
+#endif
+
  private:
+  /// Hands the event to the UI while it is on; true for a press that lands on one of its windows.
+  bool uiTakes(const SDL_Event& e) {
+#if RUNNER_HAS_INSPECTOR
+    if (!uiOn_) return false;
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    return (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN) && ImGui::GetIO().WantCaptureMouse;
+#else
+    (void)e;
+    return false;
+#endif
+  }
   static Vec2 fingerPoint(const SDL_TouchFingerEvent& f, int w, int h) {
     return Vec2(f.x * static_cast<float>(w), (1.0f - f.y) * static_cast<float>(h));
   }
-  void pointer(FrameInput& input, PointerEvent::Kind kind, Vec2 p) {
+  void pointer(PlatformInput& input, double at, PointerEvent::Kind kind, Vec2 p) {
     if (kind == PointerEvent::Kind::Down) {
       if (held_) return;
       held_ = true;
@@ -223,12 +272,12 @@ class SdlPlatform final : public Platform {
       if (!held_) return;
       held_ = false;
     }
-    input.addPointer({kind, p});
+    input.addPointer(at, {kind, p});
   }
-  void setPaused(FrameInput& input, bool paused) {
+  void setPaused(PlatformInput& input, double at, bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
-    input.addApp(paused ? AppEvent::Pause : AppEvent::Resume);
+    input.addApp(at, paused ? AppEvent::Pause : AppEvent::Resume);
   }
 
   SDL_Window* window_ = nullptr;
@@ -237,6 +286,7 @@ class SdlPlatform final : public Platform {
   bool held_ = false;
   bool paused_ = false;
   SDL_FingerID finger_ = 0;
+  bool uiAttached_ = false, uiOn_ = false;
 };
 
 }  // namespace

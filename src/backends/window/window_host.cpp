@@ -1,14 +1,21 @@
 #include "backends/window/window_host.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
+#include "backends/headless/live_scene.hpp"
 #include "backends/window/gl_renderer.hpp"
+#if RUNNER_HAS_INSPECTOR
+#include "backends/window/inspector/inspector.hpp"
+#endif
 #include "backends/window/offscreen.hpp"
 #include "backends/window/platform.hpp"
 #include "engine/audio.hpp"
 #include "engine/object.hpp"
+#include "engine/reflect.hpp"
+#include "engine/store/output_file.hpp"
 
 namespace runner {
 namespace {
@@ -27,10 +34,20 @@ class SoundOut final : public EngineObserver {
 };
 
 
+/// Real seconds since `start`, for the inspector's graph (never for the game).
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+const std::vector<std::string> kNoErrors;
+
+std::string firstScene(const PlayOptions& options) {
+  if (!options.scene.empty()) return options.scene;
+  return std::filesystem::exists(options.host.assets / "scenes" / "Startup.json") ? "Startup" : "Demo";
+}
+
 bool loadFirstScene(HeadlessHost& host, const PlayOptions& options, std::string& error) {
-  std::string scene = options.scene;
-  if (scene.empty())
-    scene = std::filesystem::exists(options.host.assets / "scenes" / "Startup.json") ? "Startup" : "Demo";
+  const std::string scene = firstScene(options);
   std::vector<std::string> errors;
   if (host.loadScene(scene, errors)) return true;
   error = "scene \"" + scene + "\" could not be loaded";
@@ -38,59 +55,108 @@ bool loadFirstScene(HeadlessHost& host, const PlayOptions& options, std::string&
   return false;
 }
 
+/// How to replay a window recording: its frames have the host's fixed length.
+std::string recordingHeader(WindowSession& session, const PlayOptions& options) {
+  std::string dt;
+  appendFloat(dt, session.loop().fixedFrameTime());
+  return "# Played in the window at " + dt + " s per frame. Replay: runner sim --scene " + firstScene(options) +
+         " --frames " + std::to_string(session.host().engine().time().frameCount) + " --dt " + dt + " --input FILE\n";
+}
+
 }  // namespace
 
 WindowSession::WindowSession(const TypeRegistry& types, Platform& platform, const PlayOptions& options)
-    : platform_(platform), options_(options), host_(types, options.host),
+    : platform_(platform), options_(options), host_(types, options.host), loop_(host_),
       renderer_(std::make_unique<GlRenderer>()), sound_(std::make_unique<SoundOut>(platform)) {
   host_.engine().addObserver(sound_.get());
-  // The host builds each frame's input; the platform's events and real frame time replace its
-  // scripted ones.
-  host_.setBeforeFrame([this](FrameInput& in) { in = events_; });
+  loop_.setRecording(!options.recordFile.empty());
+  if (options.live) live_ = std::make_unique<LiveScene>(host_);
+  if (options.log != nullptr) {
+    for (const LogLine& line : host_.logLines().lines) options.log->write(line);
+    host_.engine().log().addSink(options.log);
+  }
 }
 
-WindowSession::~WindowSession() { host_.engine().removeObserver(sound_.get()); }
+WindowSession::~WindowSession() {
+  inspector_.reset();  // while the platform's context is still current
+  if (options_.log != nullptr) host_.engine().log().removeSink(options_.log);
+  host_.engine().removeObserver(sound_.get());
+}
 
 bool WindowSession::start(std::string& error) {
-  return renderer_->init(error) && loadFirstScene(host_, options_, error);
+  if (!renderer_->init(error)) return false;
+#if RUNNER_HAS_INSPECTOR
+  inspector_ = std::make_unique<Inspector>(platform_, host_, loop_);
+  if (std::string why; !inspector_->init(why)) {
+    host_.engine().log().warning("no inspector: " + why);
+    inspector_.reset();
+  }
+#endif
+  return loadFirstScene(host_, options_, error);
 }
 
-bool WindowSession::step(float frameTime) {
-  events_ = FrameInput{};
-  if (!platform_.pollEvents(events_)) return false;
-  // A long stall (a debugger, a dragged window) counts as a tenth of a second, not a jump.
-  events_.deltaTime = std::clamp(frameTime, 0.0001f, 0.1f);
-  events_.fixedRate = false;  // real time: the recording then carries each frame's time
-  const std::int64_t frame = host_.runFrame();
-  if (!options_.recordFile.empty()) recorded_.record(frame, events_);
+bool WindowSession::step() {
+  PlatformInput& input = loop_.input();
+  input.redraw = draws_ == 0;
+  if (!platform_.pollEvents(input)) return false;
+  const double now = platform_.now();
+  for (; input.inspectorKey > 0; --input.inspectorKey)
+    if (inspector_) inspector_->toggle();
+  if (live_ && live_->poll(now)) input.redraw = true;
+  const auto simulated = std::chrono::steady_clock::now();
+  const int ran = loop_.advance(now);
+  const std::vector<std::string>& errors = live_ ? live_->errors() : kNoErrors;
+#if RUNNER_HAS_INSPECTOR
+  if (inspector_ && ran > 0) {
+    const double each = secondsSince(simulated) / ran;
+    for (int i = 0; i < ran; ++i) inspector_->recordSimulation(each);
+  }
+  const bool ui = inspector_ && inspector_->active(errors);
+#else
+  const bool ui = false;
+#endif
+  if (ran == 0 && !input.redraw && !ui) return true;
+  const auto drawn = std::chrono::steady_clock::now();
   int width = 0, height = 0;
   platform_.drawableSize(width, height);
-  renderer_->draw(host_.engine(), width, height, events_.screenWidth, events_.screenHeight);
+  renderer_->draw(host_.engine(), width, height, input.screenWidth, input.screenHeight);
+#if RUNNER_HAS_INSPECTOR
+  if (inspector_) {
+    inspector_->draw(width, height, errors, now);
+    inspector_->recordDrawing(secondsSince(drawn));
+  }
+#else
+  (void)drawn;
+  (void)errors;
+#endif
   platform_.present();
+  // The first draw builds the GPU's copies of the scene and can take many frames' time; the
+  // game's clock starts once it is shown.
+  if (draws_++ == 0) loop_.restartClock(platform_.now());
   return true;
+}
+
+void WindowSession::wait() {
+  const double now = platform_.now();
+  double longest = 0.1;
+#if RUNNER_HAS_INSPECTOR
+  if (inspector_ && inspector_->active(live_ ? live_->errors() : kNoErrors)) longest = 1.0 / 60.0;
+#endif
+  platform_.waitUntil(std::min(loop_.nextFrameTime(), now + longest));
 }
 
 bool playInWindow(const TypeRegistry& types, const PlayOptions& options, std::string& error) {
   std::unique_ptr<Platform> platform = makeSdlPlatform({}, error);
   if (!platform) return false;
+  // Warnings and errors (a frame-pacing drop, a behaviour's failure) reach the console through
+  // the options' log sink (the play command's warning echo).
   WindowSession session(types, *platform, options);
   if (!session.start(error)) return false;
-  double last = platform->now();
-  float frameTime = 1.0f / 60.0f;
-  for (;;) {
-    const double frameStart = platform->now();
-    if (!session.step(frameTime)) break;
-    const int rate = session.host().engine().time().targetFrameRate;
-    platform->waitUntil(frameStart + 1.0 / (rate > 0 ? rate : 60));
-    const double now = platform->now();
-    frameTime = static_cast<float>(now - last);
-    last = now;
-  }
+  while (session.step()) session.wait();
   if (!options.recordFile.empty()) {
-    std::ofstream out(options.recordFile, std::ios::binary);
-    out << session.recorded().text();
-    if (!out) {
-      error = options.recordFile + ": cannot write the input script";
+    if (auto problem = writeOutputFile(options.recordFile,
+                                       recordingHeader(session, options) + session.recorded().text())) {
+      error = *problem;
       return false;
     }
   }
