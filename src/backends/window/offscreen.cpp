@@ -6,10 +6,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "engine/store/output_file.hpp"
 
 namespace runner {
 
-std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height, std::string& error, GlApi api) {
+std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height, std::string& error, GlApi api,
+                                                           int samples) {
   // Surfaceless Mesa needs no X server, Wayland compositor or GPU device node.
   EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   if (display == EGL_NO_DISPLAY || eglInitialize(display, nullptr, nullptr) == EGL_FALSE) {
@@ -41,11 +45,11 @@ std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height
   }
   c->width_ = width;
   c->height_ = height;
-  // Drawing goes to a multisampled target (4 samples, or as many as the context has); reading
-  // and finishing resolve it into a plain one, as a window's swap would.
+  // Drawing goes to a multisampled target (as many samples as asked, or as the context has);
+  // reading and finishing resolve it into a plain one, as a window's swap would.
   GLint maxSamples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-  c->samples_ = std::min(4, static_cast<int>(maxSamples));
+  c->samples_ = std::clamp(samples, 0, static_cast<int>(maxSamples));
   glGenFramebuffers(1, &c->framebuffer_);
   glBindFramebuffer(GL_FRAMEBUFFER, c->framebuffer_);
   glGenRenderbuffers(1, &c->colour_);
@@ -121,8 +125,18 @@ std::vector<std::uint8_t> OffscreenContext::readPixels() const {
 
 bool writePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
               std::string& error) {
-  if (stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) == 0) {
-    error = path + ": cannot write the PNG file";
+  // Encoded in memory, then written with every step checked: stb's own file writing does not
+  // report a failed write.
+  std::string png;
+  const auto append = [](void* to, void* data, int size) {
+    static_cast<std::string*>(to)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+  };
+  if (stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4) == 0) {
+    error = path + ": cannot encode the PNG image";
+    return false;
+  }
+  if (auto problem = writeOutputFile(path, png)) {
+    error = *problem;
     return false;
   }
   return true;
