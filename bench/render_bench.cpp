@@ -12,6 +12,7 @@
 #include "backends/window/gl_renderer.hpp"
 #include "backends/window/offscreen.hpp"
 #include "support/allocation_count.hpp"
+#include "support/checks.hpp"
 
 namespace runner {
 namespace {
@@ -65,4 +66,4 @@ BENCHMARK(BM_DrawStageFrame)->Arg(540)->Arg(1080)->Unit(benchmark::kMillisecond)
 }  // namespace
 }  // namespace runner
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return runner::bench::runBenchmarks(argc, argv); }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/autopilot.hpp"
+#include "app/warning_echo.hpp"
 #include "backends/headless/host.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
@@ -140,6 +141,7 @@ bool playStage(HeadlessHost& host, Autopilot& pilot, const HeadlessPlayOptions& 
 
 int playHeadless(const TypeRegistry& types, const HostOptions& hostOptions, std::FILE* out) {
   HeadlessHost host(types, hostOptions);
+  cli::WarningEcho warnings(host.engine().log(), host.logLines());
   Autopilot pilot(host.engine());
   HeadlessPlayOptions options;
   options.out = out;
