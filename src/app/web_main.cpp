@@ -131,10 +131,11 @@ EMSCRIPTEN_KEEPALIVE const char* runner_web_replay(const char* scene, int frames
   std::string error;
   if (inputFile[0] != '\0' && !InputScript::load(inputFile, host.script(), error))
     return (answer = "error: " + error).c_str();
-  std::ostringstream out;
-  TraceWriter trace(host.engine(), out, watches);
   std::vector<std::string> errors;
   if (!host.loadScene(scene, errors)) return (answer = "error: scene \"" + std::string(scene) + "\" could not be loaded").c_str();
+  // As runner sim: the trace starts after the scene's load, with its first frame.
+  std::ostringstream out;
+  TraceWriter trace(host.engine(), out, watches);
   for (int i = 0; i < frames; ++i) {
     host.runFrame();
     trace.endFrame();

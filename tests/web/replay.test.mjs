@@ -12,7 +12,7 @@ const native = process.env.RUNNER_NATIVE ?? path.join(root, 'build/default/src/a
 const frames = 680;
 const dt = Math.fround(1 / 60);
 const watches = ['player.position', 'player.PlayerScript.playerHelth', 'player.PlayerScript.isGround',
-  'player.PlayerScript.runSpeed', 'player.Animator.AirDrop', 'stage.GameManager.stageCear',
+  'player.PlayerScript.runSpeed', 'player.Animator.param.AirDrop', 'stage.GameManager.stageCear',
   'stage.GameManager.gameOver', 'mainCamera.position', 'damageZone.position', 'speedText.Text.text'];
 
 let server, browser;
