@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "app/autopilot.hpp"
+#include "app/balance/balance_command.hpp"
 #include "app/cli/options.hpp"
 #include "app/headless_play.hpp"
 #include "app/warning_echo.hpp"
@@ -339,6 +340,9 @@ int main(int argc, char** argv) {
   shot->add_option("--out", shotOptions.outFile, "PNG file to write")->required();
 #endif
 
+  BalanceArgs balanceArgs;
+  auto* balance = addBalanceCommand(app, balanceArgs);
+
   auto* typesCommand = app.add_subcommand("types", "List the component types scenes may name, with their fields and defaults");
   std::string onlyType;
   typesCommand->add_option("type", onlyType, "Only this type");
@@ -381,6 +385,7 @@ int main(int argc, char** argv) {
     if (*check) return runCheck(common, argv[0], files);
     if (*autopilot) return runAutopilot(common, argv[0], pilotScene, pilotFrames, recordScript);
     if (*typesCommand) return runTypes(onlyType);
+    if (*balance) return runBalanceCommand(balanceArgs, cli::findAssets(common.assets, argv[0]));
 #if RUNNER_HAS_WINDOW
     if (*shot) return runShot(common, argv[0], shotOptions);
     if (*play) return runPlay(common, argv[0], playScene, recordFile, false);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -59,7 +60,12 @@ TEST(DocsExamples, EverySceneExamplePassesRunnerCheck) {
   fs::create_directories(folder);
   for (std::size_t i = 0; i < examples.size(); ++i) {
     const Example& example = examples[i];
-    const fs::path file = folder / ("example-" + std::to_string(i) + ".json");
+    // Scenes load by file name, so the file is named after the scene it holds.
+    std::smatch name;
+    ASSERT_TRUE(std::regex_search(example.json, name, std::regex(R"re("scene"\s*:\s*"([^"]+)")re")))
+        << example.page << ":" << example.line << ": the example names no scene";
+    const fs::path file = folder / std::to_string(i) / (name[1].str() + ".json");
+    fs::create_directories(file.parent_path());
     std::ofstream(file) << example.json;
     const ProgramRun run = runProgram("check " + file.string());
     EXPECT_EQ(run.status, 0) << example.page << ":" << example.line << ":\n" << run.output;
