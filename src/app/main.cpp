@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/attribution_delivery.hpp"
 #include "app/autopilot.hpp"
 #include "app/balance/balance_command.hpp"
 #include "app/cli/options.hpp"
@@ -30,6 +31,8 @@ using namespace runner;
 struct Common {
   std::string assets;
   std::string data;
+  bool wait = false;  // for a data folder another program holds
+  std::string attributionEndpoint;
 };
 
 int fail(const std::string& line) {
@@ -52,8 +55,22 @@ bool hostOptions(const Common& common, const char* argv0, HostOptions& options, 
   if (!userData && common.data.empty()) return true;
   options.dataFolder = cli::findDataFolder(common.data);
   if (auto error = ensureFolder(options.dataFolder)) {
+    // A replay that saves nothing can read a folder it cannot write.
+    if (!userData && std::filesystem::is_directory(options.dataFolder)) {
+      std::fprintf(stderr, "runner: warning: %s; nothing will be saved there\n", error->c_str());
+      return true;
+    }
     fail(*error);
     return false;
+  }
+  // One program at a time on a data folder, held until the program ends; a second one says so
+  // and plays on without one (or waits its turn, with --wait).
+  static DataFolderLock lock;
+  bool busy = false;
+  if (auto error = lock.acquire(options.dataFolder, common.wait, busy)) {
+    std::fprintf(stderr, "runner: %s; %s\n", error->c_str(),
+                 busy ? "running without a data folder (nothing is saved; --wait waits for it)" : "running without a data folder");
+    options.dataFolder.clear();
   }
   return true;
 }
@@ -125,6 +142,7 @@ int runSim(const Common& common, const char* argv0, const std::string& scene, st
   TraceWriter trace(host.engine(), out, watches);
   // What the host logged before the trace was attached (storage problems) opens its first frame.
   for (const LogLine& line : host.logLines().lines) trace.write(line);
+  const std::string sceneEndpoint = host.engine().activeScene()->settings.attributionEndpoint;
   bool sceneLoadFailed = false;
   for (std::int64_t i = 0; i < frames && out; ++i) {
     host.runFrame();
@@ -133,7 +151,9 @@ int runSim(const Common& common, const char* argv0, const std::string& scene, st
   }
   if (toFile) {
     if (auto error = traceOut.commit()) return fail(*error);
-  }  // standard output is checked once the command is done, as for every command
+  }
+  // After the last frame, so that delivery never touches the run or its trace.
+  deliverAttribution(host, common.attributionEndpoint, sceneEndpoint);  // standard output is checked once the command is done, as for every command
   if (const int logged = host.logLines().count(LogLevel::Error); logged > 0)
     std::fprintf(stderr, "runner: %d error line%s in the log\n", logged, logged == 1 ? "" : "s");
   return sceneLoadFailed ? kSceneLoadFailed : 0;
@@ -213,7 +233,7 @@ int runDefault(const Common& common, const char* argv0) {
   registerAllTypes(types);
   HostOptions options;
   if (!hostOptions(common, argv0, options)) return 1;
-  return playHeadless(types, options, stdout);
+  return playHeadless(types, options, stdout, common.attributionEndpoint);
 }
 
 // `runner autopilot`: the autopilot's run of a scene, with its input written as a script.
@@ -296,6 +316,10 @@ int main(int argc, char** argv) {
   Common common;
   app.add_option("--assets", common.assets, "Assets folder (default: found beside the program)");
   app.add_option("--data", common.data, "Data folder for the saved store (default: the user's data folder)");
+  app.add_flag("--wait", common.wait, "Wait for a data folder another runner holds, rather than run without it");
+  app.add_option("--attribution-endpoint", common.attributionEndpoint,
+                 "Where attribution events are delivered after a run (https://, or http:// to this machine); "
+                 "default: the start scene's attribution settings");
 
   auto* sim = app.add_subcommand("sim", "Run a scene headless at a fixed frame time and write a JSON-lines trace");
   std::string scene, inputFile, traceFile;
@@ -351,6 +375,8 @@ int main(int argc, char** argv) {
   for (CLI::App* sub : app.get_subcommands({})) {
     sub->add_option("--assets", common.assets, "Assets folder (as before the command)");
     sub->add_option("--data", common.data, "Data folder (as before the command)");
+    sub->add_flag("--wait", common.wait, "Wait for a data folder another runner holds (as before the command)");
+    sub->add_option("--attribution-endpoint", common.attributionEndpoint, "Attribution endpoint (as before the command)");
   }
 
   try {

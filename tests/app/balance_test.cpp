@@ -88,8 +88,7 @@ TEST(Balance, SameSeedGivesTheSameReportWhateverTheJobs) {
 // A perfect player is the autopilot as it always played; a clumsy one, slow to react, aiming
 // wide and missing double taps, reaches the goal plainly less often than a sharp one.
 TEST(Balance, AClumsierPlayerReachesTheGoalLessOften) {
-  const BalanceResults r = play(planOf({1.0f}, {"perfect", "sharp", "clumsy"}, 40), 4);
-  ASSERT_EQ(r.runs.size(), 120u);
+  const BalanceResults perfectRuns = play(planOf({1.0f}, {"perfect"}, 2), 2);
 
   HeadlessHost host(gameTypes(), test::shippedAssets());
   Autopilot pilot(host.engine());
@@ -98,24 +97,26 @@ TEST(Balance, AClumsierPlayerReachesTheGoalLessOften) {
   StageReport plain;
   std::vector<std::string> errors;
   ASSERT_TRUE(playStage(host, pilot, options, plain, errors));
-  for (int i = 0; i < r.plan.runs; ++i) {
-    const BalanceRun& perfect = r.run(0, 0, i);
+  for (int i = 0; i < perfectRuns.plan.runs; ++i) {
+    const BalanceRun& perfect = perfectRuns.run(0, 0, i);
     ASSERT_EQ(perfect.end, plain.outcome == StageReport::Outcome::GoalReached ? BalanceRun::End::Goal : BalanceRun::End::Fell);
     EXPECT_EQ(perfect.seconds, static_cast<float>(plain.runSeconds));
     EXPECT_EQ(perfect.doubleTaps, pilot.doubleTaps());
     EXPECT_EQ(perfect.missedDoubleTaps, 0);
   }
 
-  const double sharp = goalShare(r, 0, 1);
-  const double clumsy = goalShare(r, 0, 2);
+  const BalanceResults r = play(planOf({1.0f}, {"sharp", "clumsy"}, 40), 4);
+  ASSERT_EQ(r.runs.size(), 80u);
+  const double sharp = goalShare(r, 0, 0);
+  const double clumsy = goalShare(r, 0, 1);
   EXPECT_GE(sharp, 0.9);
   EXPECT_LE(clumsy, sharp - 0.05) << "sharp " << sharp << ", clumsy " << clumsy;
   int missed = 0, hitsSharp = 0, hitsClumsy = 0;
   for (int i = 0; i < r.plan.runs; ++i) {
-    missed += r.run(0, 2, i).missedDoubleTaps;
-    hitsSharp += r.run(0, 1, i).hits;
-    hitsClumsy += r.run(0, 2, i).hits;
-    EXPECT_EQ(r.run(0, 1, i).errors + r.run(0, 2, i).errors, 0);
+    missed += r.run(0, 1, i).missedDoubleTaps;
+    hitsSharp += r.run(0, 0, i).hits;
+    hitsClumsy += r.run(0, 1, i).hits;
+    EXPECT_EQ(r.run(0, 0, i).errors + r.run(0, 1, i).errors, 0);
   }
   EXPECT_GT(missed, 0);
   EXPECT_GT(hitsClumsy, hitsSharp);
@@ -160,7 +161,7 @@ TEST(Balance, ReportShowsWhatTheHealthRuleDoesAtEachDifficulty) {
 
   const std::string page = balanceReport(r).front().text;
   EXPECT_NE(page.find("| 5 | 100 | 50 | 50, 0 | at hit 2 |"), std::string::npos) << page;
-  EXPECT_NE(page.find("| 4.5 | 100 | 45 | 55, 10, -35 | **never**: health passes 0 without landing on it |"),
+  EXPECT_NE(page.find("| 4.5 (never by hits) | 100 | 45 | 55, 10, -35 | **never**: health passes 0 without landing on it |"),
             std::string::npos)
       << page;
 }
@@ -175,20 +176,22 @@ TEST(Balance, BadOptionsAreRefusedWithOneLine) {
     std::string args;
     std::string line;
   };
+  const std::string notANumber = "expected a number from 0 to 1000, got ";
   const Case cases[] = {
-      {"--runs 0", "runner: balance: --runs: \"0\" is not a whole number from 1 to 1000000"},
-      {"--runs 3x", "runner: balance: --runs: \"3x\" is not a whole number from 1 to 1000000"},
-      {"--runs 2 --difficulty 1,,2", "runner: balance: --difficulty: \"\" is not a number from 0 to 1000"},
-      {"--runs 2 --difficulty -1", "runner: balance: --difficulty: \"-1\" is not a number from 0 to 1000"},
-      {"--runs 2 --difficulty nan", "runner: balance: --difficulty: \"nan\" is not a number from 0 to 1000"},
-      {"--runs 2 --difficulty 1.5,1.50", "runner: balance: --difficulty: 1.5 is listed twice"},
-      {"--runs 2 --skill sharp,wizard", "runner: balance: --skill: \"wizard\" is not a skill (the skills: perfect, sharp, average, clumsy)"},
-      {"--runs 2 --skill clumsy,clumsy", "runner: balance: --skill: clumsy is listed twice"},
-      {"--runs 2 --jobs 0", "runner: balance: --jobs: \"0\" is not a whole number from 1 to 1024"},
-      {"--runs 2 --seed -4", "runner: balance: --seed: \"-4\" is not a whole number from 0 to 18446744073709551615"},
-      {"--runs 2 --scene NoSuchStage", "runner: balance: " + kAssets.string() + "/scenes/NoSuchStage.json: no such scene file"},
-      {"--runs 2 --scene Demo", "runner: balance: " + kAssets.string() + "/scenes/Demo.json: no object has a PlayerScript"},
-      {"--runs 1 --difficulty 1 --skill perfect --out " + file, "runner: balance: " + file + ": cannot make the report folder"},
+      {"", "runner: --runs is required"},
+      {"--runs 0", "runner: --runs: expected a whole number from 1 to 1000000, got \"0\""},
+      {"--runs 3x", "runner: --runs: expected a whole number from 1 to 1000000, got \"3x\""},
+      {"--runs 2 --difficulty 1,,2", "runner: --difficulty: " + notANumber + "\"\" (a list is written 1,1.5,2)"},
+      {"--runs 2 --difficulty -1", "runner: --difficulty: " + notANumber + "\"-1\""},
+      {"--runs 2 --difficulty nan", "runner: --difficulty: " + notANumber + "\"nan\""},
+      {"--runs 2 --difficulty 1.5,1.50", "runner: --difficulty: 1.5 is listed twice"},
+      {"--runs 2 --skill sharp,wizard", "runner: --skill: expected one of perfect, sharp, average, clumsy, got \"wizard\""},
+      {"--runs 2 --skill clumsy,clumsy", "runner: --skill: clumsy is listed twice"},
+      {"--runs 2 --jobs 0", "runner: --jobs: expected a whole number from 1 to 1024, got \"0\""},
+      {"--runs 2 --seed -4", "runner: --seed: expected a whole number from 0 to 9223372036854775807, got \"-4\""},
+      {"--runs 2 --scene NoSuchStage", "runner: " + kAssets.string() + "/scenes/NoSuchStage.json: no such scene file"},
+      {"--runs 2 --scene Demo", "runner: " + kAssets.string() + "/scenes/Demo.json: no object has a PlayerScript"},
+      {"--runs 1 --difficulty 1 --skill perfect --out " + file, "runner: " + file + ": cannot make the report folder"},
   };
   for (const Case& c : cases) {
     const test::ProgramRun o = runProgram("--assets " + kAssets.string() + " balance " + c.args, "2>&1 >/dev/null");

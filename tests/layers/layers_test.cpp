@@ -6,6 +6,7 @@
 //   game      (every other folder of src/ but backends/ and app/) the engine and other game folders
 //   backends  the engine, other backends, any third-party library
 //   app       anything
+// and no libraries link each other in a loop (such folders build as one library).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,6 +88,7 @@ class LayerCheck {
     for (const auto& f : cmakeFiles) parsed.emplace_back(f, commands(f));
     for (const auto& [file, cmds] : parsed) collectTargets(file, cmds);
     for (const auto& [file, cmds] : parsed) checkLinks(file, cmds);
+    checkCycles();
     std::sort(problems_.begin(), problems_.end());
     return problems_;
   }
@@ -181,6 +184,7 @@ class LayerCheck {
         const std::string where = relative(file) + ": " + c.args[0] + " (" + layerName(from) + ") links ";
         const auto to = targets_.find(item);
         if (to != targets_.end()) {
+          links_[c.args[0]].insert(item);
           if (!mayUse(from, to->second)) problems_.push_back(where + item + " (" + layerName(to->second) + ")");
         } else if (!mayLinkThirdParty(from, item)) {
           problems_.push_back(where + "the third-party library " + item);
@@ -189,9 +193,35 @@ class LayerCheck {
     }
   }
 
+  // Libraries that link each other (directly or around a loop) should be one library. Each loop
+  // is followed from its first target in name order only, so it is named once.
+  void checkCycles() {
+    for (const auto& [start, _] : links_) {
+      std::vector<std::string> path{start};
+      findLoops(start, path);
+    }
+  }
+
+  void findLoops(const std::string& start, std::vector<std::string>& path) {
+    const auto out = links_.find(path.back());
+    if (out == links_.end()) return;
+    for (const std::string& next : out->second) {
+      if (next == start) {
+        std::string loop;
+        for (const std::string& t : path) loop += t + " -> ";
+        problems_.push_back("link cycle: " + loop + start);
+      } else if (next > start && std::find(path.begin(), path.end(), next) == path.end()) {
+        path.push_back(next);
+        findLoops(start, path);
+        path.pop_back();
+      }
+    }
+  }
+
   fs::path root_;
   fs::path src_;
   std::map<std::string, Layer> targets_;
+  std::map<std::string, std::set<std::string>> links_;
   std::vector<std::string> problems_;
 };
 
@@ -249,7 +279,7 @@ struct Plant {
   const char* name;
   const char* file;
   const char* text;
-  const char* problem;
+  const char* problems;  // every line the check prints, in order
 };
 
 const Plant kPlants[] = {
@@ -275,12 +305,16 @@ const Plant kPlants[] = {
     {"engine links game code", "src/engine/CMakeLists.txt", "target_link_libraries(engine PUBLIC player)\n",
      "src/engine/CMakeLists.txt: engine (engine) links player (game)"},
     {"engine links a backend", "src/engine/CMakeLists.txt", "target_link_libraries(engine PRIVATE host)\n",
+     "link cycle: engine -> host -> engine\n"
      "src/engine/CMakeLists.txt: engine (engine) links host (backends)"},
     {"engine links the app", "src/engine/CMakeLists.txt", "target_link_libraries(engine PRIVATE runner)\n",
+     "link cycle: engine -> runner -> host -> engine\n"
      "src/engine/CMakeLists.txt: engine (engine) links runner (app)"},
     {"engine links a third-party library", "src/engine/CMakeLists.txt",
      "target_link_libraries(engine PRIVATE ${BULLET_LIBRARIES})\n",
      "src/engine/CMakeLists.txt: engine (engine) links the third-party library ${BULLET_LIBRARIES}"},
+    {"game libraries that link each other", "src/player/CMakeLists.txt",
+     "target_link_libraries(player PUBLIC hud)\n", "link cycle: hud -> player -> hud"},
     {"a backend links game code", "src/backends/host/CMakeLists.txt", "target_link_libraries(host PUBLIC hud)\n",
      "src/backends/host/CMakeLists.txt: host (backends) links hud (game)"},
 };
@@ -289,7 +323,7 @@ TEST_F(LayersFixture, EachPlantedForbiddenPairIsNamed) {
   for (const Plant& plant : kPlants) {
     SetUp();
     write(plant.file, plant.text);
-    EXPECT_EQ(joined(LayerCheck(root_).run()), std::string(plant.problem) + "\n") << plant.name;
+    EXPECT_EQ(joined(LayerCheck(root_).run()), std::string(plant.problems) + "\n") << plant.name;
   }
 }
 

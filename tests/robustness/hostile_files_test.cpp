@@ -9,6 +9,7 @@
 #include <string>
 
 #include "support/program.hpp"
+#include "support/temp_folder.hpp"
 
 namespace {
 
@@ -17,35 +18,16 @@ using runner::test::runProgram;
 
 const std::string kAssets = RUNNER_SOURCE_DIR "/assets";
 
-class HostileFilesTest : public ::testing::Test {
+class HostileFilesTest : public runner::test::TempFolderTest {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::temp_directory_path() / ("runner_hostile_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_ / "data");
+    TempFolderTest::SetUp();
+    std::filesystem::create_directories(folder_ / "data");
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  std::string write(const std::string& name, const std::string& text) {
-    const fs::path file = folder_ / name;
-    std::ofstream(file, std::ios::binary) << text;
-    return file.string();
-  }
-  // Runs the program with a time limit, so that a hang fails the test instead of stalling it.
   runner::test::ProgramRun run(const std::string& args) {
-    return runProgram("--assets " + kAssets + " --data " + (folder_ / "data").string() + " " + args);
+    return runner::test::runProgram("--assets " + kAssets + " --data " + (folder_ / "data").string() + " " + args);
   }
-  fs::path folder_;
 };
-
-int lineCount(const std::string& text) {
-  int n = 0;
-  for (char c : text) n += c == '\n';
-  return n;
-}
 
 // An asset path in a scene, or an input path, that names a folder or a device: one line that
 // names it, and a failure status (these used to abort the program).

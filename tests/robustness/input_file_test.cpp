@@ -50,9 +50,20 @@ class InputFileTest : public ::testing::Test {
 };
 
 TEST_F(InputFileTest, AWellFormedFilePlays) {
-  const runner::test::ProgramRun o = sim("# a press and a drag\n5 down 270 420\n6 up\n20 down 100 300\n21 move 200 300\n22 up\n");
-  EXPECT_EQ(o.status, 0) << o.output;
-  EXPECT_TRUE(framesRan());
+  const char* files[] = {
+      "# a press and a drag\n5 down 270 420\n6 up\n20 down 100 300\n21 move 200 300\n22 up\n",
+      // A window recording from before its frames had a fixed length: real frame times.
+      "# frame event x y\n1 dt 0.0171\n1 screen 540 960\n5 down 270 420\n6 dt 0.0333\n6 up\n7 dt 0.0162\n",
+      // A window recording of fixed frames: a pause and its resume in the next frame.
+      "# Played in the window at 0.016666668 s per frame.\n1 screen 540 960\n12 pause\n13 resume\n",
+  };
+  for (const char* text : files) {
+    SCOPED_TRACE(text);
+    fs::remove(folder_ / "trace.jsonl");
+    const runner::test::ProgramRun o = sim(text);
+    EXPECT_EQ(o.status, 0) << o.output;
+    EXPECT_TRUE(framesRan());
+  }
 }
 
 TEST_F(InputFileTest, AMalformedFileIsRefusedWithItsLineBeforeAnyFrame) {

@@ -64,8 +64,8 @@ test('the phone page loads, draws with WebGL 2 and plays: start, swipe, double t
       copy.width = image.width; copy.height = image.height;
       const g = copy.getContext('2d');
       g.drawImage(image, 0, 0);
-      const at = (y) => Array.from(g.getImageData(image.width >> 1, Math.floor(image.height * y), 1, 1).data);
-      return [...at(0.3), ...at(0.9)];
+      const at = (x, y) => Array.from(g.getImageData(Math.floor(image.width * x), Math.floor(image.height * y), 1, 1).data);
+      return [...at(0.5, 0.3), ...at(0.1, 0.8)];
     }, shot.toString('base64'));
     assert.ok(pixels[2] > pixels[0] + 40, `no blue sky above: ${pixels}`);
     assert.ok(pixels[5] > pixels[6] && pixels[5] > pixels[4], `no green course below: ${pixels}`);
@@ -102,23 +102,26 @@ test('the phone page loads, draws with WebGL 2 and plays: start, swipe, double t
   });
 
   await t.test('a double tap in the air brings the character down faster than falling alone', async () => {
-    // Off the course's right edge (x beyond the ground) the character is soon in the air.
+    // Further right the course has edges to fall off; the slope also throws the character up.
     const touch = await touchSession(page);
     const s0 = await state(page);
     const from = onPage(s0, 150, 250);
     await touch.send('touchStart', [from]);
     await touch.send('touchMove', [{ x: from.x + 40, y: from.y }]);
     await touch.send('touchEnd', []);
-    const falling = await until(page, (s) => s.position[1] < 0.9, 'the character to leave the ground', 90000);
-    const a = await frames(page, 1);
-    const b = await frames(page, 1);
-    const dropAlone = (a.position[1] - b.position[1]) / (b.frame - a.frame);
+    // Two looks at a fall, off the edge or after the slope's throw (the page runs a few frames
+    // per draw), then the double tap and the first look after it.
+    let a = await state(page), b = a;
+    for (const end = Date.now() + 120000; ; a = b) {
+      b = await frames(page, 1);
+      if (b.position[1] < a.position[1] - 0.02 && b.position[1] > -1.5) break;
+      assert.ok(Date.now() < end, `no fall seen; last state ${JSON.stringify(b)}`);
+    }
     await page.touchscreen.tap(from.x, from.y);
     await page.touchscreen.tap(from.x, from.y);
     const c = await frames(page, 1);
-    const d = await frames(page, 1);
-    const dropAfter = (c.position[1] - d.position[1]) / (d.frame - c.frame);
-    assert.ok(falling.position[1] < 0.9);
+    const dropAlone = (a.position[1] - b.position[1]) / (b.frame - a.frame);
+    const dropAfter = (b.position[1] - c.position[1]) / (c.frame - b.frame);
     assert.ok(dropAfter > 2 * dropAlone, `fell ${dropAlone} a frame alone, ${dropAfter} after the double tap`);
   });
 

@@ -30,7 +30,7 @@ class SdlPlatformTest : public ::testing::Test {
     std::string error;
     platform_ = makeSdlPlatform({}, error);
     if (!platform_) GTEST_SKIP() << "no window here: " << error;
-    FrameInput drain;
+    PlatformInput drain;
     platform_->pollEvents(drain);
   }
   static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
@@ -61,22 +61,35 @@ class SdlPlatformTest : public ::testing::Test {
 };
 
 TEST_F(SdlPlatformTest, MouseBecomesThePointerFromTheBottomLeft) {
+  const double before = platform_->now();
   motion(10, 10);  // not pressed: no pointer event
   button(SDL_MOUSEBUTTONDOWN, 100, 900);
   motion(120, 800);
   button(SDL_MOUSEBUTTONDOWN, 1, 1, SDL_TOUCH_MOUSEID);  // a touch's mouse copy counts once
   button(SDL_MOUSEBUTTONUP, 130, 700);
-  FrameInput in;
+  PlatformInput in;
   ASSERT_TRUE(platform_->pollEvents(in));
+  const double after = platform_->now();
   EXPECT_EQ(in.screenWidth, 540);
   EXPECT_EQ(in.screenHeight, 960);
-  ASSERT_EQ(in.pointerCount, 3u);
-  EXPECT_EQ(in.pointer[0].kind, PointerEvent::Kind::Down);
-  EXPECT_EQ(in.pointer[0].position, Vec2(100, 60));
-  EXPECT_EQ(in.pointer[1].kind, PointerEvent::Kind::Move);
-  EXPECT_EQ(in.pointer[1].position, Vec2(120, 160));
-  EXPECT_EQ(in.pointer[2].kind, PointerEvent::Kind::Up);
-  EXPECT_EQ(in.pointer[2].position, Vec2(130, 260));
+  ASSERT_EQ(in.events.size(), 3u);
+  const struct {
+    PointerEvent::Kind kind;
+    Vec2 position;
+  } expected[] = {{PointerEvent::Kind::Down, {100, 60}}, {PointerEvent::Kind::Move, {120, 160}}, {PointerEvent::Kind::Up, {130, 260}}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const TimedEvent& e = in.events[i];
+    ASSERT_EQ(e.kind, TimedEvent::Kind::Pointer);
+    EXPECT_EQ(e.pointer.kind, expected[i].kind);
+    EXPECT_EQ(e.pointer.position, expected[i].position);
+    // Stamped on the platform's clock, to the millisecond SDL keeps.
+    EXPECT_GE(e.time, before - 0.002);
+    EXPECT_LE(e.time, after);
+    if (i > 0) {
+      EXPECT_GE(e.time, in.events[i - 1].time);
+    }
+  }
 }
 
 TEST_F(SdlPlatformTest, FocusLossPausesOnceAndRegainingResumes) {
@@ -84,18 +97,20 @@ TEST_F(SdlPlatformTest, FocusLossPausesOnceAndRegainingResumes) {
   window(SDL_WINDOWEVENT_MINIMIZED);
   window(SDL_WINDOWEVENT_RESTORED);
   window(SDL_WINDOWEVENT_FOCUS_GAINED);
-  FrameInput in;
+  PlatformInput in;
   ASSERT_TRUE(platform_->pollEvents(in));
-  ASSERT_EQ(in.appCount, 2u);
-  EXPECT_EQ(in.app[0], AppEvent::Pause);
-  EXPECT_EQ(in.app[1], AppEvent::Resume);
+  ASSERT_EQ(in.events.size(), 2u);
+  EXPECT_EQ(in.events[0].kind, TimedEvent::Kind::App);
+  EXPECT_EQ(in.events[0].app, AppEvent::Pause);
+  EXPECT_EQ(in.events[1].kind, TimedEvent::Kind::App);
+  EXPECT_EQ(in.events[1].app, AppEvent::Resume);
 }
 
 TEST_F(SdlPlatformTest, ClosingTheWindowQuits) {
   SDL_Event e{};
   e.type = SDL_QUIT;
   push(e);
-  FrameInput in;
+  PlatformInput in;
   EXPECT_FALSE(platform_->pollEvents(in));
 }
 

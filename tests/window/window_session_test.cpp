@@ -1,6 +1,5 @@
 // The game in a window, driven as a user drives it: SDL events through the offscreen video
-// driver (no display needed), one frame per step at a fixed frame time. Skipped where no window
-// can be opened.
+// driver (no display needed), frame by frame. Skipped where no window can be opened.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -19,8 +18,6 @@
 
 namespace runner {
 namespace {
-
-constexpr float kFrame = 1.0f / 60.0f;
 
 class WindowSessionTest : public ::testing::Test {
  protected:
@@ -48,6 +45,16 @@ class WindowSessionTest : public ::testing::Test {
     ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
   }
   Engine& engine() { return session_->host().engine(); }
+  /// Runs exactly `frames` frames, each with the events pushed so far: the game is held (as the
+  /// inspector holds it) and stepped, so that a busy machine's dropped time cannot move the
+  /// press to another frame.
+  void runFrames(std::int64_t frames) {
+    session_->loop().hold(platform_->now(), true);
+    for (std::int64_t i = 0; i < frames; ++i) {
+      ASSERT_TRUE(session_->step());
+      session_->loop().stepHeld();
+    }
+  }
 
   TypeRegistry types_;
   PlayOptions options_;
@@ -56,10 +63,10 @@ class WindowSessionTest : public ::testing::Test {
 };
 
 TEST_F(WindowSessionTest, PressingTheStartControlStartsTheRun) {
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(session_->step(kFrame));
+  runFrames(2);
   ASSERT_EQ(engine().activeSceneName(), "Proposal3");
   const PlayerScript* player = engine().findObject("player")->getComponent<PlayerScript>();
-  for (int i = 0; i < 10; ++i) ASSERT_TRUE(session_->step(kFrame));
+  runFrames(10);
   EXPECT_FALSE(player->start) << "the run waits for the start control";
 
   // The middle of the start control, from its rectangle as the scene lays it out.
@@ -67,9 +74,9 @@ TEST_F(WindowSessionTest, PressingTheStartControlStartsTheRun) {
   const RectTransform* rect = start.getComponent<RectTransform>();
   const Vec2 centre = Vec2(start.localToWorld() * Vec4(rect->rectMin() + 0.5f * rect->size(), 0, 1));
   button(SDL_MOUSEBUTTONDOWN, centre);
-  ASSERT_TRUE(session_->step(kFrame));
+  runFrames(1);
   button(SDL_MOUSEBUTTONUP, centre);
-  ASSERT_TRUE(session_->step(kFrame));
+  runFrames(1);
   EXPECT_TRUE(player->start);
   EXPECT_FALSE(start.activeInHierarchy()) << "the start control is hidden once the run starts";
 }

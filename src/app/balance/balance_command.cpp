@@ -2,15 +2,13 @@
 
 #include <CLI/CLI.hpp>
 
-#include <charconv>
-#include <cmath>
 #include <cstdio>
 #include <fstream>
-#include <optional>
 #include <thread>
 
 #include "app/balance/balance_report.hpp"
 #include "app/balance/balance_runs.hpp"
+#include "app/cli/options.hpp"
 #include "app/game_types.hpp"
 #include "engine/reflect.hpp"
 
@@ -18,64 +16,51 @@ namespace runner {
 
 namespace {
 
-constexpr int kMostRuns = 1'000'000;
-constexpr int kMostJobs = 1024;
+constexpr std::int64_t kMostRuns = 1'000'000;
+constexpr std::int64_t kMostJobs = 1024;
 constexpr float kMostDifficulty = 1000.0f;
 
 int refuse(const std::string& line) {
-  std::fprintf(stderr, "runner: balance: %s\n", line.c_str());
+  std::fprintf(stderr, "runner: %s\n", line.c_str());
   return 1;
 }
 
-std::optional<std::uint64_t> wholeNumber(std::string_view text, std::uint64_t least, std::uint64_t most) {
-  std::uint64_t v = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc{} || end != text.data() + text.size() || v < least || v > most) return std::nullopt;
-  return v;
-}
-
-std::vector<std::string_view> items(std::string_view list) {
-  std::vector<std::string_view> out;
+std::vector<std::string> items(const std::string& list) {
+  std::vector<std::string> out;
   for (std::size_t start = 0;;) {
     const std::size_t comma = list.find(',', start);
-    out.push_back(list.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
-    if (comma == std::string_view::npos) return out;
+    out.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) return out;
     start = comma + 1;
   }
 }
 
 /// The plan from the options as typed; "" when they hold, else the one line saying what is wrong.
 std::string planFrom(const BalanceArgs& args, BalancePlan& plan, int& jobs) {
-  const auto runs = wholeNumber(args.runs, 1, kMostRuns);
-  if (!runs) return "--runs: \"" + args.runs + "\" is not a whole number from 1 to " + std::to_string(kMostRuns);
-  plan.runs = static_cast<int>(*runs);
-  const auto seed = wholeNumber(args.seed, 0, UINT64_MAX);
-  if (!seed) return "--seed: \"" + args.seed + "\" is not a whole number from 0 to " + std::to_string(UINT64_MAX);
-  plan.seed = *seed;
+  std::int64_t number = 0;
+  if (auto error = cli::readWholeNumber("--runs", args.runs, 1, kMostRuns, number)) return *error;
+  plan.runs = static_cast<int>(number);
+  if (auto error = cli::readWholeNumber("--seed", args.seed, 0, INT64_MAX, number)) return *error;
+  plan.seed = static_cast<std::uint64_t>(number);
   const unsigned cores = std::thread::hardware_concurrency();
   jobs = cores > 0 ? static_cast<int>(cores) : 1;
   if (!args.jobs.empty()) {
-    const auto j = wholeNumber(args.jobs, 1, kMostJobs);
-    if (!j) return "--jobs: \"" + args.jobs + "\" is not a whole number from 1 to " + std::to_string(kMostJobs);
-    jobs = static_cast<int>(*j);
+    if (auto error = cli::readWholeNumber("--jobs", args.jobs, 1, kMostJobs, number)) return *error;
+    jobs = static_cast<int>(number);
   }
-  for (const std::string_view item : items(args.difficulties)) {
+  for (const std::string& item : items(args.difficulties)) {
     float v = 0.0f;
-    const auto [end, ec] = std::from_chars(item.data(), item.data() + item.size(), v);
-    if (item.empty() || ec != std::errc{} || end != item.data() + item.size() || !std::isfinite(v) || v < 0.0f ||
-        v > kMostDifficulty)
-      return "--difficulty: \"" + std::string(item) + "\" is not a number from 0 to " +
-             difficultyText(kMostDifficulty) + " (a list is written 1,1.5,2)";
+    if (auto error = cli::readDecimal("--difficulty", item, 0.0f, kMostDifficulty, v))
+      return *error + " (a list is written 1,1.5,2)";
     for (const float earlier : plan.difficulties)
       if (earlier == v) return "--difficulty: " + difficultyText(v) + " is listed twice";
     plan.difficulties.push_back(v);
   }
-  for (const std::string_view item : items(args.skills)) {
+  for (const std::string& item : items(args.skills)) {
     const SkillLevel* level = findSkillLevel(item);
-    if (level == nullptr)
-      return "--skill: \"" + std::string(item) + "\" is not a skill (the skills: " + skillLevelNames() + ")";
+    if (level == nullptr) return "--skill: expected one of " + skillLevelNames() + ", got \"" + item + "\"";
     for (const SkillLevel* earlier : plan.skills)
-      if (earlier == level) return "--skill: " + std::string(item) + " is listed twice";
+      if (earlier == level) return "--skill: " + item + " is listed twice";
     plan.skills.push_back(level);
   }
   if (args.out.empty()) return "--out: the report folder needs a name";

@@ -151,9 +151,14 @@ std::vector<ReportFile> balanceReport(const BalanceResults& results) {
   std::vector<std::vector<Tally>> tallies(difficulties);
   for (std::size_t d = 0; d < difficulties; ++d)
     for (std::size_t s = 0; s < skills; ++s) tallies[d].push_back(tally(results, d, s));
+  std::vector<HealthRule> rules;
+  for (const BalanceStage& stage : results.stages) rules.push_back(healthRule(stage.health, stage.damage, stage.difficulty));
+  // Wherever a difficulty is named, a designer sees whether hits can end its runs at all.
   const auto difficultyName = [&](std::size_t d) {
     const float v = results.stages[d].difficulty;
-    return difficultyText(v) + (v == results.sceneDifficulty ? " (the scene's)" : "");
+    std::string notes = v == results.sceneDifficulty ? "the scene's" : "";
+    if (rules[d].hitsToEnd == 0) notes += notes.empty() ? "never by hits" : ", never by hits";
+    return difficultyText(v) + (notes.empty() ? "" : " (" + notes + ")");
   };
 
   std::string difficultyList, skillList;
@@ -190,7 +195,7 @@ std::vector<ReportFile> balanceReport(const BalanceResults& results) {
   md += "| difficulty | health | per hit | health after each hit | hits end a run |\n" + ruleRow(5);
   for (std::size_t d = 0; d < difficulties; ++d) {
     const BalanceStage& stage = results.stages[d];
-    const HealthRule rule = healthRule(stage.health, stage.damage, stage.difficulty);
+    const HealthRule& rule = rules[d];
     md += joined({difficultyName(d), plainNumber(stage.health), printed("%.6g", static_cast<double>(rule.perHit)),
                   healthAfter(rule, stage.health), healthVerdict(rule)});
   }
@@ -206,7 +211,7 @@ std::vector<ReportFile> balanceReport(const BalanceResults& results) {
       const Tally& t = tallies[d][s];
       errors += t.errors;
       md += joined({difficultyName(d), plan.skills[s]->name, std::to_string(t.runs),
-                    std::to_string(t.goals) + " (" + printed("%.0f", t.goalShare()) + " %)", std::to_string(t.fell),
+                    std::to_string(t.goals) + " (" + printed("%.1f", t.goalShare()) + " %)", std::to_string(t.fell),
                     std::to_string(t.noHealth), std::to_string(t.unfinished), secondsCell(t),
                     std::to_string(atRank(t.hits, 0.5)) + ", " + std::to_string(t.hits.back()),
                     std::to_string(t.missedTaps) + " of " + std::to_string(t.doubleTaps)});

@@ -145,7 +145,8 @@ BalanceRun playBalanceRun(const TypeRegistry& types, const std::filesystem::path
   Autopilot pilot(host.engine(), Autopilot::Settings{}, skill);
   pilot.attach(host);
   const auto frames = static_cast<std::int64_t>(std::ceil(plan.maxSeconds / static_cast<double>(plan.frameTime)));
-  for (std::int64_t i = 0; i < frames && !pilot.finished(); ++i) {
+  // The outcome is the game's flags; the ending that shows it on screen is not waited for.
+  for (std::int64_t i = 0; i < frames && watch.report().outcome == StageReport::Outcome::Unfinished; ++i) {
     host.runFrame();
     watch.afterFrame();
   }

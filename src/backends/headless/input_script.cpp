@@ -145,11 +145,17 @@ void InputScript::record(std::int64_t frame, const FrameInput& in) {
 }
 
 void InputScript::fill(std::int64_t frame, FrameInput& input) {
-  while (next_ < events_.size() && events_[next_].frame < frame) ++next_;  // skipped frames
+  // Skipped frames lose their pointer events but not the frame time they set.
+  for (; next_ < events_.size() && events_[next_].frame < frame; ++next_) {
+    if (events_[next_].kind != ScriptEvent::Kind::FrameTime) continue;
+    frameTime_ = events_[next_].seconds;
+    variableRate_ = true;
+  }
   while (next_ < events_.size() && events_[next_].frame == frame) {
     const ScriptEvent& e = events_[next_++];
     if (e.kind == ScriptEvent::Kind::FrameTime) {
       frameTime_ = e.seconds;
+      variableRate_ = true;
       continue;
     }
     if (e.kind == ScriptEvent::Kind::Screen) {
@@ -169,7 +175,7 @@ void InputScript::fill(std::int64_t frame, FrameInput& input) {
       case ScriptEvent::Kind::Screen: break;
     }
   }
-  if (hasFrameTimes_) {
+  if (variableRate_) {
     input.deltaTime = frameTime_;
     input.fixedRate = false;
   }

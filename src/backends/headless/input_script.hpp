@@ -8,7 +8,7 @@
 ///   40       up
 ///   90       pause
 ///   95       resume
-///   1        dt      0.0171    # frame time from this frame on (runs recorded with real time)
+///   1        dt      0.0171    # frame time from this frame on, the clock a running sum of them
 ///   1        screen  540 960   # screen size in pixels from this frame on
 #include <cstdint>
 #include <string>
@@ -38,14 +38,17 @@ class InputScript {
   static bool load(const std::string& path, InputScript& out, std::string& error);
 
   void add(ScriptEvent e);
-  /// Appends what a frame's input held (pointer and app events, and the frame time and screen
-  /// size whenever they change), so that replaying the script runs the same frames.
+  /// Appends what a frame's input held (pointer and app events, the screen size whenever it
+  /// changes, and the frame time whenever it changes on a frame that is not of the fixed rate),
+  /// so that replaying the script runs the same frames.
   void record(std::int64_t frame, const FrameInput& input);
-  /// Adds this frame's events to `input` (events must be asked for in frame order). A script
-  /// with frame times sets the frame's deltaTime and marks the frame as variable-rate; a script
-  /// with screen sizes sets the size.
+  /// Adds this frame's events to `input` (events must be asked for in frame order). From its
+  /// first frame-time line on, a script sets each frame's deltaTime and marks the frame as
+  /// variable-rate (frames before it keep the host's fixed rate); a script with screen sizes
+  /// sets the size.
   void fill(std::int64_t frame, FrameInput& input);
-  /// The script carries its own frame times (a run recorded with real time).
+  /// The script carries frame times of its own (a run recorded with per-frame real time, as
+  /// window recordings were before their frames had a fixed length).
   bool hasFrameTimes() const { return hasFrameTimes_; }
   const std::vector<ScriptEvent>& events() const { return events_; }
   /// The text form, which parse reads back to the same events.
@@ -56,6 +59,7 @@ class InputScript {
   std::size_t next_ = 0;
   Vec2 last_{0.0f};
   bool hasFrameTimes_ = false;
+  bool variableRate_ = false;  // a frame-time line has been reached
   float frameTime_ = 1.0f / 60.0f;
   bool hasScreen_ = false;
   int width_ = 0, height_ = 0;

@@ -22,9 +22,6 @@ class PageSound final : public EngineObserver {
   Platform& platform_;
 };
 
-// Stand-in for the fixed-step pacer: one simulation frame per animation frame.
-int framesDue(double /*now*/) { return 1; }
-
 WatchPath watch(const char* text) {
   WatchPath w;
   std::string error;
@@ -35,16 +32,9 @@ WatchPath watch(const char* text) {
 }  // namespace
 
 WebGame::WebGame(const TypeRegistry& types, std::unique_ptr<WebPlatform> platform, HostOptions options)
-    : platform_(std::move(platform)), host_(types, std::move(options)),
+    : platform_(std::move(platform)), host_(types, std::move(options)), loop_(host_),
       renderer_(std::make_unique<GlRenderer>()), sound_(std::make_unique<PageSound>(*platform_)) {
   host_.engine().addObserver(sound_.get());
-  // The page's pointer and visibility events replace the host's scripted input; frame time and
-  // its fixed rate stay the host's, so that a run in the page is the same run headless.
-  host_.setBeforeFrame([this](FrameInput& in) {
-    events_.deltaTime = in.deltaTime;
-    events_.fixedRate = in.fixedRate;
-    in = events_;
-  });
   platform_->setVisibilityListener(&WebGame::visibilityChanged, this);
 }
 
@@ -59,29 +49,30 @@ bool WebGame::start(const std::string& scene, std::string& error) {
   return false;
 }
 
-void WebGame::simulateFrame() {
-  events_ = FrameInput{};
-  platform_->pollEvents(events_);
-  host_.runFrame();
-}
-
 void WebGame::animationFrame(double now) {
-  if (!platform_->hidden()) {
-    for (int due = framesDue(now); due > 0; --due) simulateFrame();
-  }
+  PlatformInput& input = loop_.input();
+  input.redraw = draws_ == 0;
+  platform_->pollEvents(input);
+  const int ran = loop_.advance(now);
+  if (ran == 0 && !input.redraw) return;
   int width = 0, height = 0;
   platform_->drawableSize(width, height);
-  const Input& in = host_.engine().input();
-  renderer_->draw(host_.engine(), width, height, in.screenWidth(), in.screenHeight());
+  renderer_->draw(host_.engine(), width, height, input.screenWidth, input.screenHeight);
   platform_->present();
   runner_web_frame_drawn();
+  // The first draw builds the GPU's copies of the scene and can take many frames' time; the
+  // game's clock starts once it is shown.
+  if (draws_++ == 0) loop_.restartClock(platform_->now());
 }
 
 void WebGame::visibilityChanged(bool hidden, void* self) {
   auto& game = *static_cast<WebGame*>(self);
-  // A hidden page may never run again (a phone reclaims it): the pause reaches the game at once,
-  // in a frame of its own, and no frame runs until the page is shown.
-  if (hidden) game.simulateFrame();
+  // A hidden page gets no animation frames and may never run again (a phone reclaims it): the
+  // pause reaches the game at once, and no frame runs until the page is shown.
+  if (hidden) {
+    game.platform_->pollEvents(game.loop_.input());
+    game.loop_.advance(game.platform_->now());
+  }
 }
 
 std::string WebGame::stateJson() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "backends/headless/host.hpp"
+#include "backends/headless/real_time_loop.hpp"
 #include "backends/web/web_platform.hpp"
 
 namespace runner {
@@ -20,8 +21,8 @@ class WebGame {
 
   /// Prepares the renderer and loads the first scene; false with a reason in `error`.
   bool start(const std::string& scene, std::string& error);
-  /// One animation frame at `now` seconds: runs the simulation frames that are due (none while
-  /// the page is hidden) and draws the latest.
+  /// One animation frame at `now` seconds: runs the fixed simulation frames the clock has made
+  /// due (up to 4; none while the page is hidden) and draws the latest.
   void animationFrame(double now);
   /// The state the page's test hook reports, as one JSON object (reads, never writes).
   std::string stateJson();
@@ -29,13 +30,13 @@ class WebGame {
 
  private:
   static void visibilityChanged(bool hidden, void* self);
-  void simulateFrame();
 
   std::unique_ptr<WebPlatform> platform_;
   HeadlessHost host_;
+  RealTimeLoop loop_;
   std::unique_ptr<GlRenderer> renderer_;
   std::unique_ptr<EngineObserver> sound_;
-  FrameInput events_;
+  std::int64_t draws_ = 0;
 };
 
 }  // namespace runner

@@ -3,7 +3,9 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "backends/web/web_page.hpp"
 #include "engine/assets.hpp"
@@ -51,12 +53,10 @@ class BrowserPlatform final : public WebPlatform {
     return true;
   }
 
-  bool pollEvents(FrameInput& input) override {
-    measure();
-    for (std::size_t i = 0; i < pending_.pointerCount; ++i) input.addPointer(pending_.pointer[i]);
-    for (std::size_t i = 0; i < pending_.appCount; ++i) input.addApp(pending_.app[i]);
-    pending_.pointerCount = 0;
-    pending_.appCount = 0;
+  bool pollEvents(PlatformInput& input) override {
+    input.redraw = measure() || input.redraw;
+    input.events.insert(input.events.end(), pending_.begin(), pending_.end());
+    pending_.clear();
     input.screenWidth = screenWidth_;
     input.screenHeight = screenHeight_;
     return true;
@@ -85,8 +85,9 @@ class BrowserPlatform final : public WebPlatform {
 
  private:
   /// The canvas's size on the page (CSS pixels) is the game's screen; its drawing buffer gets
-  /// the device's pixels, so the picture is sharp on a high-density screen.
-  void measure() {
+  /// the device's pixels, so the picture is sharp on a high-density screen. True when the
+  /// drawing buffer changed size (and lost its picture).
+  bool measure() {
     double cssWidth = 0.0, cssHeight = 0.0;
     emscripten_get_element_css_size(selector_, &cssWidth, &cssHeight);
     const double ratio = emscripten_get_device_pixel_ratio();
@@ -98,7 +99,9 @@ class BrowserPlatform final : public WebPlatform {
       emscripten_set_canvas_element_size(selector_, width, height);
       drawableWidth_ = width;
       drawableHeight_ = height;
+      return true;
     }
+    return false;
   }
 
   /// A point on the canvas (CSS pixels from its top-left) in the game's screen pixels from the
@@ -116,7 +119,7 @@ class BrowserPlatform final : public WebPlatform {
       held_ = false;
     }
     last_ = p;
-    pending_.addPointer({kind, p});
+    pending_.push_back({TimedEvent::Kind::Pointer, now(), {kind, p}, {}});
   }
 
   static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
@@ -165,7 +168,7 @@ class BrowserPlatform final : public WebPlatform {
     const bool hidden = e->hidden != 0;
     if (hidden == p.hidden_) return EM_FALSE;
     p.hidden_ = hidden;
-    p.pending_.addApp(hidden ? AppEvent::Pause : AppEvent::Resume);
+    p.pending_.push_back({TimedEvent::Kind::App, p.now(), {}, hidden ? AppEvent::Pause : AppEvent::Resume});
     if (p.listener_ != nullptr) p.listener_(hidden, p.listenerData_);
     return EM_FALSE;
   }
@@ -174,7 +177,7 @@ class BrowserPlatform final : public WebPlatform {
 
   const char* selector_ = "#canvas";
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
-  FrameInput pending_;
+  std::vector<TimedEvent> pending_;  // events since the last poll, in arrival order
   int screenWidth_ = 1, screenHeight_ = 1, drawableWidth_ = 0, drawableHeight_ = 0;
   bool held_ = false, touching_ = false, hidden_ = false;
   long finger_ = 0;

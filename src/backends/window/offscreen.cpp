@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "engine/store/output_file.hpp"
 
 namespace runner {
 
@@ -121,8 +124,18 @@ std::vector<std::uint8_t> OffscreenContext::readPixels() const {
 
 bool writePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
               std::string& error) {
-  if (stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) == 0) {
-    error = path + ": cannot write the PNG file";
+  // Encoded in memory, then written with every step checked: stb's own file writing does not
+  // report a failed write.
+  std::string png;
+  const auto append = [](void* to, void* data, int size) {
+    static_cast<std::string*>(to)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+  };
+  if (stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4) == 0) {
+    error = path + ": cannot encode the PNG image";
+    return false;
+  }
+  if (auto problem = writeOutputFile(path, png)) {
+    error = *problem;
     return false;
   }
   return true;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/input.hpp"
+#include "backends/headless/platform_input.hpp"
 
 namespace runner {
 
@@ -14,16 +14,18 @@ class AudioClip;
 class Platform {
  public:
   virtual ~Platform() = default;
-  /// Adds the pointer and app events that arrived since the last call to `input` and sets its
-  /// screen size; false once the user asked to quit.
-  virtual bool pollEvents(FrameInput& input) = 0;
+  /// Adds the pointer and app events that arrived since the last call to `input`, each stamped
+  /// with the moment it arrived on the clock of `now()`, and sets its screen size; false once the
+  /// user asked to quit.
+  virtual bool pollEvents(PlatformInput& input) = 0;
   /// The size of the drawable area in pixels (larger than the screen size on high-DPI screens).
   virtual void drawableSize(int& width, int& height) const = 0;
   /// Shows the frame just drawn.
   virtual void present() = 0;
   /// Seconds on a monotonic clock.
   virtual double now() const = 0;
-  /// Waits until `now()` reaches `seconds` (returns at once when it has).
+  /// Waits until `now()` reaches `seconds`, or less when an event arrives first (returns at once
+  /// when the time has come).
   virtual void waitUntil(double seconds) = 0;
   /// Starts a one-shot clip over whatever is sounding; silent when there is no sound device.
   virtual void playSound(const AudioClip& clip, float volume) = 0;

@@ -142,50 +142,60 @@ class SdlPlatform final : public Platform {
     return true;
   }
 
-  bool pollEvents(FrameInput& input) override {
+  bool pollEvents(PlatformInput& input) override {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
+    // SDL stamps events in milliseconds of its own tick count; they are put on now()'s clock by
+    // their age.
+    const double polled = now();
+    const Uint32 ticks = SDL_GetTicks();
     SDL_Event e;
     bool running = true;
     while (SDL_PollEvent(&e) != 0) {
+      const Uint32 age = ticks - std::min(ticks, e.common.timestamp);
+      const double at = polled - static_cast<double>(age) / 1000.0;
       switch (e.type) {
         case SDL_QUIT: running = false; break;
         case SDL_WINDOWEVENT:
           switch (e.window.event) {
             case SDL_WINDOWEVENT_FOCUS_LOST:
-            case SDL_WINDOWEVENT_MINIMIZED: setPaused(input, true); break;
+            case SDL_WINDOWEVENT_MINIMIZED: setPaused(input, at, true); break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
-            case SDL_WINDOWEVENT_RESTORED: setPaused(input, false); break;
-            case SDL_WINDOWEVENT_SIZE_CHANGED: SDL_GetWindowSize(window_, &w, &h); break;
+            case SDL_WINDOWEVENT_RESTORED: setPaused(input, at, false); break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+              SDL_GetWindowSize(window_, &w, &h);
+              input.redraw = true;
+              break;
+            case SDL_WINDOWEVENT_EXPOSED: input.redraw = true; break;
             default: break;
           }
           break;
         // Touches also arrive as synthetic mouse events; those are left out so a tap counts once.
         case SDL_MOUSEBUTTONDOWN:
           if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-            pointer(input, PointerEvent::Kind::Down, Vec2(e.button.x, h - e.button.y));
+            pointer(input, at, PointerEvent::Kind::Down, Vec2(e.button.x, h - e.button.y));
           break;
         case SDL_MOUSEMOTION:
           if (e.motion.which != SDL_TOUCH_MOUSEID && held_)
-            pointer(input, PointerEvent::Kind::Move, Vec2(e.motion.x, h - e.motion.y));
+            pointer(input, at, PointerEvent::Kind::Move, Vec2(e.motion.x, h - e.motion.y));
           break;
         case SDL_MOUSEBUTTONUP:
           if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-            pointer(input, PointerEvent::Kind::Up, Vec2(e.button.x, h - e.button.y));
+            pointer(input, at, PointerEvent::Kind::Up, Vec2(e.button.x, h - e.button.y));
           break;
         case SDL_FINGERDOWN:
           if (!held_) {
             finger_ = e.tfinger.fingerId;
-            pointer(input, PointerEvent::Kind::Down, fingerPoint(e.tfinger, w, h));
+            pointer(input, at, PointerEvent::Kind::Down, fingerPoint(e.tfinger, w, h));
           }
           break;
         case SDL_FINGERMOTION:
           if (held_ && e.tfinger.fingerId == finger_)
-            pointer(input, PointerEvent::Kind::Move, fingerPoint(e.tfinger, w, h));
+            pointer(input, at, PointerEvent::Kind::Move, fingerPoint(e.tfinger, w, h));
           break;
         case SDL_FINGERUP:
           if (held_ && e.tfinger.fingerId == finger_)
-            pointer(input, PointerEvent::Kind::Up, fingerPoint(e.tfinger, w, h));
+            pointer(input, at, PointerEvent::Kind::Up, fingerPoint(e.tfinger, w, h));
           break;
         default: break;
       }
@@ -204,9 +214,12 @@ class SdlPlatform final : public Platform {
            static_cast<double>(SDL_GetPerformanceFrequency());
   }
   void waitUntil(double seconds) override {
-    // Sleep most of the way, then spin the last millisecond or so for an even frame rhythm.
+    // Sleep most of the way (waking for an event), then spin the last millisecond or so for an
+    // even frame rhythm.
     for (double left = seconds - now(); left > 0.0; left = seconds - now()) {
-      if (left > 0.002) SDL_Delay(static_cast<Uint32>((left - 0.001) * 1000.0));
+      if (left <= 0.002) continue;
+      const double ms = std::min((left - 0.001) * 1000.0, 1000.0);
+      if (SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1) return;
     }
   }
   void playSound(const AudioClip& clip, float volume) override { mixer_.play(clip, volume); }
@@ -215,7 +228,7 @@ class SdlPlatform final : public Platform {
   static Vec2 fingerPoint(const SDL_TouchFingerEvent& f, int w, int h) {
     return Vec2(f.x * static_cast<float>(w), (1.0f - f.y) * static_cast<float>(h));
   }
-  void pointer(FrameInput& input, PointerEvent::Kind kind, Vec2 p) {
+  void pointer(PlatformInput& input, double at, PointerEvent::Kind kind, Vec2 p) {
     if (kind == PointerEvent::Kind::Down) {
       if (held_) return;
       held_ = true;
@@ -223,12 +236,12 @@ class SdlPlatform final : public Platform {
       if (!held_) return;
       held_ = false;
     }
-    input.addPointer({kind, p});
+    input.addPointer(at, {kind, p});
   }
-  void setPaused(FrameInput& input, bool paused) {
+  void setPaused(PlatformInput& input, double at, bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
-    input.addApp(paused ? AppEvent::Pause : AppEvent::Resume);
+    input.addApp(at, paused ? AppEvent::Pause : AppEvent::Resume);
   }
 
   SDL_Window* window_ = nullptr;

@@ -9,6 +9,8 @@
 #include "backends/window/platform.hpp"
 #include "engine/audio.hpp"
 #include "engine/object.hpp"
+#include "engine/reflect.hpp"
+#include "engine/store/output_file.hpp"
 
 namespace runner {
 namespace {
@@ -27,10 +29,13 @@ class SoundOut final : public EngineObserver {
 };
 
 
+std::string firstScene(const PlayOptions& options) {
+  if (!options.scene.empty()) return options.scene;
+  return std::filesystem::exists(options.host.assets / "scenes" / "Startup.json") ? "Startup" : "Demo";
+}
+
 bool loadFirstScene(HeadlessHost& host, const PlayOptions& options, std::string& error) {
-  std::string scene = options.scene;
-  if (scene.empty())
-    scene = std::filesystem::exists(options.host.assets / "scenes" / "Startup.json") ? "Startup" : "Demo";
+  const std::string scene = firstScene(options);
   std::vector<std::string> errors;
   if (host.loadScene(scene, errors)) return true;
   error = "scene \"" + scene + "\" could not be loaded";
@@ -38,15 +43,21 @@ bool loadFirstScene(HeadlessHost& host, const PlayOptions& options, std::string&
   return false;
 }
 
+/// How to replay a window recording: its frames have the host's fixed length.
+std::string recordingHeader(WindowSession& session, const PlayOptions& options) {
+  std::string dt;
+  appendFloat(dt, session.loop().fixedFrameTime());
+  return "# Played in the window at " + dt + " s per frame. Replay: runner sim --scene " + firstScene(options) +
+         " --frames " + std::to_string(session.host().engine().time().frameCount) + " --dt " + dt + " --input FILE\n";
+}
+
 }  // namespace
 
 WindowSession::WindowSession(const TypeRegistry& types, Platform& platform, const PlayOptions& options)
-    : platform_(platform), options_(options), host_(types, options.host),
+    : platform_(platform), options_(options), host_(types, options.host), loop_(host_),
       renderer_(std::make_unique<GlRenderer>()), sound_(std::make_unique<SoundOut>(platform)) {
   host_.engine().addObserver(sound_.get());
-  // The host builds each frame's input; the platform's events and real frame time replace its
-  // scripted ones.
-  host_.setBeforeFrame([this](FrameInput& in) { in = events_; });
+  loop_.setRecording(!options.recordFile.empty());
 }
 
 WindowSession::~WindowSession() { host_.engine().removeObserver(sound_.get()); }
@@ -55,42 +66,41 @@ bool WindowSession::start(std::string& error) {
   return renderer_->init(error) && loadFirstScene(host_, options_, error);
 }
 
-bool WindowSession::step(float frameTime) {
-  events_ = FrameInput{};
-  if (!platform_.pollEvents(events_)) return false;
-  // A long stall (a debugger, a dragged window) counts as a tenth of a second, not a jump.
-  events_.deltaTime = std::clamp(frameTime, 0.0001f, 0.1f);
-  events_.fixedRate = false;  // real time: the recording then carries each frame's time
-  const std::int64_t frame = host_.runFrame();
-  if (!options_.recordFile.empty()) recorded_.record(frame, events_);
+bool WindowSession::step() {
+  PlatformInput& input = loop_.input();
+  input.redraw = draws_ == 0;
+  if (!platform_.pollEvents(input)) return false;
+  const int ran = loop_.advance(platform_.now());
+  if (ran == 0 && !input.redraw) return true;
   int width = 0, height = 0;
   platform_.drawableSize(width, height);
-  renderer_->draw(host_.engine(), width, height, events_.screenWidth, events_.screenHeight);
+  renderer_->draw(host_.engine(), width, height, input.screenWidth, input.screenHeight);
   platform_.present();
+  // The first draw builds the GPU's copies of the scene and can take many frames' time; the
+  // game's clock starts once it is shown.
+  if (draws_++ == 0) loop_.restartClock(platform_.now());
   return true;
+}
+
+void WindowSession::wait() {
+  const double now = platform_.now();
+  platform_.waitUntil(std::min(loop_.nextFrameTime(), now + 0.1));
 }
 
 bool playInWindow(const TypeRegistry& types, const PlayOptions& options, std::string& error) {
   std::unique_ptr<Platform> platform = makeSdlPlatform({}, error);
   if (!platform) return false;
   WindowSession session(types, *platform, options);
+  // Warnings and errors (a frame-pacing drop, a behaviour's failure) also go to the console.
+  ConsoleLogSink console(false);
+  session.host().engine().log().addSink(&console);
   if (!session.start(error)) return false;
-  double last = platform->now();
-  float frameTime = 1.0f / 60.0f;
-  for (;;) {
-    const double frameStart = platform->now();
-    if (!session.step(frameTime)) break;
-    const int rate = session.host().engine().time().targetFrameRate;
-    platform->waitUntil(frameStart + 1.0 / (rate > 0 ? rate : 60));
-    const double now = platform->now();
-    frameTime = static_cast<float>(now - last);
-    last = now;
-  }
+  while (session.step()) session.wait();
+  session.host().engine().log().removeSink(&console);
   if (!options.recordFile.empty()) {
-    std::ofstream out(options.recordFile, std::ios::binary);
-    out << session.recorded().text();
-    if (!out) {
-      error = options.recordFile + ": cannot write the input script";
+    if (auto problem = writeOutputFile(options.recordFile,
+                                       recordingHeader(session, options) + session.recorded().text())) {
+      error = *problem;
       return false;
     }
   }

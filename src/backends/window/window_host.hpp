@@ -1,11 +1,12 @@
 #pragma once
-/// The windowed host: plays a scene in a window with real frame time, and renders single frames
-/// of headless runs to images. Wires the engine the same way as the headless host (it drives one).
+/// The windowed host: plays a scene in a window in real time at a fixed frame time, and renders
+/// single frames of headless runs to images. Wires the engine the same way as the headless host (it drives one).
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "backends/headless/host.hpp"
+#include "backends/headless/real_time_loop.hpp"
 
 namespace runner {
 
@@ -20,9 +21,10 @@ struct PlayOptions {
 class Platform;
 class GlRenderer;
 
-/// A game played on a platform, one frame at a time: the platform's events become the frame's
-/// input, the frame runs, is drawn into the platform's window and shown. playInWindow paces it in
-/// real time; tests drive it with synthetic events and a fixed frame time.
+/// A game played on a platform in real time: fixed frames of 1 / the target frame rate, as many
+/// as the platform's clock has made due (up to 4 per drawn frame), each with the platform events
+/// that arrived before it; the latest frame is drawn into the platform's window and shown.
+/// playInWindow loops over it; tests drive it with a platform of their own and a fake clock.
 class WindowSession {
  public:
   /// Needs the platform's GL context current for its whole life.
@@ -33,21 +35,28 @@ class WindowSession {
 
   /// Prepares the renderer and loads the first scene; false with a reason in `error`.
   bool start(std::string& error);
-  /// Takes the platform's events, runs one frame of `frameTime` seconds, draws and shows it;
-  /// false (running no frame) once the user asked to quit.
-  bool step(float frameTime);
+  /// Takes the platform's events, runs the frames due by the platform's clock and, when any ran
+  /// (or the window asks for it), draws the latest and shows it; false (running no frame) once
+  /// the user asked to quit.
+  bool step();
+  /// Waits on the platform until the next frame falls due (while paused, until an event comes
+  /// or a tenth of a second has passed).
+  void wait();
   HeadlessHost& host() { return host_; }
+  RealTimeLoop& loop() { return loop_; }
   /// The run's input so far, as an input script (when the options ask for a record file).
-  const InputScript& recorded() const { return recorded_; }
+  const InputScript& recorded() const { return loop_.recorded(); }
+  /// Frames drawn so far.
+  std::int64_t draws() const { return draws_; }
 
  private:
   Platform& platform_;
   const PlayOptions& options_;
   HeadlessHost host_;
+  RealTimeLoop loop_;
   std::unique_ptr<GlRenderer> renderer_;
   std::unique_ptr<EngineObserver> sound_;
-  FrameInput events_;
-  InputScript recorded_;
+  std::int64_t draws_ = 0;
 };
 
 /// Plays until the window is closed; false with a reason in `error` when it cannot start.

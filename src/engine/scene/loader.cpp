@@ -714,6 +714,12 @@ void Reader::readSettings(const Node& n) {
       if (v.kind != NodeKind::String) error(v, "", where, "expected a material path" + got(v));
       else if (const Material* sky = assets_.material(v.text, why)) s.sky = sky;
       else error(v, "", where, why);
+    } else if (m.key == "attribution") {
+      const Node* endpoint = v.kind == NodeKind::Object && v.members.size() == 1 ? v.find("endpoint") : nullptr;
+      if (endpoint == nullptr || endpoint->kind != NodeKind::String ||
+          !(endpoint->text.starts_with("https://") || endpoint->text.starts_with("http://")))
+        error(v, "", where, "expected {\"endpoint\": \"https://...\"}" + got(v));
+      else s.attributionEndpoint = endpoint->text;
     } else {
       error(m.line, "", "settings", "unknown setting " + inQuotes(m.key));
     }
