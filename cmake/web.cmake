@@ -37,8 +37,10 @@ target_compile_options(bullet_web PRIVATE -O2 -w)
 set(BULLET_INCLUDE_DIRS ${bullet_src})
 set(BULLET_LIBRARIES bullet_web)
 
-# Exceptions (the engine's missing-reference error) must be on at compile and link time;
+# Exceptions (the engine's missing-reference error) must be on at compile and link time, as
+# WebAssembly's own exceptions: emscripten's default JavaScript ones route every call that may
+# throw through JavaScript, which made a stage frame several times slower;
 # emscripten's libc++ offers coroutines through the experimental header only (engine/coroutine.hpp),
 # and a sequence handing control to its parent (symmetric transfer) needs WebAssembly's tail calls.
-add_compile_options(-fexceptions -mtail-call -Wno-deprecated-experimental-coroutine)
-add_link_options(-fexceptions -mtail-call)
+add_compile_options(-fwasm-exceptions -mtail-call -Wno-deprecated-experimental-coroutine)
+add_link_options(-fwasm-exceptions -mtail-call)
