@@ -42,5 +42,7 @@ set(BULLET_LIBRARIES bullet_web)
 # throw through JavaScript, which made a stage frame several times slower;
 # emscripten's libc++ offers coroutines through the experimental header only (engine/coroutine.hpp),
 # and a sequence handing control to its parent (symmetric transfer) needs WebAssembly's tail calls.
-add_compile_options(-fwasm-exceptions -mtail-call -Wno-deprecated-experimental-coroutine)
+# SIMD lets the compiler vectorise loops; it never reorders floating-point sums, so runs stay
+# those of the desktop build (the browser replay test compares them frame by frame).
+add_compile_options(-fwasm-exceptions -mtail-call -msimd128 -Wno-deprecated-experimental-coroutine)
 add_link_options(-fwasm-exceptions -mtail-call)

@@ -146,7 +146,7 @@ EMSCRIPTEN_KEEPALIVE const char* runner_web_replay(const char* scene, int frames
 
 /// Benchmark: the shipped stage replaying `inputFile` for `frames` frames at 1/60 s, `runs`
 /// times, each in a fresh host (set up outside the timing); the median over the runs of the
-/// microseconds one frame took on average.
+/// microseconds one frame took on average (with `frames` 0, the set-up alone is run).
 EMSCRIPTEN_KEEPALIVE double runner_web_bench_stage(const char* inputFile, int frames, int runs) {
   std::vector<double> perFrame;
   for (int run = 0; run < runs; ++run) {
@@ -160,7 +160,7 @@ EMSCRIPTEN_KEEPALIVE double runner_web_bench_stage(const char* inputFile, int fr
       // As the native benchmark does: the host's log of the stage's per-frame line stays short.
       if ((i & 255) == 0) host.logLines().lines.clear();
     }
-    perFrame.push_back((emscripten_get_now() - begin) * 1000.0 / frames);
+    perFrame.push_back((emscripten_get_now() - begin) * 1000.0 / std::max(frames, 1));
   }
   std::sort(perFrame.begin(), perFrame.end());
   return perFrame.empty() ? -1.0 : perFrame[perFrame.size() / 2];

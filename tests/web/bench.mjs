@@ -1,7 +1,7 @@
 // Figures of the browser build for bench/README.md ("Browser"), in one run on this machine:
 //   the page's weight (each file raw and gzipped),
 //   navigation to the first drawn frame on localhost in headless chromium (median of 5 loads),
-//   the simulation cost of a stage frame in the browser against the desktop build (median of 5).
+//   the simulation cost (CPU time) of a stage frame in the browser against the desktop build.
 // Usage: node tests/web/bench.mjs   (after scripts/web --build-only and the release preset's stage_bench)
 import { readFileSync, readdirSync, existsSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
@@ -45,20 +45,35 @@ try {
   const context = await browser.newContext(phone);
   const { page } = await openPage(context, server.url);
   await firstFrame(page);
-  const webMicros = await page.evaluate((n) => Module.ccall('runner_web_bench_stage', 'number',
-    ['string', 'number', 'number'], ['/assets/inputs/goal_run.txt', n, 5]), frames);
-  await context.close();
   const bench = process.env.RUNNER_STAGE_BENCH ?? path.join(root, 'build/release/bench/stage_bench');
-  let nativeMicros = NaN;
-  if (existsSync(bench)) {
-    const out = JSON.parse(execFileSync(bench, ['--benchmark_filter=BM_StageFrame$', '--benchmark_repetitions=5',
-      '--benchmark_report_aggregates_only=true', '--benchmark_format=json'], { encoding: 'utf8' }));
-    nativeMicros = out.benchmarks.find((b) => b.aggregate_name === 'median').real_time;
-  } else {
-    console.log(`(${bench} is missing: cmake --preset release && cmake --build --preset release --target stage_bench)`);
+  if (!existsSync(bench))
+    throw new Error(`${bench} is missing: cmake --preset release && cmake --build --preset release --target stage_bench`);
+  // The machine is shared, so wall time mostly measures waiting for a core: both sides count
+  // CPU time. Native: Google Benchmark's CPU time per frame. Browser: the page's renderer
+  // processes' CPU time (chromium's SystemInfo) over R runs of the stage, less that of R runs
+  // set up with no frame, per frame. Browser and native take turns, 5 rounds, medians.
+  const cdp = await browser.newBrowserCDPSession();
+  const rendererCpu = async () => (await cdp.send('SystemInfo.getProcessInfo')).processInfo
+    .filter((p) => p.type === 'renderer').reduce((sum, p) => sum + p.cpuTime, 0);
+  const runs = 20;
+  const pageCpu = async (n) => {
+    const before = await rendererCpu();
+    await page.evaluate(([count, r]) => Module.ccall('runner_web_bench_stage', 'number',
+      ['string', 'number', 'number'], ['/assets/inputs/goal_run.txt', count, r]), [n, runs]);
+    return (await rendererCpu()) - before;
+  };
+  const web = [], native = [];
+  for (let round = 0; round < 5; ++round) {
+    web.push(((await pageCpu(frames)) - (await pageCpu(0))) * 1e6 / (runs * frames));
+    const out = JSON.parse(execFileSync(bench, ['--benchmark_filter=BM_StageFrame$', '--benchmark_format=json'],
+      { encoding: 'utf8' }));
+    native.push(out.benchmarks[0].cpu_time);
   }
-  console.log(`stage frame (${frames} frames of the goal run): browser ${webMicros.toFixed(1)} µs, ` +
-    `native ${nativeMicros.toFixed(1)} µs, ratio ${(webMicros / nativeMicros).toFixed(2)}`);
+  await context.close();
+  const w = median(web), n = median(native);
+  console.log(`stage frame (${frames} frames of the goal run), CPU time, medians of 5 rounds: browser ${w.toFixed(1)} µs, ` +
+    `native ${n.toFixed(1)} µs, ratio ${(w / n).toFixed(2)}`);
+  console.log(`  browser: ${web.map((x) => x.toFixed(1)).join(', ')}; native: ${native.map((x) => x.toFixed(1)).join(', ')}`);
 } finally {
   await browser.close();
   await server.close();
