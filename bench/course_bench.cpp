@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "support/allocation_count.hpp"
+#include "support/checks.hpp"
 
 
 #include <atomic>
@@ -150,6 +151,7 @@ void runCourse(benchmark::State& state, Layout layout) {
   }
   state.counters["allocations_per_frame"] =
       static_cast<double>(allocated) / static_cast<double>(state.iterations());
+  if (allocated != 0) bench::fail(state, "a steady frame of the course allocated");
   state.counters["ns_per_piece"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * pieces,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -166,4 +168,4 @@ BENCHMARK(BM_CourseFrameRootPieces)->Arg(100)->Arg(1000)->Arg(10000)->Unit(bench
 }  // namespace
 }  // namespace runner
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return runner::bench::runBenchmarks(argc, argv); }

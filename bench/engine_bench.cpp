@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "support/allocation_count.hpp"
+#include "support/checks.hpp"
 
 
 #include <atomic>
@@ -100,11 +101,11 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
     ++frames;
   }
   state.counters["allocations_per_frame"] = static_cast<double>(total) / static_cast<double>(frames);
-  if (total != 0) state.SkipWithError("a steady frame allocated");
+  if (total != 0) bench::fail(state, "a steady frame allocated");
 }
 BENCHMARK(BM_SteadyFrameAllocations);
 
 }  // namespace
 }  // namespace runner
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return runner::bench::runBenchmarks(argc, argv); }

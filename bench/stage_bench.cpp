@@ -4,6 +4,8 @@
 // contacts, every behaviour, the UI, particles and animation.
 #include <benchmark/benchmark.h>
 
+#include "support/checks.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -138,4 +140,4 @@ BENCHMARK(BM_StageRun)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace runner
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return runner::bench::runBenchmarks(argc, argv); }

@@ -1,12 +1,25 @@
-// Input files from anywhere: parsed or rejected with a line named, never a crash.
+// Input files from anywhere, read from a file as the program reads them: parsed or rejected with
+// a line named, never a crash.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "backends/headless/input_script.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
+  // Through a file, as `runner sim --input` reads it.
+  static const std::string file = "/dev/shm/runner_input_fuzz_" + std::to_string(::getpid()) + ".txt";
+  if (std::FILE* f = std::fopen(file.c_str(), "wb")) {
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  runner::InputScript fromFile;
+  std::string fileError;
+  if (!runner::InputScript::load(file, fromFile, fileError) && fileError.rfind(file + ":", 0) != 0) __builtin_trap();
   runner::InputScript script;
   std::string error;
   if (runner::InputScript::parse(text, "fuzz.txt", script, error)) {

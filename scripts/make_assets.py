@@ -107,7 +107,7 @@ def finger_pixel(x, y):
 
 
 MATERIALS = {
-    "ground": {"shader": "dissolve", "color": [0.55, 0.78, 0.45, 1], "floats": {"_Cutoff": 0}},
+    "ground": {"shader": "dissolve", "color": [0.55, 0.78, 0.45, 1], "floats": {"_Cutoff": 0, "_Tiles": 2.5}},
     "sky_day": {"shader": "sky", "color": [0.45, 0.72, 0.98, 1],
                 "floats": {"_Exposure": 1.0, "_HorizonBlend": 0.35}},
     "sky_goal": {"shader": "sky", "color": [0.98, 0.62, 0.35, 1],
@@ -117,10 +117,18 @@ MATERIALS = {
     "obstacle": {"shader": "standard", "color": [0.85, 0.15, 0.15, 1],
                  "floats": {"_Glossiness": 0.2}},
     "dash_ring": {"shader": "unlit", "color": [0.2, 0.85, 1.0, 0.9], "floats": {}},
-    "slope": {"shader": "standard", "color": [0.95, 0.85, 0.3, 1], "floats": {"_Glossiness": 0.1}},
+    "slope": {"shader": "standard", "color": [0.95, 0.85, 0.3, 1],
+              "floats": {"_Glossiness": 0.1, "_Tiles": 2.5}},
     "wall": {"shader": "standard", "color": [0.55, 0.5, 0.6, 1], "floats": {"_Glossiness": 0.05}},
-    "goal": {"shader": "standard", "color": [1.0, 0.95, 0.95, 1], "floats": {"_Glossiness": 0.6}},
-    "damage_zone": {"shader": "transparent", "color": [0.8, 0.05, 0.3, 0.35], "floats": {}},
+    "goal": {"shader": "standard", "color": [1.0, 0.95, 0.95, 1], "floats": {"_Glossiness": 0.6, "_Tiles": 2}},
+    # The chasing zone: a faint red volume behind a brighter wall at its front face.
+    "damage_zone": {"shader": "transparent", "color": [0.9, 0.08, 0.12, 0.16], "floats": {}},
+    "damage_wall": {"shader": "unlit", "color": [1.0, 0.15, 0.15, 0.3], "floats": {}},
+    # Scenery beyond the course: the valley floor far below it, hills and clouds.
+    "valley": {"shader": "standard", "color": [0.42, 0.62, 0.4, 1], "floats": {"_Glossiness": 0, "_Tiles": 40}},
+    "hill_near": {"shader": "standard", "color": [0.36, 0.62, 0.36, 1], "floats": {"_Glossiness": 0}},
+    "hill_far": {"shader": "standard", "color": [0.48, 0.6, 0.62, 1], "floats": {"_Glossiness": 0}},
+    "cloud": {"shader": "unlit", "color": [1.0, 1.0, 1.0, 1], "floats": {}},
     "effects": {"shader": "particles", "color": [1, 1, 1, 0.8], "floats": {"_SoftFactor": 1.0}},
 }
 

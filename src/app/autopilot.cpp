@@ -54,12 +54,22 @@ Vec2 centreOf(const SceneObject& o, float heightFraction = 0.5f) {
 
 bool shown(const Ref<SceneObject>& o) { return o.get() != nullptr && o->activeInHierarchy(); }
 
+/// Frames of the character's past positions kept for the reaction delay (over 4 s at 60 frames
+/// per second).
+constexpr std::size_t kSightFrames = 256;
+/// Seconds over which the wandering aim forgets where it was.
+constexpr float kAimWanderSeconds = 0.5f;
+
 }  // namespace
 
 Autopilot::Autopilot(Engine& engine) : Autopilot(engine, Settings{}) {}
 
-Autopilot::Autopilot(Engine& engine, Settings settings)
-    : engine_(engine), settings_(settings), scale_(settings.initialScale) {}
+Autopilot::Autopilot(Engine& engine, Settings settings) : Autopilot(engine, settings, Skill{}) {}
+
+Autopilot::Autopilot(Engine& engine, Settings settings, Skill skill)
+    : engine_(engine), settings_(settings), scale_(settings.initialScale), skill_(skill), random_(skill.seed) {
+  if (skill_.reactionSeconds > 0.0f) sightRing_.resize(kSightFrames);
+}
 
 void Autopilot::attach(HeadlessHost& host) {
   host.setBeforeFrame([this](FrameInput& input) { drive(input); });
@@ -183,6 +193,7 @@ void Autopilot::drive(FrameInput& input) {
       }
       if (!shown(startControl_) && shown(steeringSurface_)) {
         phase_ = Phase::Running;
+        runningFrames_ = 0;
         lastX_ = character_->position().x;
         lastDrag_ = 0.0f;
       } else {
@@ -193,12 +204,13 @@ void Autopilot::drive(FrameInput& input) {
       return;
     case Phase::Running: {
       const Vec3 at = character_->position();
-      if (dropOutOfFlight(input, at)) {
+      const Vec3 seen = sight(at, dt);
+      if (dropOutOfFlight(input, seen)) {
         lastX_ = at.x;
         lastDrag_ = 0.0f;
         return;
       }
-      steer(input, at);
+      steer(input, at, seen);
       return;
     }
     case Phase::Done:
@@ -285,6 +297,7 @@ bool Autopilot::dropOutOfFlight(FrameInput& input, Vec3 at) {
     for (const Box& w : walls_)
       if (shown(w.object) && at.z >= w.min.z - settings_.wallReach && at.z <= w.max.z) return false;
     dropStep_ = 1;
+    slowSecondTap_ = skill_.missedDoubleTaps > 0.0f && random_.uniform() < skill_.missedDoubleTaps;
   }
   const bool spaced = nextFrameTime(input) - lastPressTime_ >= settings_.tapSpacing;
   switch (dropStep_) {
@@ -306,25 +319,48 @@ bool Autopilot::dropOutOfFlight(FrameInput& input, Vec3 at) {
       dropStep_ = 4;
       return true;
     default:  // the second tap: the character is pushed down; the finger stays to steer
+      // A slow hand puts the finger down again only once the pair no longer counts.
+      if (slowSecondTap_ && !spaced) return true;
       press(input, pointer_);
       dropStep_ = 0;
       droppedThisFlight_ = true;
       ++doubleTaps_;
+      if (slowSecondTap_) ++missedTaps_;
       return true;
   }
 }
 
-void Autopilot::steer(FrameInput& input, Vec3 at) {
+Vec3 Autopilot::sight(Vec3 at, float dt) {
+  const std::int64_t frame = runningFrames_++;
+  if (sightRing_.empty()) return at;
+  sightRing_[static_cast<std::size_t>(frame) % kSightFrames] = at;
+  const auto delay = static_cast<std::int64_t>(std::min(skill_.reactionSeconds / dt + 0.5f, static_cast<float>(kSightFrames - 1)));
+  // Before the run has gone on that long, the first sight of it.
+  const std::int64_t seenFrame = std::max<std::int64_t>(0, frame - delay);
+  return sightRing_[static_cast<std::size_t>(seenFrame) % kSightFrames];
+}
+
+float Autopilot::aimOffset(float dt) {
+  if (skill_.steerNoise <= 0.0f) return 0.0f;
+  // A drift that keeps its standard deviation: each frame keeps the fraction `keep` of the last
+  // offset and adds fresh noise of the deviation that makes up the rest.
+  const double keep = std::max(0.0, 1.0 - static_cast<double>(dt) / kAimWanderSeconds);
+  const double fresh = std::sqrt(1.0 - keep * keep) * static_cast<double>(skill_.steerNoise);
+  aimOffset_ = static_cast<float>(keep * static_cast<double>(aimOffset_) + fresh * random_.normal());
+  return aimOffset_;
+}
+
+void Autopilot::steer(FrameInput& input, Vec3 at, Vec3 seen) {
   // Learn the drag scale from what the last frame's drag did.
   const float moved = at.x - lastX_;
   if (std::fabs(lastDrag_) >= 3.0f && moved * lastDrag_ > 0.0f) {
-    const float seen = moved / lastDrag_;
-    if (seen > 0.2f * scale_ && seen < 5.0f * scale_) scale_ = 0.5f * (scale_ + seen);
+    const float observed = moved / lastDrag_;
+    if (observed > 0.2f * scale_ && observed < 5.0f * scale_) scale_ = 0.5f * (scale_ + observed);
   }
   lastX_ = at.x;
   lastDrag_ = 0.0f;
 
-  const float error = targetX(at) - at.x;
+  const float error = targetX(seen) + aimOffset(input.deltaTime) - at.x;
   const float drag = std::round(std::clamp(settings_.steerGain * error / scale_, -settings_.maxDragPixels,
                                            settings_.maxDragPixels));
   if (drag == 0.0f) return;

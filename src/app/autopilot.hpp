@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/balance/random.hpp"
 #include "backends/headless/input_script.hpp"
 #include "engine/input.hpp"
 #include "engine/math.hpp"
@@ -26,6 +27,10 @@ class SceneObject;
 /// remaining sideways error divided by the scale seen so far, so the steering needs no tuning
 /// value from the scene. Scene changes (the start-up scene handing over to the stage) are
 /// followed: the pilot waits until a start control is on screen.
+///
+/// A Skill makes it play as a less than perfect person: it sees what lies ahead late, aims a
+/// little off the line it means, and now and then taps twice too slowly for a double tap. The
+/// default skill is perfect: the pilot then plays exactly as without one.
 class Autopilot {
  public:
   /// What a person can tell from the screen about the run.
@@ -59,9 +64,26 @@ class Autopilot {
     float tapSpacing = 0.4f;
   };
 
+  /// How well the pilot plays. Every imperfection is drawn from its own seeded stream, so a
+  /// skill and seed give the same run every time.
+  struct Skill {
+    /// Seconds between the character reaching a place and the pilot steering or tapping on what
+    /// it saw there: it judges the course from where the character was that long ago (its hand
+    /// still knows where it has put the character).
+    float reactionSeconds = 0.0f;
+    /// World units: the line the pilot aims at wanders about the one it means with this standard
+    /// deviation, changing over about half a second.
+    float steerNoise = 0.0f;
+    /// Share of double taps whose second tap comes too late to count (the game sees two presses).
+    float missedDoubleTaps = 0.0f;
+    /// Seed of the wandering aim and of which double taps are missed.
+    std::uint64_t seed = 0;
+  };
+
   /// A pilot for the scenes `engine` runs.
   explicit Autopilot(Engine& engine);
   Autopilot(Engine& engine, Settings settings);
+  Autopilot(Engine& engine, Settings settings, Skill skill);
 
   /// Makes the pilot play every frame `host` runs from now on (through its before-frame hook);
   /// the pilot must outlive those frames, or be detached with host.setBeforeFrame({}).
@@ -77,8 +99,10 @@ class Autopilot {
   Outcome outcome() const { return outcome_; }
   /// The pilot is done: an outcome is shown and the finger is off the screen.
   bool finished() const { return outcome_ != Outcome::None && !holding_; }
-  /// Double taps made so far.
+  /// Double taps made so far (counting the missed ones).
   int doubleTaps() const { return doubleTaps_; }
+  /// Double taps whose second tap came too late (from the skill).
+  int missedDoubleTaps() const { return missedTaps_; }
   /// The drag scale the pilot has come to, world units per pixel.
   float learntScale() const { return scale_; }
 
@@ -104,7 +128,11 @@ class Autopilot {
   const Box* groundUnder(float x, float z) const;
   /// Runs the double tap once a flight is high enough; true while it is under way this frame.
   bool dropOutOfFlight(FrameInput& input, Vec3 at);
-  void steer(FrameInput& input, Vec3 at);
+  void steer(FrameInput& input, Vec3 at, Vec3 seen);
+  /// Where the pilot sees the character, `reactionSeconds` ago (`at` itself with no delay).
+  Vec3 sight(Vec3 at, float dt);
+  /// The wandering aim's offset for this frame (0 with no steering noise).
+  float aimOffset(float dt);
   double nextFrameTime(const FrameInput& input) const;
 
   Engine& engine_;
@@ -140,6 +168,16 @@ class Autopilot {
   Vec2 tapAt_{0.0f};
   bool droppedThisFlight_ = false;
   int doubleTaps_ = 0;
+
+  // The skill: a ring of the character's positions for the reaction delay, the aim's wander,
+  // and whether the double tap under way will be too slow.
+  Skill skill_;
+  Random random_;
+  std::vector<Vec3> sightRing_;
+  std::int64_t runningFrames_ = 0;
+  float aimOffset_ = 0.0f;
+  bool slowSecondTap_ = false;
+  int missedTaps_ = 0;
 };
 
 }  // namespace runner

@@ -3,14 +3,20 @@
 // autopilot's input; `runner check` validates scene files.
 #include <CLI/CLI.hpp>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 
+#include "app/attribution_delivery.hpp"
 #include "app/autopilot.hpp"
+#include "app/balance/balance_command.hpp"
 #include "app/cli/options.hpp"
 #include "app/headless_play.hpp"
+#include "app/warning_echo.hpp"
 #include "engine/store/data_folder.hpp"
+#include "engine/store/output_file.hpp"
 #include "app/game_types.hpp"
 #include "backends/headless/host.hpp"
 #include "backends/headless/trace.hpp"
@@ -25,6 +31,8 @@ using namespace runner;
 struct Common {
   std::string assets;
   std::string data;
+  bool wait = false;  // for a data folder another program holds
+  std::string attributionEndpoint;
 };
 
 int fail(const std::string& line) {
@@ -32,19 +40,54 @@ int fail(const std::string& line) {
   return 1;
 }
 
+// Exit status of a run in which the game asked for a scene that could not be loaded.
+constexpr int kSceneLoadFailed = 3;
+
 // The assets and data folders a run needs; a problem with either is one line and a failure.
-bool hostOptions(const Common& common, const char* argv0, HostOptions& options) {
+// Replays (`sim`, `shot`) use a data folder only when one is named: replaying must not record
+// the user's installs and sessions.
+bool hostOptions(const Common& common, const char* argv0, HostOptions& options, bool userData = true) {
   options.assets = cli::findAssets(common.assets, argv0);
   if (!std::filesystem::is_directory(options.assets / "scenes")) {
     fail(options.assets.string() + ": not an assets folder (it has no scenes folder)");
     return false;
   }
+  if (!userData && common.data.empty()) return true;
   options.dataFolder = cli::findDataFolder(common.data);
   if (auto error = ensureFolder(options.dataFolder)) {
+    // A replay that saves nothing can read a folder it cannot write.
+    if (!userData && std::filesystem::is_directory(options.dataFolder)) {
+      std::fprintf(stderr, "runner: warning: %s; nothing will be saved there\n", error->c_str());
+      return true;
+    }
     fail(*error);
     return false;
   }
+  // One program at a time on a data folder, held until the program ends; a second one says so
+  // and plays on without one (or waits its turn, with --wait).
+  static DataFolderLock lock;
+  bool busy = false;
+  if (auto error = lock.acquire(options.dataFolder, common.wait, busy)) {
+    std::fprintf(stderr, "runner: %s; %s\n", error->c_str(),
+                 busy ? "running without a data folder (nothing is saved; --wait waits for it)" : "running without a data folder");
+    options.dataFolder.clear();
+  }
   return true;
+}
+
+bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
+// Every scene of the assets folder, for the watches on objects that a later scene brings.
+std::vector<std::shared_ptr<SceneBlueprint>> allScenes(SceneLoader& loader) {
+  std::vector<std::shared_ptr<SceneBlueprint>> scenes;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(loader.fileOf("x").parent_path(), ec))
+    if (entry.path().extension() == ".json")
+      if (SceneLoadResult r = loader.loadFile(entry.path()); r.scene) scenes.push_back(std::move(r.scene));
+  return scenes;
 }
 
 int runSim(const Common& common, const char* argv0, const std::string& scene, std::int64_t frames,
@@ -53,7 +96,7 @@ int runSim(const Common& common, const char* argv0, const std::string& scene, st
   TypeRegistry types;
   registerAllTypes(types);
   HostOptions options;
-  if (!hostOptions(common, argv0, options)) return 1;
+  if (!hostOptions(common, argv0, options, false)) return 1;
   options.frameTime = dt;
   std::vector<WatchPath> watches;
   for (const std::string& w : watchTexts) {
@@ -63,29 +106,57 @@ int runSim(const Common& common, const char* argv0, const std::string& scene, st
     watches.push_back(path);
   }
   HeadlessHost host(types, options);
+  cli::WarningEcho warnings(host.engine().log(), host.logLines());
   if (!inputFile.empty()) {
     std::string error;
     if (!InputScript::load(inputFile, host.script(), error)) return fail(error);
   }
-  std::ofstream traceOut;
-  std::ostream* out = &std::cout;
-  if (!traceFile.empty() && traceFile != "-") {
-    traceOut.open(traceFile, std::ios::binary);
-    if (!traceOut) return fail(traceFile + ": cannot write the trace file");
-    out = &traceOut;
-  }
-  TraceWriter trace(host.engine(), *out, watches);
+  const bool toFile = !traceFile.empty() && traceFile != "-";
+  const std::filesystem::path sceneFile =
+      scene.find('/') != std::string::npos || scene.ends_with(".json") ? std::filesystem::path(scene) : host.loader().fileOf(scene);
+  if (toFile && (sameFile(traceFile, sceneFile) || (!inputFile.empty() && sameFile(traceFile, inputFile))))
+    return fail(traceFile + ": is one of the run's inputs; the trace goes to another file");
   std::vector<std::string> errors;
   if (!host.loadScene(scene, errors)) {
     for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
     return fail("scene \"" + scene + "\" could not be loaded");
   }
-  for (std::int64_t i = 0; i < frames; ++i) {
+  // A watch that can never read anything is a mistake in the command, not a trace of nulls.
+  if (!watches.empty()) {
+    std::vector<std::shared_ptr<SceneBlueprint>> scenes;
+    std::vector<const SceneBlueprint*> views;
+    for (const WatchPath& w : watches) {
+      auto problem = checkWatch(w, host.engine(), types, views);
+      if (problem && scenes.empty()) {
+        scenes = allScenes(host.loader());
+        for (const auto& s : scenes) views.push_back(s.get());
+        problem = checkWatch(w, host.engine(), types, views);
+      }
+      if (problem) return fail(*problem);
+    }
+  }
+  OutputFile traceOut;
+  if (toFile)
+    if (auto error = traceOut.open(traceFile)) return fail(*error);
+  std::ostream& out = toFile ? traceOut.stream() : std::cout;
+  TraceWriter trace(host.engine(), out, watches);
+  // What the host logged before the trace was attached (storage problems) opens its first frame.
+  for (const LogLine& line : host.logLines().lines) trace.write(line);
+  const std::string sceneEndpoint = host.engine().activeScene()->settings.attributionEndpoint;
+  bool sceneLoadFailed = false;
+  for (std::int64_t i = 0; i < frames && out; ++i) {
     host.runFrame();
+    sceneLoadFailed = sceneLoadFailed || !host.engine().sceneLoadErrors().empty();
     trace.endFrame();
   }
-  out->flush();
-  return 0;
+  if (toFile) {
+    if (auto error = traceOut.commit()) return fail(*error);
+  }
+  // After the last frame, so that delivery never touches the run or its trace.
+  deliverAttribution(host, common.attributionEndpoint, sceneEndpoint);  // standard output is checked once the command is done, as for every command
+  if (const int logged = host.logLines().count(LogLevel::Error); logged > 0)
+    std::fprintf(stderr, "runner: %d error line%s in the log\n", logged, logged == 1 ? "" : "s");
+  return sceneLoadFailed ? kSceneLoadFailed : 0;
 }
 
 int runCheck(const Common& common, const char* argv0, const std::vector<std::string>& files) {
@@ -162,7 +233,7 @@ int runDefault(const Common& common, const char* argv0) {
   registerAllTypes(types);
   HostOptions options;
   if (!hostOptions(common, argv0, options)) return 1;
-  return playHeadless(types, options, stdout);
+  return playHeadless(types, options, stdout, common.attributionEndpoint);
 }
 
 // `runner autopilot`: the autopilot's run of a scene, with its input written as a script.
@@ -186,22 +257,21 @@ int runAutopilot(const Common& common, const char* argv0, const std::string& sce
     for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
     return fail("scene \"" + scene + "\" could not be loaded");
   }
-  std::string text = "# The autopilot's run of " + scene + ": " +
-                     (report.outcome == StageReport::Outcome::GoalReached ? "goal reached"
-                      : report.outcome == StageReport::Outcome::Lost      ? "lost"
-                                                                          : "no outcome") +
-                     " at frame " + std::to_string(report.outcomeFrame) + ", done at frame " +
-                     std::to_string(report.frames) + ".\n# Replay: runner sim --scene " + scene +
+  const std::string outcome =
+      report.outcome == StageReport::Outcome::Unfinished
+          ? "the run had not ended when its " + std::to_string(report.frames) + " frames ran out"
+          : (report.outcome == StageReport::Outcome::GoalReached ? "goal reached" : "lost") + std::string(" at frame ") +
+                std::to_string(report.outcomeFrame) + ", done at frame " + std::to_string(report.frames);
+  std::string text = "# The autopilot's run of " + scene + ": " + outcome + ".\n# Replay: runner sim --scene " + scene +
                      " --frames " + std::to_string(report.frames) + " --input " +
                      (scriptToStdout ? std::string("FILE") : recordFile) + "\n";
   text += pilot.recording().text();
   if (scriptToStdout) {
     std::fwrite(text.data(), 1, text.size(), stdout);
-  } else {
-    std::ofstream out(recordFile, std::ios::binary);
-    if (!out || !out.write(text.data(), static_cast<std::streamsize>(text.size())))
-      return fail(recordFile + ": cannot write the input file");
+  } else if (auto error = writeOutputFile(recordFile, text)) {
+    return fail(*error);
   }
+  if (report.outcome == StageReport::Outcome::Unfinished) std::fprintf(stderr, "runner: %s\n", outcome.c_str());
   return report.outcome == StageReport::Outcome::GoalReached ? 0 : 1;
 }
 
@@ -231,7 +301,7 @@ int runPlay(const Common& common, const char* argv0, const std::string& scene, c
 int runShot(const Common& common, const char* argv0, ShotOptions options) {
   TypeRegistry types;
   registerAllTypes(types);
-  if (!hostOptions(common, argv0, options.host)) return 1;
+  if (!hostOptions(common, argv0, options.host, false)) return 1;
   std::string error;
   return renderShot(types, options, error) ? 0 : fail(error);
 }
@@ -247,6 +317,10 @@ int main(int argc, char** argv) {
   Common common;
   app.add_option("--assets", common.assets, "Assets folder (default: found beside the program)");
   app.add_option("--data", common.data, "Data folder for the saved store (default: the user's data folder)");
+  app.add_flag("--wait", common.wait, "Wait for a data folder another runner holds, rather than run without it");
+  app.add_option("--attribution-endpoint", common.attributionEndpoint,
+                 "Where attribution events are delivered after a run (https://, or http:// to this machine); "
+                 "default: the start scene's attribution settings");
 
   auto* sim = app.add_subcommand("sim", "Run a scene headless at a fixed frame time and write a JSON-lines trace");
   std::string scene, inputFile, traceFile;
@@ -254,8 +328,11 @@ int main(int argc, char** argv) {
   float dt = 1.0f / 60.0f;
   std::vector<std::string> watches;
   sim->add_option("--scene", scene, "Scene name (from the scenes folder) or scene file")->required();
-  sim->add_option("--frames", frames, "Frames to run")->check(CLI::Range(std::int64_t{0}, std::int64_t{100'000'000}));
-  sim->add_option("--dt", dt, "Frame time in seconds")->check(CLI::Range(0.0001f, 1.0f));
+  // Numbers are taken as text and read by our own rules (decimal and finite only): CLI11 would
+  // read 010 as octal, 0x10 as hex and accept nan.
+  std::string framesText, dtText, pilotFramesText, shotFramesText;
+  sim->add_option("--frames", framesText, "Frames to run (default: 600)");
+  sim->add_option("--dt", dtText, "Frame time in seconds (default: 1/60)");
   sim->add_option("--input", inputFile, "Scripted input file (frame, event, x, y per line)");
   sim->add_option("--watch", watches, "Value to trace: OBJECT.position, OBJECT.active or OBJECT.Component.field");
   sim->add_option("--trace", traceFile, "Trace file (default: standard output)");
@@ -268,8 +345,7 @@ int main(int argc, char** argv) {
   std::int64_t pilotFrames = 60 * 180;
   autopilot->add_option("--scene", pilotScene, "Scene name or file (default: Proposal3)");
   autopilot->add_option("--record", recordScript, "Input file to write (default: standard output)");
-  autopilot->add_option("--frames", pilotFrames, "The most frames to run (the run stops once its outcome shows)")
-      ->check(CLI::Range(std::int64_t{1}, std::int64_t{100'000'000}));
+  autopilot->add_option("--frames", pilotFramesText, "The most frames to run (the run stops once its outcome shows)");
 
   auto* check = app.add_subcommand("check", "Validate scene files and print every problem");
   std::vector<std::string> files;
@@ -286,29 +362,72 @@ int main(int argc, char** argv) {
   auto* shot = app.add_subcommand("shot", "Run a scene headless and render one frame to a PNG, with no display");
   ShotOptions shotOptions;
   shot->add_option("--scene", shotOptions.scene, "Scene name (from the scenes folder) or scene file")->required();
-  shot->add_option("--frames", shotOptions.frames, "Frame to render (run at 1/60 s per frame)")
-      ->check(CLI::Range(std::int64_t{0}, std::int64_t{10'000'000}));
+  shot->add_option("--frames", shotFramesText, "Frame to render (run at 1/60 s per frame)");
   shot->add_option("--input", shotOptions.inputFile, "Scripted input file");
   shot->add_option("--out", shotOptions.outFile, "PNG file to write")->required();
 #endif
+
+  BalanceArgs balanceArgs;
+  auto* balance = addBalanceCommand(app, balanceArgs);
 
   auto* typesCommand = app.add_subcommand("types", "List the component types scenes may name, with their fields and defaults");
   std::string onlyType;
   typesCommand->add_option("type", onlyType, "Only this type");
 
+  // The main command's options are taken after a sub-command too ("runner sim --data D").
+  for (CLI::App* sub : app.get_subcommands({})) {
+    sub->add_option("--assets", common.assets, "Assets folder (as before the command)");
+    sub->add_option("--data", common.data, "Data folder (as before the command)");
+    sub->add_flag("--wait", common.wait, "Wait for a data folder another runner holds (as before the command)");
+    sub->add_option("--attribution-endpoint", common.attributionEndpoint, "Attribution endpoint (as before the command)");
+  }
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    return app.exit(e);
+    if (e.get_exit_code() == 0) return app.exit(e);  // --help
+    // One line, as every other error.
+    std::string what = e.what();
+    for (char& c : what)
+      if (c == '\n') c = ' ';
+    return fail(what), e.get_exit_code();
   }
-  if (*sim) return runSim(common, argv[0], scene, frames, dt, inputFile, watches, traceFile);
-  if (*check) return runCheck(common, argv[0], files);
-  if (*autopilot) return runAutopilot(common, argv[0], pilotScene, pilotFrames, recordScript);
-  if (*typesCommand) return runTypes(onlyType);
+  const struct {
+    CLI::App* command;
+    const char* option;
+    const std::string& text;
+    std::int64_t min, max;
+    std::int64_t& out;
+  } counts[] = {{sim, "--frames", framesText, 0, 100'000'000, frames},
+                {autopilot, "--frames", pilotFramesText, 1, 100'000'000, pilotFrames},
 #if RUNNER_HAS_WINDOW
-  if (*shot) return runShot(common, argv[0], shotOptions);
-  if (*play) return runPlay(common, argv[0], playScene, recordFile, false, live);
-  if (hasDisplay() && !headless) return runPlay(common, argv[0], playScene, recordFile, true);
+                {shot, "--frames", shotFramesText, 0, 10'000'000, shotOptions.frames},
 #endif
-  return runDefault(common, argv[0]);
+  };
+  for (const auto& c : counts)
+    if (*c.command && !c.text.empty())
+      if (auto error = cli::readWholeNumber(c.option, c.text, c.min, c.max, c.out)) return fail(*error);
+  if (*sim && !dtText.empty())
+    if (auto error = cli::readDecimal("--dt", dtText, 0.0001f, 1.0f, dt)) return fail(*error);
+  const int status = [&]() -> int {
+    if (*sim) return runSim(common, argv[0], scene, frames, dt, inputFile, watches, traceFile);
+    if (*check) return runCheck(common, argv[0], files);
+    if (*autopilot) return runAutopilot(common, argv[0], pilotScene, pilotFrames, recordScript);
+    if (*typesCommand) return runTypes(onlyType);
+    if (*balance) return runBalanceCommand(balanceArgs, cli::findAssets(common.assets, argv[0]));
+#if RUNNER_HAS_WINDOW
+    if (*shot) return runShot(common, argv[0], shotOptions);
+    if (*play) return runPlay(common, argv[0], playScene, recordFile, false, live);
+    if (hasDisplay() && !headless) return runPlay(common, argv[0], playScene, recordFile, true);
+#endif
+    return runDefault(common, argv[0]);
+  }();
+  // Output that never reached its file or pipe is a failure, not a success.
+  std::cout.flush();
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
+    const int cause = errno;
+    std::fprintf(stderr, "runner: standard output: cannot write: %s\n", std::strerror(cause));
+    return status == 0 ? 1 : status;
+  }
+  return status;
 }

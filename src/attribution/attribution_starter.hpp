@@ -37,7 +37,7 @@ class AttributionStarter : public Behaviour {
 
   static void describe(Describe<AttributionStarter>& d) {
     d.type("AttributionStarter");
-    d.custom<&AttributionStarter::attributionKey, SecretText>("attributionKey");
+    d.custom<&AttributionStarter::attributionKey, SecretText>("attributionKey", FieldRule::Required);
     d.method<&AttributionStarter::ConnectAttribution>("ConnectAttribution");
     d.method<&AttributionStarter::ChangeGameScene>("ChangeGameScene");
   }

@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "engine/data/json.hpp"
+#include "engine/store/atomic_file.hpp"
 
 namespace runner {
 
@@ -57,13 +58,15 @@ void Material::setFloat(PropertyId id, float value) {
 
 namespace {
 
+// Asset files are regular files of bounded size: a folder, a device or a pipe named as an asset
+// is an error naming it, never a wait or a crash.
 bool readBytes(const std::filesystem::path& file, std::vector<std::uint8_t>& out, std::string& error) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    error = "cannot read " + file.string();
+  std::string text;
+  if (auto problem = readWholeFile(file, text)) {
+    error = *problem;
     return false;
   }
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  out.assign(text.begin(), text.end());
   return true;
 }
 

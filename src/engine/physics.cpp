@@ -8,7 +8,8 @@ namespace runner {
 
 void Rigidbody::describe(Describe<Rigidbody>& d) {
   d.type("Rigidbody");
-  d.field<&Rigidbody::mass>("mass");
+  d.onePerObject();
+  d.field<&Rigidbody::mass>("mass", FieldRule::NotNegative);
   d.field<&Rigidbody::drag>("drag");
   d.field<&Rigidbody::angularDrag>("angularDrag");
   d.field<&Rigidbody::useGravity>("useGravity");
@@ -80,13 +81,13 @@ void Collider::onDisable() {
 void BoxCollider::describe(Describe<BoxCollider>& d) {
   d.type("BoxCollider");
   d.inherit<Collider>();
-  d.field<&BoxCollider::size>("size");
+  d.field<&BoxCollider::size>("size", FieldRule::NotNegative);
 }
 
 void SphereCollider::describe(Describe<SphereCollider>& d) {
   d.type("SphereCollider");
   d.inherit<Collider>();
-  d.field<&SphereCollider::radius>("radius");
+  d.field<&SphereCollider::radius>("radius", FieldRule::NotNegative);
 }
 
 namespace {
@@ -96,8 +97,8 @@ constexpr const char* kAxes[] = {"X", "Y", "Z"};
 void CapsuleCollider::describe(Describe<CapsuleCollider>& d) {
   d.type("CapsuleCollider");
   d.inherit<Collider>();
-  d.field<&CapsuleCollider::radius>("radius");
-  d.field<&CapsuleCollider::height>("height");
+  d.field<&CapsuleCollider::radius>("radius", FieldRule::NotNegative);
+  d.field<&CapsuleCollider::height>("height", FieldRule::NotNegative);
   d.enumField<&CapsuleCollider::direction>("direction", kAxes);
 }
 

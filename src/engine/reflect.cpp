@@ -54,9 +54,30 @@ void appendFloat(std::string& out, float value) {
   out.append(buf, r.ptr);
 }
 
+namespace {
+// Length of the well-formed UTF-8 sequence at the start of `s`, or 0 if it is not one (a stray
+// continuation byte, a truncated or overlong sequence, a surrogate, past U+10FFFF).
+std::size_t utf8Length(std::string_view s) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char b = byte(0);
+  std::size_t n = 0;
+  unsigned char low = 0x80, high = 0xBF;  // allowed range of the second byte
+  if (b >= 0xC2 && b <= 0xDF) n = 2;
+  else if (b >= 0xE0 && b <= 0xEF) n = 3, low = b == 0xE0 ? 0xA0 : 0x80, high = b == 0xED ? 0x9F : 0xBF;
+  else if (b >= 0xF0 && b <= 0xF4) n = 4, low = b == 0xF0 ? 0x90 : 0x80, high = b == 0xF4 ? 0x8F : 0xBF;
+  else return 0;
+  if (s.size() < n || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < n; ++i)
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  return n;
+}
+}  // namespace
+
 void appendJsonString(std::string& out, std::string_view s) {
   out += '"';
-  for (char c : s) {
+  while (!s.empty()) {
+    const char c = s.front();
+    std::size_t used = 1;
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
@@ -64,9 +85,17 @@ void appendJsonString(std::string& out, std::string_view s) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
       out += buf;
-    } else {
+    } else if (static_cast<unsigned char>(c) < 0x80) {
       out += c;
+    } else if (const std::size_t n = utf8Length(s); n > 0) {
+      out.append(s.substr(0, n));
+      used = n;
+    } else {
+      // Names come from files and the command line and may be any bytes; JSON text is UTF-8, so a
+      // byte that starts no character is written as the replacement character.
+      out += "\\ufffd";
     }
+    s.remove_prefix(used);
   }
   out += '"';
 }

@@ -57,12 +57,21 @@ enum class FieldKind : std::uint8_t {
 
 struct TypeInfo;
 
+/// What scene data must hold in a field beyond its kind; the loader reports a breach at the
+/// field's line. For [x, y, z] values the rule holds for each part.
+enum class FieldRule : std::uint8_t {
+  Any,
+  NotNegative,  ///< 0 or more (masses, radii, sizes)
+  Required,     ///< must be set in the scene, and not to an empty text
+};
+
 /// One described field.
 struct FieldInfo {
   const char* name = "";
   FieldKind kind = FieldKind::Bool;
   /// Settable from scene data; false for private state, which always starts at its default.
   bool fromScene = true;
+  FieldRule rule = FieldRule::Any;
   /// The address of the field in a component of the described type.
   void* (*address)(Component&) = nullptr;
   /// For ComponentRef: the type the reference must point at (resolved lazily).
@@ -94,6 +103,9 @@ struct TypeInfo {
   /// Types this one may stand in for in a reference (itself and its described bases).
   bool (*isA)(const Component&) = nullptr;
   bool isBehaviour = false;
+  /// An object may carry at most one component of this type (a second rigid body would leave
+  /// the object with two bodies in the physics world).
+  bool onePerObject = false;
   /// Described base types (through Describe::inherit).
   std::vector<const TypeInfo*> bases;
   std::vector<FieldInfo> fields;
@@ -153,11 +165,14 @@ class Describe {
   /// The type's name as scene data writes it.
   void type(const char* name) { info_.name = name; }
 
-  /// A field that scene data may set.
+  /// A field that scene data may set, with what its value must hold.
   template <auto Member>
-  void field(const char* name) {
+  void field(const char* name, FieldRule rule = FieldRule::Any) {
     add<Member>(name, true, {});
+    info_.fields.back().rule = rule;
   }
+  /// An object may carry at most one component of this type.
+  void onePerObject() { info_.onePerObject = true; }
   /// A field that always starts at its default (private state); traces still read it.
   template <auto Member>
   void state(const char* name) {
@@ -172,7 +187,7 @@ class Describe {
   ///   static bool read(const data::Node&, F& out, std::string& error);
   ///   static std::string format(const F&);   // JSON
   template <auto Member, class Codec>
-  void custom(const char* name) {
+  void custom(const char* name, FieldRule rule = FieldRule::Any) {
     using F = typename detail::MemberTraits<decltype(Member)>::Field;
     FieldInfo f;
     f.name = name;
@@ -185,6 +200,7 @@ class Describe {
     };
     f.assignCustom = [](void* field, const void* value) { *static_cast<F*>(field) = *static_cast<const F*>(value); };
     f.formatCustom = [](const void* field) { return Codec::format(*static_cast<const F*>(field)); };
+    f.rule = rule;
     info_.fields.push_back(f);
   }
   /// A method reachable by name: void T::method().

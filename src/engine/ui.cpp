@@ -190,6 +190,8 @@ void Text::describe(Describe<Text>& d) {
   d.field<&Text::color_>("color");
   d.field<&Text::fontSize_>("fontSize");
   d.enumField<&Text::alignment_>("alignment", kAlignmentNames);
+  d.field<&Text::outlineColor_>("outlineColor");
+  d.field<&Text::outlineWidth_>("outlineWidth");
 }
 
 // --- Slider -------------------------------------------------------------------------------------

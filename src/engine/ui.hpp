@@ -170,6 +170,10 @@ class Text : public Component {
   /// Where the text sits in the label's rectangle.
   TextAlignment alignment() const { return static_cast<TextAlignment>(alignment_); }
   void setAlignment(TextAlignment a) { alignment_ = static_cast<std::int32_t>(a); }
+  /// A rim drawn around the glyphs so the label reads on any background: its colour (its alpha
+  /// scaled by the text's own) and its width in pixels; a width of 0 draws none.
+  Color outlineColor() const { return outlineColor_; }
+  float outlineWidth() const { return outlineWidth_; }
 
   static void describe(Describe<Text>& d);
 
@@ -178,6 +182,8 @@ class Text : public Component {
   Color color_{0, 0, 0, 1};
   std::int32_t fontSize_ = 24;
   std::int32_t alignment_ = static_cast<std::int32_t>(TextAlignment::MiddleCenter);
+  Color outlineColor_{0.05f, 0.05f, 0.1f, 0.85f};
+  float outlineWidth_ = 2.0f;
 };
 
 /// A bar showing a value between minValue and maxValue. The value is stored as it was set; what

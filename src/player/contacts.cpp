@@ -9,14 +9,27 @@
 namespace runner {
 
 void PlayerScript::onContactBegin(const Contact& contact) {
-  if (contact.compareTag("Ground")) isGround = true;
+  if (contact.compareTag("Ground")) {
+    ++groundContacts;
+    isGround = true;
+  }
 }
 
 void PlayerScript::onContactEnd(const Contact& contact) {
-  if (contact.compareTag("Ground")) {
+  if (!contact.compareTag("Ground")) return;
+  // Where ground pieces touch, the character stands on the next one before it leaves the last:
+  // it is off the ground only when no ground contact is left.
+  if (groundContacts > 0) --groundContacts;
+  if (groundContacts == 0) {
     isGround = false;
     laidingOn = false;  // the next ground contact plays the landing again
   }
+}
+
+void PlayerScript::onDisable() {
+  // A hidden character leaves the physics world without hearing its contacts end; shown again,
+  // it hears each of them begin anew.
+  groundContacts = 0;
 }
 
 void PlayerScript::onTriggerEnter(const Contact& contact) {

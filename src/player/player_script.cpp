@@ -72,6 +72,7 @@ void PlayerScript::describe(Describe<PlayerScript>& d) {
   d.state<&PlayerScript::lastTapTime>("lastTapTime");
   d.state<&PlayerScript::doubleTapThreshold>("doubleTapThreshold");
   d.state<&PlayerScript::airTimer>("airTimer");
+  d.state<&PlayerScript::groundContacts>("groundContacts");
   d.state<&PlayerScript::inputDelta>("inputDelta");
   d.state<&PlayerScript::previousPos>("previousPos");
   d.state<&PlayerScript::currentPos>("currentPos");

@@ -167,6 +167,8 @@ class PlayerScript : public Behaviour {
   float doubleTapThreshold = 0.3f;
   /// Seconds in the air since the last solid ground contact.
   float airTimer = 0.0f;
+  /// Solid contacts with "Ground" colliders now under way; isGround falls when the last ends.
+  std::int32_t groundContacts = 0;
   /// Not used.
   Vec3 inputDelta{0.0f};
   /// Pointer position (screen pixels) at the last steering reference point; only x is used.
@@ -220,6 +222,8 @@ class PlayerScript : public Behaviour {
   void onTriggerStay(const Contact& contact) override;
   /// Leaving a wall volume ends the climb.
   void onTriggerExit(const Contact& contact) override;
+  /// The character is hidden: its ground contacts are forgotten (they begin again when shown).
+  void onDisable() override;
 
  public:
   /// Start control: starts the run if the character stands on the ground, else does nothing.

@@ -32,10 +32,10 @@ TEST(Cli, ErrorsAUserSeesAreOneLineWithThePath) {
       {"--assets " + assets() + " --data " + file + " sim --scene Demo",
        "runner: " + file + ": cannot create folder"},
       {"--assets " + assets() + " --data " + tmp.string() + " sim --scene Demo --input /nonexistent/in.txt",
-       "runner: /nonexistent/in.txt: cannot read the input file"},
+       "runner: /nonexistent/in.txt: cannot open for reading"},
       {"sim --scene Demo --frames -3", "--frames"},
       {"--no-such-option", "--no-such-option"},
-      {"check /nonexistent/x.json", "/nonexistent/x.json: cannot read the file"},
+      {"check /nonexistent/x.json", "/nonexistent/x.json: cannot open for reading"},
   };
   for (const Case& c : cases) {
     const runner::test::ProgramRun o = run(c.args);

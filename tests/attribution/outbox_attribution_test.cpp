@@ -76,11 +76,16 @@ TEST_F(OutboxServiceTest, FirstConnectIsAnInstallAndLaterOnesSessionsAcrossRuns)
     clock.timeAsDouble = 0.25;
     relaunched.client(kKey)->connect();  // no store set on this client yet
   }
-  const std::string expected = std::string("runner attribution outbox 1\n") + "next 3\n" +
-                               "installed " + kKeyDigest + "\n" +
-                               "event 1 install GooglePlay 0.5 " + kKeyDigest + "\n" +
-                               "event 2 session unset 0.25 " + kKeyDigest + "\n";
-  EXPECT_EQ(fileText(outboxFile()), expected);
+  const std::string expected = std::string("runner attribution outbox 2\n") + "next 3 e50194f1\n" +
+                               "installed " + kKeyDigest + " 8d4b0f36\n" +
+                               "event 1 install GooglePlay 0.5 " + kKeyDigest + " 9d521942\n" +
+                               "event 2 session unset 0.25 " + kKeyDigest + " cd734bb8\n" + "next 3 e50194f1\n";
+  // The outbox's own id (drawn once, different on every machine) is its second line.
+  std::string text = fileText(outboxFile());
+  const std::size_t idLine = text.find('\n') + 1;
+  ASSERT_EQ(text.compare(idLine, 7, "outbox "), 0) << text;
+  text.erase(idLine, text.find('\n', idLine) + 1 - idLine);
+  EXPECT_EQ(text, expected);
   EXPECT_TRUE(lines.lines.empty());
 }
 
@@ -211,10 +216,30 @@ TEST(OutboxThroughTheHost, TheOutboxHoldsTheKeysHashAndNeverTheKey) {
   const std::string text = fileText(o.dataFolder / OutboxAttributionService::kOutboxFileName);
   EXPECT_EQ(text.find(kKey), std::string::npos);
   // Connected in frame 1, at 1/60 s of game time.
-  EXPECT_NE(text.find(std::string("event 1 install GooglePlay 0.01666666753590107 ") + kKeyDigest + "\n"),
+  EXPECT_NE(text.find(std::string("event 1 install GooglePlay 0.01666666753590107 ") + kKeyDigest + " "),
             std::string::npos)
       << text;
   std::filesystem::remove_all(testFolder());
+}
+
+}  // namespace
+}  // namespace runner::test
+
+namespace runner::test {
+namespace {
+
+// With nothing to deliver them, the outbox keeps at most its bound of events: the oldest go but
+// the first install stays, and it says so once.
+TEST_F(OutboxServiceTest, WithNoTransportTheOutboxIsBoundedAndKeepsTheFirstInstall) {
+  OutboxAttributionService service({}, clock, log);  // in memory: the bound is the same, and quick
+  const std::size_t bound = OutboxAttributionService::kMaxPendingEvents;
+  for (std::size_t i = 0; i < bound + 5; ++i) service.client(kKey)->connect();
+  ASSERT_EQ(service.pending().size(), bound);
+  EXPECT_EQ(service.pending().front().sequence, 1u);
+  EXPECT_EQ(service.pending().front().kind, AttributionEventKind::Install);
+  EXPECT_EQ(service.pending()[1].sequence, 7u);
+  EXPECT_EQ(service.pending().back().sequence, bound + 5);
+  EXPECT_EQ(lines.count("nothing delivers them"), 1);
 }
 
 }  // namespace

@@ -254,15 +254,15 @@ TEST_P(BigBadSceneTest, RejectsWithOneClearLine) {
 INSTANTIATE_TEST_SUITE_P(BigBadScenes, BigBadSceneTest, ::testing::ValuesIn(kBigBadScenes),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// A file is read no further than the size limit: an endless one is refused like a large one.
-TEST(Loader, EndlessFileIsRefusedAtTheSizeLimit) {
+// Only a regular file is read: an endless device is refused before a byte is read.
+TEST(Loader, EndlessFileIsRefusedAsNoRegularFile) {
   TypeRegistry types;
   registerEngineTypes(types);
   SceneLoader loader(types, RUNNER_SOURCE_DIR "/assets");
   SceneLoadResult r = loader.loadFile("/dev/zero");
   EXPECT_EQ(r.scene, nullptr);
   ASSERT_EQ(r.errors.size(), 1u);
-  EXPECT_EQ(r.errors[0], "/dev/zero:1:1: input is larger than 8388608 bytes");
+  EXPECT_EQ(r.errors[0], "/dev/zero: not a regular file");
 }
 
 TEST(Loader, ReportsEveryProblemNotJustTheFirst) {

@@ -94,5 +94,48 @@ TEST_F(PlayerGround, FallLineEndsTheRunOnceAndLeavesTheSceneLoaded) {
   EXPECT_EQ(playerErrors(), 0);
 }
 
+// Two ground pieces that meet (end to end, or the second overlapping the first by a unit, as a
+// slope meets a lane): the character runs from one onto the other and stands on ground all the
+// way, with one landing; the flag falls only when it runs off the end of the last piece.
+struct Seam {
+  const char* name;
+  float nextStart;  // where the second piece begins along z; the first ends at z = 5
+};
+void PrintTo(const Seam& s, std::ostream* os) { *os << s.name; }
+class GroundSeam : public PlayerCourse, public ::testing::WithParamInterface<Seam> {};
+
+TEST_P(GroundSeam, OnTheGroundAcrossTheSeamUntilTheLastPieceEnds) {
+  CourseLayout course;
+  course.groundEnd = 5.0f;
+  const float start = GetParam().nextStart;
+  const float end = 60.0f;
+  course.objects.push_back(R"({ "id": "next", "tag": "Ground", "layer": "Ground", "position": [0, -0.5, )" +
+                           std::to_string((start + end) / 2.0f) +
+                           R"(], "components": [ { "type": "BoxCollider", "size": [80, 1, )" +
+                           std::to_string(end - start) + R"(] } ] })");
+  auto& host = load(course);
+  ASSERT_TRUE(startRun());
+  const int landingsAtStart = sounds.count("landing");
+  int airFrames = 0;
+  while (character().position().z < end - 1.0f && host.engine().time().frameCount < 400) {
+    host.runFrame();
+    airFrames += player().isGround ? 0 : 1;
+  }
+  EXPECT_GT(character().position().z, 10.0f) << "past the seam";
+  EXPECT_EQ(airFrames, 0);
+  EXPECT_EQ(sounds.count("landing"), landingsAtStart);
+  EXPECT_FALSE(anim("FirstAirJump"));
+
+  // Off the far end: the last contact ends and the flag falls.
+  for (int i = 0; i < 60 && player().isGround; ++i) host.runFrame();
+  EXPECT_FALSE(player().isGround);
+  EXPECT_FALSE(player().laidingOn);
+  EXPECT_EQ(playerErrors(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, GroundSeam,
+                         ::testing::Values(Seam{"EndToEnd", 5.0f}, Seam{"Overlapping", 4.0f}),
+                         [](const ::testing::TestParamInfo<Seam>& c) { return std::string(c.param.name); });
+
 }  // namespace
 }  // namespace runner::test

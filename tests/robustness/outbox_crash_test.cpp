@@ -221,14 +221,16 @@ TEST_F(OutboxCrashTest, ServiceKilledWhileWritingLosesNothingItHadWritten) {
 struct CorruptOutbox {
   const char* name;
   std::string bytes;
+  std::vector<std::uint64_t> kept;  // sequences of the events that survive the damage
+  std::uint64_t next;               // the sequence of the next event recorded
 };
 
 class CorruptOutboxTest : public OutboxCrashTest, public ::testing::WithParamInterface<CorruptOutbox> {};
 
-// The app starts (start-up scene, which connects) on a corrupt outbox: one warning naming the
-// file, and the outbox is whole again with this start's install in it; the start after that
-// finds nothing to say.
-TEST_P(CorruptOutboxTest, IsReportedOnceAndReplaced) {
+// The app starts (start-up scene, which connects) on a damaged outbox: one warning naming the
+// file, the whole records kept, the damaged file kept aside, and this start's install numbered
+// after every sequence the file ever held; the start after that finds nothing to say.
+TEST_P(CorruptOutboxTest, IsReportedOnceAndKeepsItsWholeRecords) {
   ASSERT_FALSE(writeFileAtomically(outboxFile(), GetParam().bytes));
   TypeRegistry types;
   registerAllTypes(types);
@@ -246,20 +248,27 @@ TEST_P(CorruptOutboxTest, IsReportedOnceAndReplaced) {
       if (l.level != LogLevel::Info) problems.push_back(l.text);
     return problems;
   };
+  auto sequences = [&] {
+    Outbox outbox;
+    EXPECT_EQ(Outbox::parse(fileText(outboxFile()), outbox), std::nullopt);
+    return sequencesOf(outbox.pending);
+  };
 
   const std::vector<std::string> first = start();
   std::string all;
   for (const std::string& line : first) all += line + "\n";
   ASSERT_EQ(first.size(), 1u) << all;
-  EXPECT_NE(first[0].find(outboxFile().string() + " is unreadable"), std::string::npos) << first[0];
-  std::uint64_t events = 0;
-  EXPECT_EQ(wholeOutboxProblem(outboxFile(), &events), "");
-  EXPECT_EQ(events, 1u);  // this start's install; what was unreadable is gone
+  EXPECT_NE(first[0].find(outboxFile().string() + " is damaged"), std::string::npos) << first[0];
+  EXPECT_EQ(fileText(outboxFile().string() + ".corrupt"), GetParam().bytes);
+  std::vector<std::uint64_t> expected = GetParam().kept;
+  const std::uint64_t next = GetParam().next;
+  expected.push_back(next);
+  EXPECT_EQ(sequences(), expected);
 
   const std::vector<std::string> second = start();
   EXPECT_EQ(second, std::vector<std::string>{});
-  EXPECT_EQ(wholeOutboxProblem(outboxFile(), &events), "");
-  EXPECT_EQ(events, 2u);
+  expected.push_back(next + 1);
+  EXPECT_EQ(sequences(), expected);
 }
 
 std::vector<CorruptOutbox> corruptOutboxes() {
@@ -270,13 +279,15 @@ std::vector<CorruptOutbox> corruptOutboxes() {
   std::string flipped = text;
   flipped[flipped.find("session")] = 'S';
   return {
-      {"Empty", ""},
-      {"TornMidLine", text.substr(0, text.size() - 7)},
-      {"TornAfterTheHeader", text.substr(0, text.find('\n') + 1)},
-      {"ByteChanged", flipped},
-      {"Binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18)},
-      {"AnotherFile", "runner key-value store 1\ni best 3\n"},
-      {"TwiceOver", text + text},
+      // Two events were recorded: where any record of them survives, the next is the third,
+      // even when the second event itself is lost.
+      {"Empty", "", {}, 1},
+      {"TornMidLine", text.substr(0, text.size() - 7), {1, 2}, 3},
+      {"TornAfterTheHeader", text.substr(0, text.find('\n') + 1), {}, 1},
+      {"ByteChanged", flipped, {1}, 3},
+      {"Binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18), {}, 1},
+      {"AnotherFile", "runner key-value store 1\ni best 3\n", {}, 1},
+      {"TwiceOver", text + text, {1, 2}, 3},
   };
 }
 

@@ -128,7 +128,9 @@ TEST(Autopilot, ClearsTheStageFromStartUp) {
   EXPECT_EQ(r.hits, 0);
   EXPECT_EQ(pilot.doubleTaps(), 1) << "one drop, out of the slope's flight";
   EXPECT_LT(r.runSeconds, 11.0);
-  EXPECT_NEAR(r.distance, r.courseLength, 1.0f);
+  // The run stops as the capsule (radius 0.5) meets the goal's volume (0.5 before the goal's
+  // z), at most one frame's advance (0.8) inside it.
+  EXPECT_NEAR(r.distance, r.courseLength, 1.8f);
   EXPECT_EQ(problemCount(host.logLines()), 0) << problems(host.logLines());
 }
 
@@ -175,7 +177,7 @@ TEST_P(DragScale, IsLearntFromTheCharacter) {
   EXPECT_EQ(problemCount(host.logLines()), 0) << problems(host.logLines());
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, DragScale, ::testing::Values(Scale{8.0f, 6}, Scale{24.0f, 4}, Scale{60.0f, 4}),
+INSTANTIATE_TEST_SUITE_P(Scales, DragScale, ::testing::Values(Scale{8.0f, 5}, Scale{24.0f, 4}, Scale{60.0f, 4}),
                          [](const ::testing::TestParamInfo<Scale>& c) {
                            return "SlideSpeed" + std::to_string(static_cast<int>(c.param.slideSpeed));
                          });

@@ -2,6 +2,8 @@
 // offscreen from headless runs of the shipped scenes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/rendering.hpp"
 #include "offscreen_fixture.hpp"
 #include "player/player_script.hpp"
@@ -22,6 +24,12 @@ class StageShotTest : public testing::OffscreenShot {
     host_->run(2);
     ASSERT_EQ(engine().activeSceneName(), "Proposal3");
   }
+  /// A colour as it shows through the HUD's translucent top bar.
+  Rgb underTopBar(Color c) {
+    const Color bar = object("hudBar").getComponent<Image>()->color();
+    auto mix = [&](float under, float over) { return under + (over - under) * bar.a; };
+    return toRgb(Color{mix(c.r, bar.r), mix(c.g, bar.g), mix(c.b, bar.b), 1.0f});
+  }
   /// Presses and releases the pointer at a point of the UI, a frame each.
   void tap(Vec2 screen) {
     host_->pointerDown(screen);
@@ -34,9 +42,9 @@ class StageShotTest : public testing::OffscreenShot {
 TEST_F(StageShotTest, OpeningFrameShowsTheSkyTheCourseAheadAndTheHud) {
   openStage();
   draw();
-  // The sky overhead is the sky material's colour, along the whole top row between the HUD's
-  // corners.
-  const Rgb sky = toRgb(skyColor(engine()));
+  // The sky overhead is the sky material's colour, seen through the HUD's top bar along the top
+  // row.
+  const Rgb sky = underTopBar(skyColor(engine()));
   for (int x : {kWidth / 2 - 60, kWidth / 2, kWidth / 2 + 60}) EXPECT_TRUE(near(at(x, 0), sky, 3)) << x << ": " << at(x, 0);
 
   // The course ahead of the character: the first ground piece's top face, green, not sky.
@@ -79,7 +87,9 @@ TEST_F(StageShotTest, DamageFlashTintsTheWholeScreenByItsAlpha) {
   }
 }
 
-// Reaching the goal swaps the sky material; the sky overhead shows the goal's colour.
+// Reaching the goal swaps the sky material; the sky at the top of the view shows the goal's
+// colours (its gradient from the paler horizon up to the zenith: the settled goal view looks at
+// the character from close by, so the top of the screen is some way below the zenith).
 TEST_F(StageShotTest, GoalShowsTheGoalSky) {
   openStage();
   const Material* daySky = engine().skyMaterial();
@@ -92,10 +102,17 @@ TEST_F(StageShotTest, GoalShowsTheGoalSky) {
   ASSERT_NE(engine().skyMaterial(), daySky) << "the goal was not reached";
   host_->run(60);  // the goal camera settles
   draw();
-  const Rgb goalSky = toRgb(skyColor(engine()));
-  const Rgb dayColour = toRgb(daySky->color);
-  ASSERT_FALSE(near(goalSky, dayColour, 40));
-  EXPECT_TRUE(near(at(kWidth / 2, 0), goalSky, 6)) << at(kWidth / 2, 0) << " for " << goalSky;
+  // With the goal camera's view the top row may show the sky part of the way down to its
+  // horizon colour; it lies between the two, seen through the top bar.
+  const Rgb goalSky = underTopBar(skyColor(engine()));
+  const Rgb dayColour = underTopBar(daySky->color);
+  ASSERT_FALSE(near(goalSky, dayColour, 20));
+  const Rgb goalHorizon = underTopBar(horizonColor(engine()));
+  const Rgb top = at(kWidth / 2, 0);
+  auto within = [](int v, int a, int b) { return v >= std::min(a, b) - 6 && v <= std::max(a, b) + 6; };
+  EXPECT_TRUE(within(top.r, goalSky.r, goalHorizon.r) && within(top.g, goalSky.g, goalHorizon.g) &&
+              within(top.b, goalSky.b, goalHorizon.b))
+      << top << " for " << goalSky << " to " << goalHorizon;
 }
 
 }  // namespace

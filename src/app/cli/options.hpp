@@ -1,7 +1,10 @@
 #pragma once
 // Shared option handling of the runner commands.
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace runner::cli {
 
@@ -11,5 +14,14 @@ std::filesystem::path findAssets(const std::string& option, const char* argv0);
 
 /// The data folder: the --data option, else the user's data folder.
 std::filesystem::path findDataFolder(const std::string& option);
+
+/// A whole number option in decimal digits only ("010" is ten; "0x10", "1e3", "" are refused)
+/// from `min` to `max`. Nullopt when read, else one line naming the option.
+std::optional<std::string> readWholeNumber(std::string_view option, const std::string& text, std::int64_t min,
+                                           std::int64_t max, std::int64_t& out);
+/// A decimal number option ("0.02", "2e-2"), finite and from `min` to `max` ("nan", "inf" and
+/// hexadecimal are refused). Nullopt when read, else one line naming the option.
+std::optional<std::string> readDecimal(std::string_view option, const std::string& text, float min, float max,
+                                       float& out);
 
 }  // namespace runner::cli

@@ -2,12 +2,39 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 namespace runner {
 
 namespace {
 
-constexpr std::string_view kHeader = "runner attribution outbox 1";
+constexpr std::string_view kHeaderV1 = "runner attribution outbox 1";
+constexpr std::string_view kHeader = "runner attribution outbox 2";
+
+// FNV-1a, 32 bits: enough to tell a changed or torn record from a whole one.
+std::uint32_t checksum(std::string_view text) {
+  std::uint32_t h = 2166136261u;
+  for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+  return h;
+}
+
+// Ends the record begun at `from` with its checksum and a newline.
+void sealRecord(std::string& out, std::size_t from) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, " %08x\n", checksum(std::string_view(out).substr(from)));
+  out += buf;
+}
+
+// The record without its checksum, if the checksum is there and right.
+std::optional<std::string_view> openRecord(std::string_view line) {
+  if (line.size() < 10 || line[line.size() - 9] != ' ') return std::nullopt;
+  const std::string_view body = line.substr(0, line.size() - 9);
+  std::uint32_t sum = 0;
+  const std::string_view digits = line.substr(line.size() - 8);
+  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), sum, 16);
+  if (r.ec != std::errc() || r.ptr != digits.data() + digits.size() || sum != checksum(body)) return std::nullopt;
+  return body;
+}
 constexpr std::size_t kDigestDigits = 64;
 
 bool isDigest(std::string_view s) {
@@ -76,15 +103,29 @@ const AttributionEvent& Outbox::record(std::string_view keyDigest, std::string_v
 
 std::string Outbox::serialize() const {
   std::string out(kHeader);
-  out += "\nnext ";
-  appendNumber(out, nextSequence);
   out += '\n';
+  // The next sequence opens and closes the file, so that no single damaged record loses it.
+  auto next = [&] {
+    const std::size_t from = out.size();
+    out += "next ";
+    appendNumber(out, nextSequence);
+    sealRecord(out, from);
+  };
+  if (!id.empty()) {
+    const std::size_t from = out.size();
+    out += "outbox ";
+    out += id;
+    sealRecord(out, from);
+  }
+  next();
   for (const std::string& d : installed) {
+    const std::size_t from = out.size();
     out += "installed ";
     out += d;
-    out += '\n';
+    sealRecord(out, from);
   }
   for (const AttributionEvent& e : pending) {
+    const std::size_t from = out.size();
     out += "event ";
     appendNumber(out, e.sequence);
     out += ' ';
@@ -95,12 +136,16 @@ std::string Outbox::serialize() const {
     appendNumber(out, e.gameTime);
     out += ' ';
     out += e.keyDigest;
-    out += '\n';
+    sealRecord(out, from);
   }
+  next();
   return out;
 }
 
-std::optional<std::string> Outbox::parse(std::string_view text, Outbox& out) {
+namespace {
+
+// The first version: no checksums, read whole or not at all.
+std::optional<std::string> parseVersion1(std::string_view text, Outbox& out) {
   out = Outbox{};
   Outbox read;
   std::size_t lineNumber = 0;
@@ -110,7 +155,6 @@ std::optional<std::string> Outbox::parse(std::string_view text, Outbox& out) {
     out = Outbox{};
     return std::optional<std::string>("line " + std::to_string(lineNumber) + ": " + std::string(what));
   };
-  if (text.empty()) return std::optional<std::string>("the file is empty");
   while (!text.empty()) {
     ++lineNumber;
     const std::size_t end = text.find('\n');
@@ -118,7 +162,7 @@ std::optional<std::string> Outbox::parse(std::string_view text, Outbox& out) {
     const std::string_view line = text.substr(0, end);
     text.remove_prefix(end + 1);
     if (!sawHeader) {
-      if (line != kHeader) return fail("not an attribution outbox");
+      if (line != kHeaderV1) return fail("not an attribution outbox");
       sawHeader = true;
       continue;
     }
@@ -155,6 +199,90 @@ std::optional<std::string> Outbox::parse(std::string_view text, Outbox& out) {
     return fail("next sequence behind the events");
   out = std::move(read);
   return std::nullopt;
+}
+
+
+// Reads one sealed record into `read`; false if it is not a valid one.
+bool readRecord(std::string_view record, Outbox& read, bool& sawNext) {
+  std::string_view t[6];
+  std::size_t n = 0;
+  if (!split(record, t, 6, n) || n == 0) return false;
+  if (t[0] == "next" && n == 2) {
+    std::uint64_t next = 0;
+    if (!readNumber(t[1], next) || next == 0) return false;
+    read.nextSequence = sawNext ? std::max(read.nextSequence, next) : next;
+    sawNext = true;
+    return true;
+  }
+  if (t[0] == "installed" && n == 2) {
+    if (!isDigest(t[1])) return false;
+    read.installed.emplace(t[1]);
+    return true;
+  }
+  if (t[0] == "outbox" && n == 2) {
+    if (t[1].size() != 32 || t[1].find_first_not_of("0123456789abcdef") != std::string_view::npos) return false;
+    read.id = t[1];
+    return true;
+  }
+  if (t[0] != "event" || n != 6) return false;
+  AttributionEvent e;
+  if (!readNumber(t[1], e.sequence) || e.sequence == 0) return false;
+  if (t[2] == "install") e.kind = AttributionEventKind::Install;
+  else if (t[2] == "session") e.kind = AttributionEventKind::Session;
+  else return false;
+  if (!isStoreName(t[3])) return false;
+  e.store = t[3];
+  if (!readNumber(t[4], e.gameTime) || !std::isfinite(e.gameTime)) return false;
+  if (!isDigest(t[5])) return false;
+  e.keyDigest = t[5];
+  // Events are kept in sequence order; one that breaks it is a copy or a stray.
+  if (!read.pending.empty() && e.sequence <= read.pending.back().sequence) return false;
+  read.pending.push_back(std::move(e));
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> Outbox::recover(std::string_view text, Outbox& out) {
+  out = Outbox{};
+  if (text.empty()) return std::optional<std::string>("the file is empty");
+  if (text.starts_with(kHeaderV1)) return parseVersion1(text, out);
+  std::size_t lineNumber = 0, dropped = 0, firstDropped = 0;
+  bool sawHeader = false, sawNext = false;
+  while (!text.empty()) {
+    ++lineNumber;
+    const std::size_t end = text.find('\n');
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    bool whole = false;
+    if (lineNumber == 1) {
+      whole = sawHeader = line == kHeader;
+    } else if (end != std::string_view::npos) {
+      const auto record = openRecord(line);
+      whole = record && readRecord(*record, out, sawNext);
+    }
+    if (!whole && dropped++ == 0) firstDropped = lineNumber;
+  }
+  if (!sawHeader && out.pending.empty() && out.installed.empty() && !sawNext) {
+    out = Outbox{};
+    return std::optional<std::string>("line 1: not an attribution outbox");
+  }
+  // Never number an event again: past every sequence seen, whatever record was lost.
+  if (!out.pending.empty()) out.nextSequence = std::max(out.nextSequence, out.pending.back().sequence + 1);
+  if (!sawNext) {
+    ++dropped;
+    if (firstDropped == 0) firstDropped = lineNumber;
+  }
+  if (dropped == 0) return std::nullopt;
+  return "line " + std::to_string(firstDropped) + ": " + std::to_string(dropped) + " damaged or missing record" +
+         (dropped == 1 ? "" : "s") + "; kept " + std::to_string(out.pending.size()) + " event" +
+         (out.pending.size() == 1 ? "" : "s");
+}
+
+std::optional<std::string> Outbox::parse(std::string_view text, Outbox& out) {
+  auto problem = recover(text, out);
+  if (problem) out = Outbox{};
+  return problem;
 }
 
 }  // namespace runner

@@ -11,12 +11,21 @@
 
 namespace runner {
 
-/// In-memory form of the outbox file. The file holds digests only, one record per line:
-///   runner attribution outbox 1
-///   next <sequence of the next event>
-///   installed <key digest>
-///   event <sequence> <install|session> <store> <game time> <key digest>
+/// In-memory form of the outbox file. The file holds digests only, one record per line, each
+/// ending with the FNV-1a checksum of the record before it (8 hex digits), so that a damaged
+/// record is dropped alone:
+///   runner attribution outbox 2
+///   outbox <id> <checksum>
+///   next <sequence of the next event> <checksum>
+///   installed <key digest> <checksum>
+///   event <sequence> <install|session> <store> <game time> <key digest> <checksum>
+///   next <sequence of the next event> <checksum>
+/// The next sequence is written first and last, so that it survives any one damaged record.
+/// Files of the first version (no checksums) are still read.
 struct Outbox {
+  /// Names this outbox among all machines' (32 hex digits; "" until the first event): with a
+  /// sequence it makes an event's id, by which an endpoint drops an event it got twice.
+  std::string id;
   std::uint64_t nextSequence = 1;
   /// Digests of the keys whose install was recorded (kept after delivery, so a later connection
   /// is a session).
@@ -32,6 +41,10 @@ struct Outbox {
   /// Reads file content written by serialize() into `out` (replacing it). Nullopt on success,
   /// else what is wrong with its line number; `out` is then empty.
   static std::optional<std::string> parse(std::string_view text, Outbox& out);
+  /// Reads what is whole of file content into `out`: every record whose checksum holds, events
+  /// in sequence order, and a next sequence past every event seen. Nullopt if the content was
+  /// whole, else what was dropped (with the first damaged line); `out` then holds the rest.
+  static std::optional<std::string> recover(std::string_view text, Outbox& out);
 };
 
 }  // namespace runner

@@ -1,6 +1,10 @@
 #include "backends/attribution/outbox_attribution.hpp"
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
 #include <system_error>
+#include <thread>
 
 #include "backends/attribution/key_digest.hpp"
 #include "engine/log.hpp"
@@ -30,11 +34,17 @@ OutboxAttributionService::OutboxAttributionService(const std::filesystem::path& 
   std::error_code ec;
   if (!std::filesystem::exists(file_, ec)) return;
   std::string text;
-  if (auto e = readWholeFile(file_, text)) {
+  if (auto e = readWholeFile(file_, text, kMaxOutboxBytes)) {
     log_.warning("attribution outbox: " + *e);
-  } else if (auto why = Outbox::parse(text, outbox_)) {
-    log_.warning("attribution outbox " + file_.string() + " is unreadable (" + *why +
-                 "); starting an empty one");
+  } else if (auto why = Outbox::recover(text, outbox_)) {
+    // What is whole is kept; the damaged file stays beside it for a look, as the store's does.
+    std::filesystem::path aside = file_;
+    aside += ".corrupt";
+    std::error_code renameError;
+    std::filesystem::rename(file_, aside, renameError);
+    log_.warning("attribution outbox " + file_.string() + " is damaged (" + *why + "); " +
+                 (renameError ? "cannot keep it aside: " + renameError.message() : "kept aside as " + aside.string()));
+    write();
   }
 }
 
@@ -52,21 +62,52 @@ AttributionClient* OutboxAttributionService::client(std::string_view key) {
 
 void OutboxAttributionService::connected(const std::string& digest, std::optional<AppStore> store) {
   const std::string_view storeName = store ? appStoreName(*store) : std::string_view("unset");
+  // The outbox's name among all machines' is drawn once, when its first event is recorded; it
+  // only ever leaves the machine with events, and no run reads it.
+  if (outbox_.id.empty()) {
+    std::random_device device;
+    char hex[33];
+    for (int i = 0; i < 4; ++i) std::snprintf(hex + 8 * i, 9, "%08x", static_cast<unsigned>(device()));
+    outbox_.id.assign(hex, 32);
+  }
   outbox_.record(digest, storeName, clock_.timeAsDouble);
+  // With nothing to deliver them the events would pile up without end: the oldest go, except the
+  // first install, which says when the app came to this machine.
+  if (transport_ == nullptr && outbox_.pending.size() > kMaxPendingEvents) {
+    const bool keepFirst = outbox_.pending.front().kind == AttributionEventKind::Install;
+    outbox_.pending.erase(outbox_.pending.begin() + (keepFirst ? 1 : 0));
+    if (!saidFull_)
+      log_.warning("attribution outbox holds " + std::to_string(kMaxPendingEvents) +
+                   " events and nothing delivers them; older events are dropped from now on");
+    saidFull_ = true;
+  }
   // Recorded before any delivery attempt, so a crash in between loses nothing.
   write();
   flush();
 }
 
 void OutboxAttributionService::flush() {
-  if (transport_ == nullptr || outbox_.pending.empty()) return;
-  std::size_t delivered = 0;
-  while (delivered < outbox_.pending.size() && transport_->deliver(outbox_.pending[delivered]))
-    ++delivered;
-  if (delivered == 0) return;
-  outbox_.pending.erase(outbox_.pending.begin(),
-                        outbox_.pending.begin() + static_cast<std::ptrdiff_t>(delivered));
-  write();
+  // Each acknowledged event leaves the outbox file at once: a crash after it costs at most the
+  // one event in flight being sent again, which its id lets the endpoint drop.
+  while (transport_ != nullptr && !outbox_.pending.empty() && transport_->deliver(outbox_.pending.front())) {
+    outbox_.pending.erase(outbox_.pending.begin());
+    write();
+  }
+}
+
+bool OutboxAttributionService::deliver(AttributionTransport& transport, int attempts,
+                                       std::chrono::milliseconds firstWait) {
+  AttributionTransport* const before = transport_;
+  transport_ = &transport;
+  std::chrono::milliseconds wait = firstWait;
+  for (int attempt = 1; attempt <= attempts; ++attempt) {
+    flush();
+    if (outbox_.pending.empty() || attempt == attempts) break;
+    std::this_thread::sleep_for(wait);
+    wait = std::min(wait * 2, std::chrono::milliseconds(4000));
+  }
+  transport_ = before;
+  return outbox_.pending.empty();
 }
 
 void OutboxAttributionService::write() {

@@ -2,6 +2,7 @@
 /// The hosts' install-attribution service: each connect records an install or session event in
 /// an outbox, written atomically to the data folder (or kept in memory), and hands the outbox to
 /// a transport when there is one. Keys are kept as their SHA-256 only.
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -23,10 +24,15 @@ class OutboxAttributionService final : public AttributionService {
  public:
   /// The name of the outbox file in the data folder.
   static constexpr const char* kOutboxFileName = "attribution_outbox.txt";
+  /// Events kept while no transport delivers them; past it the oldest go (the first install stays).
+  static constexpr std::size_t kMaxPendingEvents = 1000;
+  /// The largest outbox file read (a full one is about 120 bytes an event).
+  static constexpr std::size_t kMaxOutboxBytes = std::size_t{4} << 20;
 
   /// `dataFolder` empty keeps the outbox in memory. `clock` stamps events with game time and
   /// `log` takes warnings (file problems, never a key); both must outlive every call made here.
-  /// An existing outbox file is read now; a corrupt one is replaced at the next write.
+  /// An existing outbox file is read now; of a damaged one the whole records are kept, the file
+  /// itself is moved aside to "<file>.corrupt" and the kept records written at once.
   OutboxAttributionService(const std::filesystem::path& dataFolder, const Time& clock, Log& log);
   ~OutboxAttributionService() override;
 
@@ -37,8 +43,14 @@ class OutboxAttributionService final : public AttributionService {
   /// transport must outlive its registration.
   void setTransport(AttributionTransport* transport) { transport_ = transport; }
   /// Offers the pending events to the transport in order and drops those it took, up to the
-  /// first it refused; the outbox is written again if anything left.
+  /// first it refused; the outbox file is written again after each.
   void flush();
+  /// Delivers the pending events through `transport` with retries: up to `attempts` rounds of
+  /// flush, waiting `firstWait`, then twice as long each time (at most 4 s), between them. Blocks;
+  /// for the program's start or end, never inside a frame. True when nothing is left.
+  bool deliver(AttributionTransport& transport, int attempts, std::chrono::milliseconds firstWait);
+  /// The outbox's id (see Outbox::id).
+  const std::string& outboxId() const { return outbox_.id; }
 
   /// The outbox file; empty when kept in memory.
   const std::filesystem::path& file() const { return file_; }
@@ -56,6 +68,7 @@ class OutboxAttributionService final : public AttributionService {
   Log& log_;
   Outbox outbox_;
   AttributionTransport* transport_ = nullptr;
+  bool saidFull_ = false;
   std::map<std::string, std::unique_ptr<Client>, std::less<>> clients_;  // by key digest
 };
 

@@ -91,6 +91,7 @@ void BulletWorld::pushMoved(const SceneObject& object) {
     if (const auto* rb = dynamic_cast<const Rigidbody*>(c.get()); rb != nullptr && rb->backendIndex != kNone) {
       teleportBody(bodies_[rb->backendIndex]);
       placeTriggersOf(bodies_[rb->backendIndex]);
+      codeMoved_.push_back(rb->backendIndex);
     }
   for (const auto& c : object.components())
     if (const auto* col = dynamic_cast<const Collider*>(c.get()); col != nullptr && col->backendIndex != kNone)
@@ -103,6 +104,13 @@ void BulletWorld::pushMoved(const SceneObject& object) {
 void BulletWorld::step(float dt, std::span<const Ref<SceneObject>> moved, std::vector<PhysicsEvent>& events) {
   for (const Ref<SceneObject>& m : moved)
     if (const SceneObject* o = m.get()) pushMoved(*o);
+  // A body moved by code into the scenery comes out before the step meets it there; once all
+  // moves are in, so that the scenery it is measured against is where code put it.
+  for (std::uint32_t b : codeMoved_) {
+    recoverFromOverlap(bodies_[b]);
+    placeTriggersOf(bodies_[b]);
+  }
+  codeMoved_.clear();
 
   if (dt != stepLength_) {
     stepLength_ = dt;
@@ -126,6 +134,8 @@ void BulletWorld::step(float dt, std::span<const Ref<SceneObject>> moved, std::v
   for (BodyRecord& body : bodies_) {
     if (body.body == nullptr) continue;
     if (!body.body->isKinematic) {
+      // What the step drove into the scenery (a landing) comes out before anyone sees it.
+      recoverFromOverlap(body);
       const btTransform t = objectPose(body);
       SceneObject& o = *body.object.get();
       // A body that cannot turn keeps its object's rotation bit for bit.

@@ -143,6 +143,9 @@ class BulletWorld final : public PhysicsBackend {
   void refreshCollider(std::uint32_t index);
   void teleportBody(BodyRecord& body);
   void placeTriggersOf(const BodyRecord& body);
+  /// Moves a dynamic body out of the scenery and kinematic bodies it overlaps by more than a
+  /// resting contact does, at once and without changing its velocity (bullet_recovery.cpp).
+  void recoverFromOverlap(BodyRecord& body);
 
   void tidyScenery();
 
@@ -203,6 +206,9 @@ class BulletWorld final : public PhysicsBackend {
   std::vector<Touch> previous_;
   std::vector<Touch> current_;
   std::vector<std::uint32_t> scratch_;
+  // Bodies whose poses code wrote before this step; a stand-in object for a compound body's part.
+  std::vector<std::uint32_t> codeMoved_;
+  btCollisionObject probe_;
 };
 
 }  // namespace runner::bullet

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "engine/reflect.hpp"
+#include "engine/store/atomic_file.hpp"
 
 namespace runner {
 
@@ -104,12 +105,12 @@ bool InputScript::parse(std::string_view text, const std::string& name, InputScr
 }
 
 bool InputScript::load(const std::string& path, InputScript& out, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": cannot read the input file";
+  // A regular file of bounded size only: `--input /tmp` or `--input /dev/zero` is one line.
+  std::string text;
+  if (auto problem = readWholeFile(path, text)) {
+    error = *problem;
     return false;
   }
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return parse(text, path, out, error);
 }
 

@@ -1,5 +1,7 @@
 #include "backends/headless/trace.hpp"
 
+#include <algorithm>
+
 #include "engine/assets.hpp"
 
 namespace runner {
@@ -39,6 +41,59 @@ void appendVec3(std::string& out, Vec3 v) {
   out += ']';
 }
 }  // namespace
+
+namespace {
+
+// Values components offer to watches beside their described fields (Component::watchValue);
+// a key ending in '.' takes any name after it.
+struct OfferedValues {
+  const char* type;
+  std::initializer_list<const char*> keys;
+};
+const OfferedValues kOffered[] = {
+    {"Animator", {"state", "param."}},
+    {"AudioSource", {"playing"}},
+    {"ParticleSystem", {"stopped", "playing", "emitting", "liveCount"}},
+    {"Renderer", {"material."}},
+    {"Slider", {"fillFraction"}},
+};
+
+bool namesObject(const ObjectBlueprint& o, std::string_view idOrName) {
+  if (o.id == idOrName || o.name == idOrName) return true;
+  return std::any_of(o.children.begin(), o.children.end(),
+                     [&](const ObjectBlueprint& c) { return namesObject(c, idOrName); });
+}
+
+bool sceneNames(const SceneBlueprint& scene, std::string_view idOrName) {
+  return std::any_of(scene.objects.begin(), scene.objects.end(), [&](const ObjectBlueprint& o) { return namesObject(o, idOrName); }) ||
+         std::any_of(scene.templates.begin(), scene.templates.end(),
+                     [&](const auto& t) { return namesObject(t.second->root, idOrName); });
+}
+
+}  // namespace
+
+std::optional<std::string> checkWatch(const WatchPath& w, const Engine& engine, const TypeRegistry& types,
+                                      std::span<const SceneBlueprint* const> scenes) {
+  const std::string head = "watch \"" + w.text + "\": ";
+  if (engine.findObject(w.object) == nullptr &&
+      std::none_of(scenes.begin(), scenes.end(), [&](const SceneBlueprint* s) { return sceneNames(*s, w.object); }))
+    return head + "no object \"" + w.object + "\" in the scene or in any scene it may load";
+  if (w.component.empty()) return std::nullopt;
+  const TypeInfo* type = types.find(w.component);
+  if (type == nullptr) return head + "no component type \"" + w.component + "\" (runner types lists them)";
+  if (type->findField(w.key) != nullptr) return std::nullopt;
+  std::string known;
+  for (const FieldInfo& f : type->fields) known += (known.empty() ? "" : ", ") + std::string(f.name);
+  for (const OfferedValues& offered : kOffered) {
+    const TypeInfo* base = types.find(offered.type);
+    if (base == nullptr || !type->standsFor(*base)) continue;
+    for (const std::string_view key : offered.keys) {
+      if (key.ends_with('.') ? w.key.starts_with(key) && w.key.size() > key.size() : w.key == key) return std::nullopt;
+      known += (known.empty() ? "" : ", ") + std::string(key) + (key.ends_with('.') ? "NAME" : "");
+    }
+  }
+  return head + w.component + " has no field \"" + w.key + "\"; it has: " + (known.empty() ? "nothing to watch" : known);
+}
 
 std::string readWatch(const Engine& engine, const WatchPath& w) {
   const SceneObject* o = engine.findObject(w.object);

@@ -37,7 +37,15 @@ constexpr int kAtlasSize = 512;
 constexpr float kBakePixels = 48.0f;
 constexpr int kFirstGlyph = 32, kGlyphCount = 95;
 constexpr std::size_t kMeshCount = 6;
+// A coarse sphere (faceted, a tenth of the triangles) stands in for spheres far from the camera:
+// distant hills and clouds cost a software rasteriser mostly in triangles, not pixels.
+constexpr std::size_t kCoarseSphere = kMeshCount;
+constexpr float kCoarseBeyond = 60.0f;
 constexpr std::size_t kMaxParticlesDrawn = 8192;
+constexpr std::size_t kMaxShadowFaces = 1024;
+// A particle's quad is drawn out by this much per unit of speed across the screen: the fast wind
+// and sparks read as streaks, slow dust stays round.
+constexpr float kStreakPerSpeed = 0.3f;
 // Fog: none within kFogStart of the camera, then thickening toward the horizon's colour, so the
 // course ahead stays clear and the far end melts into the sky.
 constexpr float kFogStart = 35.0f, kFogDensity = 0.0045f;
@@ -99,9 +107,15 @@ struct UiBatch {
   std::size_t first = 0;
 };
 
-/// One corner of a particle's quad: its centre, the corner (±0.5, ±0.5), size and colour.
+/// One corner of a particle's quad: its centre, the corner (±0.5, ±0.5), size, colour and velocity.
 struct ParticleVertex {
-  float x, y, z, cornerX, cornerY, size, r, g, b, a;
+  float x, y, z, cornerX, cornerY, size, r, g, b, a, vx = 0.0f, vy = 0.0f, vz = 0.0f;
+};
+
+/// A box whose top face can hold a shadow, with its inverse placement.
+struct ShadowFace {
+  const Renderer* renderer = nullptr;
+  Mat4 model{1.0f}, inverse{1.0f};
 };
 
 /// How a shape is shaded.
@@ -111,6 +125,7 @@ struct Look {
   bool lit = true;
   bool dissolve = false;
   float cutoff = 0.0f;
+  float tiles = 0.0f;  // size of the world-fixed tile pattern; 0 for none
 };
 
 /// A blended shape waiting to be drawn, by its depth along the view.
@@ -160,13 +175,13 @@ struct GlRenderer::Impl {
   GLuint world = 0, ui = 0, sky = 0, particles = 0;
   // World program.
   GLint uModel = -1, uViewProjection = -1, uNormalMatrix = -1, uColor = -1, uLight = -1, uCamera = -1,
-        uSky = -1, uHorizon = -1, uFog = -1, uGloss = -1, uLit = -1, uCutoff = -1, uDissolve = -1;
+        uSky = -1, uHorizon = -1, uFog = -1, uGloss = -1, uLit = -1, uCutoff = -1, uDissolve = -1, uTiles = -1;
   // Sky, particle and UI programs.
   GLint uSkyInverse = -1, uSkySky = -1, uSkyHorizon = -1;
   GLint uParticleViewProjection = -1, uParticleRight = -1, uParticleUp = -1, uParticleCamera = -1,
-        uParticleFog = -1, uParticleHorizon = -1;
+        uParticleFog = -1, uParticleHorizon = -1, uParticleForward = -1, uParticleStretch = -1;
   GLint uProjection = -1, uAtlas = -1, uSprite = -1;
-  std::array<GpuMesh, kMeshCount> meshes{};
+  std::array<GpuMesh, kMeshCount + 1> meshes{};  // Renderer::Mesh's shapes, then the coarse sphere
   GLuint skyVao = 0, particleVao = 0, particleVbo = 0;
   GLuint uiVao = 0, uiVbo = 0, atlas = 0;
   std::array<stbtt_bakedchar, kGlyphCount> glyphs{};
@@ -178,7 +193,9 @@ struct GlRenderer::Impl {
   std::vector<Canvas*> canvases;
   std::vector<SeeThrough> seeThrough;
   std::vector<ParticleVertex> particleVertices;
+  std::vector<ShadowFace> shadowFaces;
   PropertyId cutoff = PropertyId::of("_Cutoff");
+  PropertyId tiles = PropertyId::of("_Tiles");
   PropertyId glossiness = PropertyId::of("_Glossiness");
 
   // The character, found once per scene (see findFigure).
@@ -189,8 +206,9 @@ struct GlRenderer::Impl {
   FigurePose figurePose = FigurePose::Waiting;
   Figure figure;
 
-  // This frame's view.
+  // This frame's view; the fog is complete at the far clip distance.
   Vec3 cameraPosition{0.0f}, cameraForward{0.0f, 0.0f, 1.0f};
+  float fogEnd = 1000.0f;
 
   ~Impl() {
     for (GpuMesh& m : meshes) {
@@ -265,6 +283,7 @@ struct GlRenderer::Impl {
     glUniform1i(uLit, look.lit ? 1 : 0);
     glUniform1i(uDissolve, look.dissolve ? 1 : 0);
     glUniform1f(uCutoff, look.cutoff);
+    glUniform1f(uTiles, look.tiles);
     glBindVertexArray(meshes[mesh].vao);
     glDrawElements(GL_TRIANGLES, meshes[mesh].count, GL_UNSIGNED_SHORT, nullptr);
   }
@@ -302,7 +321,16 @@ struct GlRenderer::Impl {
     // per-pixel noise (most of a software-rendered frame's cost, on the ground) is skipped.
     look.cutoff = m->shader == "dissolve" ? m->getFloat(cutoff) : 0.0f;
     look.dissolve = look.cutoff > 0.0f;
+    look.tiles = m->hasFloat(tiles) ? std::max(m->getFloat(tiles), 0.0f) : 0.0f;
     return look;
+  }
+  /// The mesh a renderer is drawn with: its own shape, or the coarse sphere for a far one.
+  std::size_t meshFor(const Renderer& r, const Mat4& model) const {
+    const auto mesh = static_cast<std::size_t>(r.mesh()) % kMeshCount;
+    if (r.mesh() != Renderer::Mesh::Sphere) return mesh;
+    const float radius = 0.5f * std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])),
+                                          glm::length(Vec3(model[2]))});
+    return glm::distance(Vec3(model[3]), cameraPosition) - radius > kCoarseBeyond ? kCoarseSphere : mesh;
   }
   static bool isSeeThrough(const Material* m) {
     return m != nullptr && (m->color.a < 0.999f || m->shader == "transparent" || m->shader == "particles");
@@ -382,51 +410,93 @@ struct GlRenderer::Impl {
     }
   }
 
-  /// A soft dark spot on the top face of the highest box under the character's feet, smaller
-  /// and fainter the higher it is: where it will land, and that it is off the ground at all.
-  /// Drawn with the particle program, its quad laid along the face instead of facing the camera.
-  void drawShadow(const SceneObject& figureAt, const RenderingSystem& rendering, const Renderer* body,
-                  const Mat4& viewProjection, Color horizon) {
-    const Vec3 feet(figureAt.localToWorld() * Vec4(0.0f, -1.0f, 0.0f, 1.0f));
+  /// The top face of the highest opaque box under `point` (a world point) whose face lies at
+  /// most `reach` above it, the caster's own shape left out; false when there is none.
+  bool faceUnder(Vec3 point, float reach, const Renderer* caster, Mat4& face) const {
     bool found = false;
     float top = 0.0f;
-    Mat4 face(1.0f);
-    for (const Renderer* r : rendering.renderers()) {
-      if (r == body || r->mesh() != Renderer::Mesh::Box || isSeeThrough(r->drawnMaterial())) continue;
-      const Mat4 model = r->modelMatrix();
-      const Vec3 local(glm::inverse(model) * Vec4(feet, 1.0f));
+    for (const ShadowFace& f : shadowFaces) {
+      if (f.renderer == caster) continue;
+      const Vec3 local(f.inverse * Vec4(point, 1.0f));
       if (std::abs(local.x) > 0.5f || std::abs(local.z) > 0.5f) continue;
-      const Vec3 point(model * Vec4(local.x, 0.5f, local.z, 1.0f));
-      // Feet a little inside the face still stand on it; a face far above them is a roof.
-      if (point.y > feet.y + 0.75f || (found && point.y <= top)) continue;
+      const Vec3 onFace(f.model * Vec4(local.x, 0.5f, local.z, 1.0f));
+      if (onFace.y > point.y + reach || (found && onFace.y <= top)) continue;
       found = true;
-      top = point.y;
-      face = model;
-      face[3] = Vec4(point, 1.0f);
+      top = onFace.y;
+      face = f.model;
+      face[3] = Vec4(onFace, 1.0f);
     }
-    if (!found) return;
-    const float height = std::clamp(feet.y - top, 0.0f, 8.0f);
-    const Vec3 normal = glm::normalize(Vec3(face[1])), across = glm::normalize(Vec3(face[0])),
-               along = glm::normalize(Vec3(face[2]));
+    return found;
+  }
+
+  /// Adds a soft dark ellipse lying on a face, `across` × `along` units wide, to particleVertices.
+  void addBlob(const Mat4& face, float across, float along, float alpha) {
+    const Vec3 normal = glm::normalize(Vec3(face[1])), x = glm::normalize(Vec3(face[0])),
+               z = glm::normalize(Vec3(face[2]));
     const Vec3 c = Vec3(face[3]) + 0.03f * normal;
-    const float size = 1.3f * (1.0f - height / 14.0f), alpha = 0.34f * (1.0f - height / 9.0f);
-    particleVertices.clear();
     for (int corner : {0, 1, 2, 0, 2, 3}) {
       const float cx = (corner == 1 || corner == 2) ? 0.5f : -0.5f, cy = corner >= 2 ? 0.5f : -0.5f;
-      particleVertices.push_back({c.x, c.y, c.z, cx, cy, size, 0.05f, 0.07f, 0.1f, alpha});
+      const Vec3 p = c + x * (cx * across) + z * (cy * along);
+      particleVertices.push_back({p.x, p.y, p.z, cx, cy, 0.0f, 0.05f, 0.07f, 0.1f, alpha});
     }
-    drawQuads(viewProjection, across, along, horizon);
+  }
+
+  /// Soft dark spots on the ground: under the character, on the top face of the highest box
+  /// under its feet, smaller and fainter the higher it is (where it will land, and that it is off
+  /// the ground at all); and under every other shape that stands on a box (its bottom within a
+  /// short reach of the face), as wide as the shape's footprint. Ground pieces and shapes wider
+  /// than a lane cast none. Drawn in one call with the particle program, the quads laid along the
+  /// faces.
+  void drawShadows(const SceneObject* figureAt, const RenderingSystem& rendering, const Renderer* body,
+                   const Mat4& viewProjection, Color horizon) {
+    shadowFaces.clear();
+    for (const Renderer* r : rendering.renderers()) {
+      if (r == body || r->mesh() != Renderer::Mesh::Box || isSeeThrough(r->drawnMaterial())) continue;
+      if (shadowFaces.size() == shadowFaces.capacity()) break;  // beyond the reserve: no shadow there
+      const Mat4 model = r->modelMatrix();
+      shadowFaces.push_back({r, model, glm::inverse(model)});
+    }
+    particleVertices.clear();
+    Mat4 face(1.0f);
+    if (figureAt != nullptr) {
+      const Vec3 feet(figureAt->localToWorld() * Vec4(0.0f, -1.0f, 0.0f, 1.0f));
+      // Feet a little inside the face still stand on it; a face far above them is a roof.
+      if (faceUnder(feet, 0.75f, body, face)) {
+        const float height = std::clamp(feet.y - face[3].y, 0.0f, 8.0f);
+        const float size = 1.3f * (1.0f - height / 14.0f);
+        addBlob(face, size, size, 0.34f * (1.0f - height / 9.0f));
+      }
+    }
+    constexpr float kWidestCaster = 8.0f, kStanding = 0.3f;
+    for (const Renderer* r : rendering.renderers()) {
+      if (r == body || r->mesh() == Renderer::Mesh::Plane || r->object().compareTag("Ground")) continue;
+      const Material* m = r->drawnMaterial();
+      if (m != nullptr && m->shader == "particles") continue;
+      const Mat4 model = r->modelMatrix();
+      // The shape's extent along the world axes, from its placement's columns.
+      const Vec3 half = 0.5f * (glm::abs(Vec3(model[0])) + glm::abs(Vec3(model[1])) + glm::abs(Vec3(model[2])));
+      if (2.0f * std::max(half.x, half.z) > kWidestCaster) continue;
+      const Vec3 bottom = Vec3(model[3]) - Vec3(0.0f, half.y, 0.0f);
+      if (!faceUnder(bottom, kStanding, r, face) || bottom.y - face[3].y > kStanding) continue;
+      if (particleVertices.size() + 6 > particleVertices.capacity()) break;
+      addBlob(face, 2.0f * half.x + 0.6f, 2.0f * half.z + 0.6f, 0.3f);
+    }
+    if (particleVertices.empty()) return;
+    drawQuads(viewProjection, Vec3(1, 0, 0), Vec3(0, 1, 0), horizon, 0.0f);
     glUseProgram(world);
   }
 
-  /// Draws particleVertices with the particle program, each quad laid along `right` and `up`.
-  void drawQuads(const Mat4& viewProjection, Vec3 right, Vec3 up, Color horizon) {
+  /// Draws particleVertices with the particle program, each quad laid along `right` and `up`
+  /// (drawn out along a moving particle's velocity by `stretch` per unit of speed).
+  void drawQuads(const Mat4& viewProjection, Vec3 right, Vec3 up, Color horizon, float stretch) {
     glUseProgram(particles);
+    glUniform3f(uParticleForward, cameraForward.x, cameraForward.y, cameraForward.z);
+    glUniform1f(uParticleStretch, stretch);
     glUniformMatrix4fv(uParticleViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
     glUniform3f(uParticleRight, right.x, right.y, right.z);
     glUniform3f(uParticleUp, up.x, up.y, up.z);
     glUniform3f(uParticleCamera, cameraPosition.x, cameraPosition.y, cameraPosition.z);
-    glUniform2f(uParticleFog, kFogStart, kFogDensity);
+    glUniform3f(uParticleFog, kFogStart, kFogDensity, fogEnd);
     glUniform3f(uParticleHorizon, horizon.r, horizon.g, horizon.b);
     glBindVertexArray(particleVao);
     glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
@@ -457,16 +527,19 @@ struct GlRenderer::Impl {
       if (system == nullptr) continue;
       for (const Particle& p : system->particles()) {
         if (particleVertices.size() + 6 > capacity) break;  // beyond the reserve: dropped, never grown
+        // A particle fades out over the second half of its life instead of vanishing at its end.
+        const float left = p.lifetime > 0.0f ? 1.0f - p.age / p.lifetime : 1.0f;
+        const float alpha = p.color.a * std::clamp(2.0f * left, 0.0f, 1.0f);
         for (int corner : {0, 1, 2, 0, 2, 3}) {
           const float cx = (corner == 1 || corner == 2) ? 0.5f : -0.5f, cy = corner >= 2 ? 0.5f : -0.5f;
           particleVertices.push_back({p.position.x, p.position.y, p.position.z, cx, cy, p.size, p.color.r,
-                                      p.color.g, p.color.b, p.color.a});
+                                      p.color.g, p.color.b, alpha, p.velocity.x, p.velocity.y, p.velocity.z});
         }
       }
     }
     if (particleVertices.empty()) return;
     const Mat4 eye = glm::inverse(view);
-    drawQuads(viewProjection, Vec3(eye[0]), Vec3(eye[1]), horizon);
+    drawQuads(viewProjection, Vec3(eye[0]), Vec3(eye[1]), horizon, kStreakPerSpeed);
   }
 
   void drawWorld(const Engine& engine, float aspect) {
@@ -476,6 +549,10 @@ struct GlRenderer::Impl {
     const Mat4 eye = glm::inverse(view);
     cameraPosition = Vec3(eye[3]);
     cameraForward = -Vec3(eye[2]);  // GL's eye space looks down −z
+    // A perspective projection's far distance, from its depth row: −2fn/(f−n) over 1 − (f+n)/(f−n).
+    const float depthScale = projection[2][2] + 1.0f;
+    fogEnd = std::abs(depthScale) > 1e-6f ? projection[3][2] / depthScale : 1000.0f;
+    if (!(fogEnd > 0.0f)) fogEnd = 1000.0f;
     const Color zenith = skyColor(engine), horizon = horizonColor(engine);
     drawSky(viewProjection, zenith, horizon);
 
@@ -487,7 +564,7 @@ struct GlRenderer::Impl {
     glUniform3f(uCamera, cameraPosition.x, cameraPosition.y, cameraPosition.z);
     glUniform3f(uSky, zenith.r, zenith.g, zenith.b);
     glUniform3f(uHorizon, horizon.r, horizon.g, horizon.b);
-    glUniform2f(uFog, kFogStart, kFogDensity);
+    glUniform3f(uFog, kFogStart, kFogDensity, fogEnd);
     const RenderingSystem* rendering = engine.system<RenderingSystem>();
     if (rendering == nullptr || rendering->renderers().empty()) {
       drawColliders(engine);
@@ -507,7 +584,7 @@ struct GlRenderer::Impl {
             seeThrough.push_back({glm::dot(Vec3(model[3]) - cameraPosition, cameraForward), r});
           continue;
         }
-        drawShape(static_cast<std::size_t>(r->mesh()) % kMeshCount, model, lookOf(m));
+        drawShape(meshFor(*r, model), model, lookOf(m));
       }
       // The figure shows while the character's own shape would (a hidden renderer hides it).
       if (figureBody != nullptr) drawFigure(*figureAt, figureBody, engine.time().time);
@@ -518,9 +595,9 @@ struct GlRenderer::Impl {
       glEnable(GL_BLEND);
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
-      if (figureBody != nullptr) drawShadow(*figureAt, *rendering, figureBody, viewProjection, horizon);
+      drawShadows(figureBody != nullptr ? figureAt : nullptr, *rendering, figureBody, viewProjection, horizon);
       for (const SeeThrough& s : seeThrough)
-        drawShape(static_cast<std::size_t>(s.renderer->mesh()) % kMeshCount,
+        drawShape(meshFor(*s.renderer, s.renderer->modelMatrix()),
                   s.renderer->modelMatrix(),
                   lookOf(s.renderer->drawnMaterial()));
       glDepthMask(GL_TRUE);
@@ -550,16 +627,34 @@ struct GlRenderer::Impl {
 
   void text(const Mat4& m, const Text& t, Vec2 rectMin, Vec2 rectSize) {
     if (!hasFont || t.text().empty()) return;
-    const float scale = static_cast<float>(t.fontSize()) / kBakePixels;
     const float lineHeight = static_cast<float>(t.fontSize());
-    const auto align = static_cast<int>(t.alignment());
-    const int column = align % 3, row = align / 3;  // 0 left/upper, 1 centre/middle, 2 right/lower
+    const int row = static_cast<int>(t.alignment()) / 3;  // 0 upper, 1 middle, 2 lower; columns alike
     int lines = 1;
     for (char ch : t.text()) lines += ch == '\n' ? 1 : 0;
     const float blockHeight = lineHeight * static_cast<float>(lines);
     float top = rectMin.y + rectSize.y;
     if (row == 1) top = rectMin.y + (rectSize.y + blockHeight) / 2;
     if (row == 2) top = rectMin.y + blockHeight;
+    // The rim first, as the glyphs shifted to the four corners around them (four copies give
+    // most of what eight do at half the blended pixels), then the glyphs over it, so no glyph's
+    // rim covers its neighbour.
+    const Color c = t.color();
+    const float w = std::max(t.outlineWidth(), 0.0f);
+    if (w > 0.0f && t.outlineColor().a > 0.0f) {
+      Color rim = t.outlineColor();
+      rim.a *= c.a;
+      for (const Vec2 d : {Vec2(-0.8f, -0.8f), Vec2(0.8f, -0.8f), Vec2(-0.8f, 0.8f), Vec2(0.8f, 0.8f)})
+        glyphRun(m, t, rectMin, rectSize, top, lines, d * w, rim);
+    }
+    glyphRun(m, t, rectMin, rectSize, top, lines, Vec2(0.0f), c);
+  }
+
+  /// The label's glyph quads, line by line, moved by `shift` and in `colour`.
+  void glyphRun(const Mat4& m, const Text& t, Vec2 rectMin, Vec2 rectSize, float top, int lines, Vec2 shift,
+                Color colour) {
+    const float scale = static_cast<float>(t.fontSize()) / kBakePixels;
+    const float lineHeight = static_cast<float>(t.fontSize());
+    const int column = static_cast<int>(t.alignment()) % 3;
     std::string_view rest = t.text();
     for (int line = 0; line < lines; ++line) {
       const std::size_t end = std::min(rest.find('\n'), rest.size());
@@ -567,11 +662,11 @@ struct GlRenderer::Impl {
       float width = 0;
       for (unsigned char ch : s)
         if (ch >= kFirstGlyph && ch < kFirstGlyph + kGlyphCount) width += glyphs[ch - kFirstGlyph].xadvance * scale;
-      float x = rectMin.x;
-      if (column == 1) x = rectMin.x + (rectSize.x - width) / 2;
-      if (column == 2) x = rectMin.x + rectSize.x - width;
+      float x = rectMin.x + shift.x;
+      if (column == 1) x += (rectSize.x - width) / 2;
+      if (column == 2) x += rectSize.x - width;
       // The baseline sits one ascent below the line's top (the font's own spacing, scaled).
-      const float baseline = top - lineHeight * static_cast<float>(line) - ascent * scale;
+      const float baseline = top + shift.y - lineHeight * static_cast<float>(line) - ascent * scale;
       for (unsigned char ch : s) {
         if (ch < kFirstGlyph || ch >= kFirstGlyph + kGlyphCount) continue;
         const stbtt_bakedchar& g = glyphs[ch - kFirstGlyph];
@@ -579,7 +674,7 @@ struct GlRenderer::Impl {
         const float x1 = x0 + static_cast<float>(g.x1 - g.x0) * scale;
         const float yBottom = yTop - static_cast<float>(g.y1 - g.y0) * scale;
         quad(m, {x0, yBottom}, {x1, yTop}, {g.x0 / float(kAtlasSize), g.y1 / float(kAtlasSize)},
-             {g.x1 / float(kAtlasSize), g.y0 / float(kAtlasSize)}, t.color());
+             {g.x1 / float(kAtlasSize), g.y0 / float(kAtlasSize)}, colour);
         x += g.xadvance * scale;
       }
       rest = end < rest.size() ? rest.substr(end + 1) : std::string_view{};
@@ -700,6 +795,7 @@ bool GlRenderer::init(std::string& error) {
   r.uLit = at(r.world, "uLit");
   r.uCutoff = at(r.world, "uCutoff");
   r.uDissolve = at(r.world, "uDissolve");
+  r.uTiles = at(r.world, "uTiles");
   r.uSkyInverse = at(r.sky, "uInverseViewProjection");
   r.uSkySky = at(r.sky, "uSkyColor");
   r.uSkyHorizon = at(r.sky, "uHorizonColor");
@@ -709,6 +805,8 @@ bool GlRenderer::init(std::string& error) {
   r.uParticleCamera = at(r.particles, "uCameraPosition");
   r.uParticleFog = at(r.particles, "uFog");
   r.uParticleHorizon = at(r.particles, "uHorizonColor");
+  r.uParticleForward = at(r.particles, "uCameraForward");
+  r.uParticleStretch = at(r.particles, "uStretch");
   r.uProjection = at(r.ui, "uProjection");
   r.uAtlas = at(r.ui, "uAtlas");
   r.uSprite = at(r.ui, "uSprite");
@@ -719,6 +817,7 @@ bool GlRenderer::init(std::string& error) {
   r.upload(r.meshes[3], makeCylinderMesh(24));
   r.upload(r.meshes[4], makeRingMesh(32, 12, 0.1f));
   r.upload(r.meshes[5], makePlaneMesh());
+  r.upload(r.meshes[kCoarseSphere], makeSphereMesh(6, 9));
 
   glGenVertexArrays(1, &r.skyVao);  // the sky's triangle comes from gl_VertexID alone
 
@@ -735,6 +834,8 @@ bool GlRenderer::init(std::string& error) {
   glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(5 * sizeof(float)));
   glEnableVertexAttribArray(3);
   glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+  glEnableVertexAttribArray(4);
+  glVertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(10 * sizeof(float)));
 
   glGenVertexArrays(1, &r.uiVao);
   glBindVertexArray(r.uiVao);
@@ -748,10 +849,11 @@ bool GlRenderer::init(std::string& error) {
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<const void*>(4 * sizeof(float)));
   glBindVertexArray(0);
   r.loadFont();
-  r.uiVertices.reserve(6 * 2048);
+  r.uiVertices.reserve(6 * 8192);  // outlined labels take five quads a glyph
   r.canvases.reserve(16);
   r.batches.reserve(256);
   r.seeThrough.reserve(1024);
+  r.shadowFaces.reserve(kMaxShadowFaces);
   r.particleVertices.reserve(6 * kMaxParticlesDrawn);
   return true;
 }

@@ -4,11 +4,16 @@
 #include <epoxy/gl.h>
 #include <stb_image_write.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+
+#include "engine/store/output_file.hpp"
 
 namespace runner {
 
-std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height, std::string& error, GlApi api) {
+std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height, std::string& error, GlApi api,
+                                                           int samples) {
   // Surfaceless Mesa needs no X server, Wayland compositor or GPU device node.
   EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   if (display == EGL_NO_DISPLAY || eglInitialize(display, nullptr, nullptr) == EGL_FALSE) {
@@ -40,18 +45,33 @@ std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height
   }
   c->width_ = width;
   c->height_ = height;
+  // Drawing goes to a multisampled target (as many samples as asked, or as the context has);
+  // reading and finishing resolve it into a plain one, as a window's swap would.
+  GLint maxSamples = 0;
+  glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
+  c->samples_ = std::clamp(samples, 0, static_cast<int>(maxSamples));
   glGenFramebuffers(1, &c->framebuffer_);
   glBindFramebuffer(GL_FRAMEBUFFER, c->framebuffer_);
   glGenRenderbuffers(1, &c->colour_);
   glBindRenderbuffer(GL_RENDERBUFFER, c->colour_);
   glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, c->colour_);
-  glGenRenderbuffers(1, &c->depth_);
-  glBindRenderbuffer(GL_RENDERBUFFER, c->depth_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, width, height);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, c->depth_);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
     error = "the offscreen framebuffer is incomplete";
+    return nullptr;
+  }
+  glGenFramebuffers(1, &c->drawFramebuffer_);
+  glBindFramebuffer(GL_FRAMEBUFFER, c->drawFramebuffer_);
+  glGenRenderbuffers(1, &c->drawColour_);
+  glBindRenderbuffer(GL_RENDERBUFFER, c->drawColour_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, c->samples_, GL_RGBA8, width, height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, c->drawColour_);
+  glGenRenderbuffers(1, &c->depth_);
+  glBindRenderbuffer(GL_RENDERBUFFER, c->depth_);
+  glRenderbufferStorageMultisample(GL_RENDERBUFFER, c->samples_, GL_DEPTH_COMPONENT24, width, height);
+  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, c->depth_);
+  if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    error = "the multisampled offscreen framebuffer is incomplete";
     return nullptr;
   }
   return c;
@@ -60,7 +80,9 @@ std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height
 OffscreenContext::~OffscreenContext() {
   if (framebuffer_ != 0) {
     glDeleteFramebuffers(1, &framebuffer_);
+    glDeleteFramebuffers(1, &drawFramebuffer_);
     glDeleteRenderbuffers(1, &colour_);
+    glDeleteRenderbuffers(1, &drawColour_);
     glDeleteRenderbuffers(1, &depth_);
   }
   if (context_ != nullptr) {
@@ -72,11 +94,23 @@ OffscreenContext::~OffscreenContext() {
   // allocations from leak reports.
 }
 
-void OffscreenContext::finish() const { glFinish(); }
+void OffscreenContext::resolve() const {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFramebuffer_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer_);
+  glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFramebuffer_);
+}
+
+void OffscreenContext::finish() const {
+  resolve();
+  glFinish();
+}
 
 std::vector<std::uint8_t> OffscreenContext::readPixels() const {
   const auto row = static_cast<std::size_t>(width_) * 4;
   std::vector<std::uint8_t> pixels(row * static_cast<std::size_t>(height_));
+  resolve();
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   // GL's rows run from the bottom; images run from the top.
@@ -91,8 +125,18 @@ std::vector<std::uint8_t> OffscreenContext::readPixels() const {
 
 bool writePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
               std::string& error) {
-  if (stbi_write_png(path.c_str(), width, height, 4, rgba.data(), width * 4) == 0) {
-    error = path + ": cannot write the PNG file";
+  // Encoded in memory, then written with every step checked: stb's own file writing does not
+  // report a failed write.
+  std::string png;
+  const auto append = [](void* to, void* data, int size) {
+    static_cast<std::string*>(to)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+  };
+  if (stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4) == 0) {
+    error = path + ": cannot encode the PNG image";
+    return false;
+  }
+  if (auto problem = writeOutputFile(path, png)) {
+    error = *problem;
     return false;
   }
   return true;

@@ -1,6 +1,7 @@
 #pragma once
 /// Rendering with no display: an EGL surfaceless GL 3.3 core (or ES 3.0) context drawing into a
-/// framebuffer object, read back as RGBA rows from the top.
+/// multisampled framebuffer object (4 samples where the context has them), resolved and read back
+/// as RGBA rows from the top.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,26 +16,33 @@ enum class GlApi { Desktop, Es3 };
 class OffscreenContext {
  public:
   /// A current context with a `width` × `height` colour and depth target bound, or null with a
-  /// reason in `error` (no EGL, no surfaceless platform, no context of that API).
+  /// reason in `error` (no EGL, no surfaceless platform, no context of that API); drawn with
+  /// `samples` per pixel for anti-aliasing (4 by default, as a window asks for; 0 for none).
   static std::unique_ptr<OffscreenContext> create(int width, int height, std::string& error,
-                                                  GlApi api = GlApi::Desktop);
+                                                  GlApi api = GlApi::Desktop, int samples = 4);
   ~OffscreenContext();
   OffscreenContext(const OffscreenContext&) = delete;
   OffscreenContext& operator=(const OffscreenContext&) = delete;
 
   int width() const { return width_; }
   int height() const { return height_; }
-  /// Waits until every drawing command issued so far has finished (for timing).
+  /// Resolves the samples drawn so far and waits until every command has finished (for timing:
+  /// it costs what a window's swap does).
   void finish() const;
+  /// Samples per pixel of the drawing target (1 when the context offers no multisampling).
+  int samples() const { return samples_; }
   /// The target's pixels, RGBA, top row first.
   std::vector<std::uint8_t> readPixels() const;
 
  private:
   OffscreenContext() = default;
+  /// Resolves the multisampled target into the plain one, leaving the former bound for drawing.
+  void resolve() const;
   void* display_ = nullptr;
   void* context_ = nullptr;
-  unsigned framebuffer_ = 0, colour_ = 0, depth_ = 0;
-  int width_ = 0, height_ = 0;
+  unsigned framebuffer_ = 0, colour_ = 0;                          // resolved, read back
+  unsigned drawFramebuffer_ = 0, drawColour_ = 0, depth_ = 0;     // multisampled, drawn into
+  int width_ = 0, height_ = 0, samples_ = 0;
 };
 
 /// Writes RGBA pixels (top row first) as a PNG file; false with a reason in `error`.

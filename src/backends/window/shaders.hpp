@@ -5,6 +5,14 @@
 
 namespace runner::shaders {
 
+/// Distance fog, 0 to 1: none within fog.x of the camera, then thickening by fog.y per unit, and
+/// complete toward the far clip distance fog.z, so that nothing ends at a visible edge.
+#define RUNNER_FOG_AT \
+  "float fogAt(float d, vec3 fog) {\n" \
+  "  float haze = 0.9 * (1.0 - exp(-max(d - fog.x, 0.0) * fog.y));\n" \
+  "  return max(haze, smoothstep(0.6 * fog.z, 0.97 * fog.z, d));\n" \
+  "}\n"
+
 /// Shapes: world position, normal and the shape's own position (for the dissolve noise).
 inline constexpr const char* kWorldVertex = R"(
 layout(location = 0) in vec3 aPosition;
@@ -25,17 +33,20 @@ void main() {
 )";
 
 /// Sun, sky-and-ground ambient, a soft highlight and rim, then distance fog toward the horizon.
-inline constexpr const char* kWorldFragment = R"(
+/// Surfaces with a tile size get a pattern fixed in the world on their upward faces (tiles of two
+/// shades with soft seams), so that running over them shows speed.
+inline constexpr const char* kWorldFragment = RUNNER_FOG_AT R"(
 uniform vec4 uColor;
 uniform vec3 uLightDirection;
 uniform vec3 uCameraPosition;
 uniform vec3 uSkyColor;
 uniform vec3 uHorizonColor;
-uniform vec2 uFog;
+uniform vec3 uFog;
 uniform float uGloss;
 uniform int uLit;
 uniform float uCutoff;
 uniform int uDissolve;
+uniform float uTiles;
 in vec3 vNormal;
 in vec3 vLocal;
 in vec3 vWorld;
@@ -54,12 +65,24 @@ float noise(vec3 p) {
                 mix(hash(i + vec3(0.0, 1.0, 1.0)), hash(i + vec3(1.0, 1.0, 1.0)), f.x), f.y);
   return mix(a, b, f.z);
 }
+// 1 on plain tile, darker on every other tile and along the seams; the seams' width follows the
+// pixel footprint, so distant tiles blend into their average instead of shimmering.
+float tilePattern(vec2 p) {
+  vec2 cell = floor(p);
+  float checker = mod(cell.x + cell.y, 2.0);
+  vec2 fromSeam = abs(fract(p) - 0.5);
+  vec2 w = fwidth(p);
+  vec2 seam = smoothstep(vec2(0.46) - w, vec2(0.46), fromSeam) * (1.0 - smoothstep(0.2, 0.5, w));
+  float fade = 1.0 - smoothstep(0.15, 0.6, max(w.x, w.y));
+  return 1.0 - fade * (0.07 * checker) - 0.14 * max(seam.x, seam.y);
+}
 void main() {
   if (uDissolve == 1 && noise(vLocal * 6.0) < uCutoff) discard;
   vec3 toEye = uCameraPosition - vWorld;
   float distance = length(toEye);
   vec3 v = toEye / max(distance, 0.0001);
   vec3 color = uColor.rgb;
+  if (uTiles > 0.0 && vNormal.y > 0.5 * length(vNormal)) color *= tilePattern(vWorld.xz / uTiles);
   if (uLit == 1) {
     vec3 n = normalize(vNormal);
     vec3 l = -uLightDirection;
@@ -71,8 +94,7 @@ void main() {
     float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.16;
     color = color * (ambient * 0.58 + vec3(1.0, 0.96, 0.88) * diffuse * 0.6) + vec3(specular) + rim * uHorizonColor;
   }
-  float fog = 1.0 - exp(-max(distance - uFog.x, 0.0) * uFog.y);
-  fragColor = vec4(mix(color, uHorizonColor, 0.9 * fog), uColor.a);
+  fragColor = vec4(mix(color, uHorizonColor, fogAt(distance, uFog)), uColor.a);
 }
 )";
 
@@ -102,25 +124,40 @@ void main() {
 }
 )";
 
-/// Particles: a quad around each centre, turned to the camera, of the particle's size.
-inline constexpr const char* kParticleVertex = R"(
+/// Particles: a quad around each centre, turned to the camera, of the particle's size. With a
+/// stretch, a moving particle's quad is drawn out along its velocity across the screen (a streak,
+/// longer the faster it goes); a still one stays round.
+inline constexpr const char* kParticleVertex = RUNNER_FOG_AT R"(
 layout(location = 0) in vec3 aCenter;
 layout(location = 1) in vec2 aCorner;
 layout(location = 2) in float aSize;
 layout(location = 3) in vec4 aColor;
+layout(location = 4) in vec3 aVelocity;
 uniform mat4 uViewProjection;
 uniform vec3 uCameraRight;
 uniform vec3 uCameraUp;
+uniform vec3 uCameraForward;
+uniform float uStretch;
 uniform vec3 uCameraPosition;
-uniform vec2 uFog;
+uniform vec3 uFog;
 out vec2 vCorner;
 out vec4 vColor;
 out float vFog;
 void main() {
-  vec3 world = aCenter + (uCameraRight * aCorner.x + uCameraUp * aCorner.y) * aSize;
+  vec3 right = uCameraRight;
+  vec3 up = uCameraUp;
+  float drawnOut = 1.0;
+  vec3 across = aVelocity - dot(aVelocity, uCameraForward) * uCameraForward;
+  float speed = sqrt(dot(across, across));
+  if (uStretch > 0.0 && speed > 0.5) {
+    up = across / speed;
+    right = cross(up, uCameraForward);
+    drawnOut = clamp(speed * uStretch, 1.0, 8.0);
+  }
+  vec3 world = aCenter + (right * aCorner.x + up * aCorner.y * drawnOut) * aSize;
   vCorner = aCorner;
   vColor = aColor;
-  vFog = 1.0 - exp(-max(distance(uCameraPosition, aCenter) - uFog.x, 0.0) * uFog.y);
+  vFog = fogAt(distance(uCameraPosition, aCenter), uFog);
   gl_Position = uViewProjection * vec4(world, 1.0);
 }
 )";
@@ -136,7 +173,7 @@ void main() {
   float r = length(vCorner) * 2.0;
   float a = vColor.a * (1.0 - smoothstep(0.55, 1.0, r));
   if (a < 0.004) discard;
-  fragColor = vec4(mix(vColor.rgb, uHorizonColor, 0.9 * vFog), a);
+  fragColor = vec4(mix(vColor.rgb, uHorizonColor, vFog), a);
 }
 )";
 

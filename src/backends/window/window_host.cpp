@@ -15,6 +15,7 @@
 #include "engine/audio.hpp"
 #include "engine/object.hpp"
 #include "engine/reflect.hpp"
+#include "engine/store/output_file.hpp"
 
 namespace runner {
 namespace {
@@ -150,10 +151,9 @@ bool playInWindow(const TypeRegistry& types, const PlayOptions& options, std::st
   while (session.step()) session.wait();
   session.host().engine().log().removeSink(&console);
   if (!options.recordFile.empty()) {
-    std::ofstream out(options.recordFile, std::ios::binary);
-    out << recordingHeader(session, options) << session.recorded().text();
-    if (!out) {
-      error = options.recordFile + ": cannot write the input script";
+    if (auto problem = writeOutputFile(options.recordFile,
+                                       recordingHeader(session, options) + session.recorded().text())) {
+      error = *problem;
       return false;
     }
   }

@@ -80,6 +80,8 @@ struct SceneSettings {
   std::array<std::string, 32> layers{};
   const Material* sky = nullptr;
   std::uint32_t seed = 1;
+  /// Where the hosts deliver attribution events ("attribution": {"endpoint": URL}); "" for none.
+  std::string attributionEndpoint;
 };
 
 /// A whole scene: settings, templates and the object forest, with the file it came from.

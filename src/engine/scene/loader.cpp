@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -11,6 +12,8 @@
 #include "engine/binding.hpp"
 #include "engine/data/json.hpp"
 #include "engine/gradient.hpp"
+#include "engine/scene/start_overlaps.hpp"
+#include "engine/store/atomic_file.hpp"
 
 namespace runner {
 
@@ -28,6 +31,11 @@ std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; 
 constexpr int kMaxObjectDepth = 32;
 constexpr int kMaxTemplateNesting = 32;
 constexpr std::size_t kMaxObjects = 65536;
+// Pairs of colliders that overlap where the scene starts, a moving body among each pair. The
+// physics step's cost grows with such pairs (3,000 boxes piled in one place make 4.5 million and
+// take seconds a step), so a scene with more is refused; a course of touching pieces with a few
+// bodies on it stays far below.
+constexpr std::size_t kMaxStartOverlaps = 4096;
 
 // Levels of objects below the root of a tree (0 for a single object).
 int heightOf(const ObjectBlueprint& o) {
@@ -141,6 +149,12 @@ class Reader {
   bool readComponents(const Node& list, ObjectBlueprint& out, const std::string& obj, Scope& scope,
                       bool overriding);
   bool declareId(const Node& at, const std::string& id, Scope& scope);
+  /// The field's rule (FieldRule) for the value read from `n`; false, with the error, on a breach.
+  bool checkRule(const Node& n, const FieldInfo& f, const std::string& obj, const std::string& where);
+  /// Every Required field of the component is set; false, with an error for each one missing.
+  bool checkRequired(const Node& component, const ComponentBlueprint& read, const std::string& obj);
+  /// Refuses a scene whose colliders start piled up (see kMaxStartOverlaps).
+  void checkStartOverlaps();
   /// Counts `n` more objects made; false (reported once) past kMaxObjects.
   bool countObjects(const Node& at, const std::string& id, std::size_t n);
   const ObjectTemplate* templateById(const std::string& id, const Node& at, const std::string& obj);
@@ -168,6 +182,7 @@ class Reader {
   std::map<std::string, std::vector<const TypeInfo*>> sceneTypes_;
   std::vector<PendingRef> refs_;
   std::vector<std::pair<const Node*, std::string>> parentRefs_;  // (object node, object id)
+  std::map<std::string, int, std::less<>> objectLines_;           // scene objects by id: their line
 };
 
 bool Reader::declareId(const Node& at, const std::string& id, Scope& scope) {
@@ -467,6 +482,12 @@ bool Reader::readComponents(const Node& list, ObjectBlueprint& out, const std::s
           target = &existing;
           break;
         }
+    if (target == nullptr && type->onePerObject &&
+        std::any_of(out.components.begin(), out.components.end(),
+                    [&](const ComponentBlueprint& e) { return e.type == type; })) {
+      error(*typeNode, obj, "", "a second " + type->name + " on one object (an object has at most one)");
+      ok = false;
+    }
     if (target == nullptr) {
       out.components.push_back({type, {}});
       target = &out.components.back();
@@ -488,7 +509,7 @@ bool Reader::readComponents(const Node& list, ObjectBlueprint& out, const std::s
       }
       FieldValue v;
       const std::size_t before = errors_.size();
-      if (readField(m.value, *f, v, obj, where, localIds, localTypes)) {
+      if (readField(m.value, *f, v, obj, where, localIds, localTypes) && checkRule(m.value, *f, obj, where)) {
         auto same = std::find_if(target->values.begin(), target->values.end(),
                                  [&](const FieldValue& e) { return e.field == f; });
         if (same != target->values.end()) *same = std::move(v);
@@ -496,6 +517,44 @@ bool Reader::readComponents(const Node& list, ObjectBlueprint& out, const std::s
       } else if (errors_.size() != before) {
         ok = false;
       }
+    }
+    // A template may leave a required field to the objects made from it.
+    if (!scope.inTemplate) ok = checkRequired(c, *target, obj) && ok;
+  }
+  return ok;
+}
+
+bool Reader::checkRule(const Node& n, const FieldInfo& f, const std::string& obj, const std::string& where) {
+  switch (f.rule) {
+    case FieldRule::Any: return true;
+    case FieldRule::NotNegative: {
+      const bool negative = n.kind == NodeKind::Number
+                                ? n.number < 0
+                                : std::any_of(n.items.begin(), n.items.end(),
+                                              [](const Node& i) { return i.kind == NodeKind::Number && i.number < 0; });
+      if (negative) error(n, obj, where, "must not be negative" + got(n));
+      return !negative;
+    }
+    case FieldRule::Required:
+      if (n.kind == NodeKind::String && n.text.empty()) {
+        error(n, obj, where, "must not be empty");
+        return false;
+      }
+      return true;
+  }
+  return true;
+}
+
+bool Reader::checkRequired(const Node& component, const ComponentBlueprint& read, const std::string& obj) {
+  bool ok = true;
+  for (const FieldInfo& f : read.type->fields) {
+    if (f.rule != FieldRule::Required) continue;
+    const bool set = std::any_of(read.values.begin(), read.values.end(),
+                                 [&](const FieldValue& v) { return v.field == &f; });
+    // A field given but refused has its own error line already.
+    if (!set && component.find(f.name) == nullptr) {
+      error(component, obj, read.type->name + "." + f.name, "must be set");
+      ok = false;
     }
   }
   return ok;
@@ -516,29 +575,33 @@ bool Reader::readObject(const Node& n, ObjectBlueprint& out, Scope& scope, bool 
     return false;
   }
   const std::string id = idNode->text;
-  if (!declareId(*idNode, id, scope)) return false;
+  // A duplicate id or a template that cannot be used rejects the object, but the rest of it is
+  // still read so that every problem of the file is reported at once.
+  bool ok = declareId(*idNode, id, scope);
   if (!countObjects(n, id, 1)) return false;
   out.id = id;
   out.name = id;
-  bool ok = true;
+  if (ok && !scope.inTemplate) objectLines_[id] = idNode->line;
 
   // A template instance starts as a copy of its template; the keys below then override.
   if (const Node* t = n.find("template")) {
+    const ObjectTemplate* tmpl = nullptr;
     if (t->kind != NodeKind::String) {
       error(*t, id, "template", "expected a template id" + got(*t));
-      return false;
-    }
-    const ObjectTemplate* tmpl = templateById(t->text, *t, id);
-    if (tmpl == nullptr) return false;
-    if (depth + heightOf(tmpl->root) > kMaxObjectDepth) {
+    } else if ((tmpl = templateById(t->text, *t, id)) != nullptr &&
+               depth + heightOf(tmpl->root) > kMaxObjectDepth) {
       error(*t, id, "template", "objects nested more than " + std::to_string(kMaxObjectDepth) +
                                     " deep with the objects of template " + inQuotes(t->text));
       return false;
     }
-    // The copy's root is this object, counted already.
-    if (!countObjects(*t, id, sizeOf(tmpl->root) - 1)) return false;
-    expandInstance(tmpl->root, t->text, out, id, scope);
-    if (n.find("name") == nullptr) out.name = tmpl->root.name;
+    if (tmpl == nullptr) {
+      ok = false;
+    } else {
+      // The copy's root is this object, counted already.
+      if (!countObjects(*t, id, sizeOf(tmpl->root) - 1)) return false;
+      expandInstance(tmpl->root, t->text, out, id, scope);
+      if (n.find("name") == nullptr) out.name = tmpl->root.name;
+    }
   }
 
   for (const data::Member& m : n.members) {
@@ -561,7 +624,14 @@ bool Reader::readObject(const Node& n, ObjectBlueprint& out, Scope& scope, bool 
     } else if (k == "rotation") {
       ok = readVec3(v, out.rotation, id, "rotation") && ok;
     } else if (k == "scale") {
-      ok = readVec3(v, out.scale, id, "scale") && ok;
+      if (!readVec3(v, out.scale, id, "scale")) {
+        ok = false;
+      } else if (out.scale.x == 0.0f || out.scale.y == 0.0f || out.scale.z == 0.0f) {
+        // A zero part flattens the object to nothing: its colliders and its world transform
+        // cannot be inverted.
+        error(v, id, "scale", "no part of the scale may be 0" + got(v));
+        ok = false;
+      }
     } else if (k == "parent") {
       if (!topLevel || scope.inTemplate) {
         error(v, id, "parent", "only objects at the top of the scene's list name a parent; nest children instead");
@@ -644,6 +714,12 @@ void Reader::readSettings(const Node& n) {
       if (v.kind != NodeKind::String) error(v, "", where, "expected a material path" + got(v));
       else if (const Material* sky = assets_.material(v.text, why)) s.sky = sky;
       else error(v, "", where, why);
+    } else if (m.key == "attribution") {
+      const Node* endpoint = v.kind == NodeKind::Object && v.members.size() == 1 ? v.find("endpoint") : nullptr;
+      if (endpoint == nullptr || endpoint->kind != NodeKind::String ||
+          !(endpoint->text.starts_with("https://") || endpoint->text.starts_with("http://")))
+        error(v, "", where, "expected {\"endpoint\": \"https://...\"}" + got(v));
+      else s.attributionEndpoint = endpoint->text;
     } else {
       error(m.line, "", "settings", "unknown setting " + inQuotes(m.key));
     }
@@ -692,6 +768,15 @@ void Reader::checkParents() {
       at = it->second;
     }
   }
+}
+
+void Reader::checkStartOverlaps() {
+  StartOverlap found;
+  if (!findStartOverlaps(*scene_, objectLines_, kMaxStartOverlaps, found)) return;
+  error(found.line, found.object, "",
+        "more than " + std::to_string(kMaxStartOverlaps) +
+            " pairs of colliders overlap where the scene starts, with a moving body in each pair (here with "
+            "object " + inQuotes(found.other) + "); spread the bodies out");
 }
 
 SceneLoadResult Reader::read(std::string_view text, std::string defaultName) {
@@ -761,6 +846,7 @@ SceneLoadResult Reader::read(std::string_view text, std::string defaultName) {
   }
   checkRefs();
   checkParents();
+  if (errors_.empty()) checkStartOverlaps();
   result.errors = std::move(errors_);
   if (result.errors.empty()) result.scene = std::move(scene_);
   return result;
@@ -782,22 +868,26 @@ SceneLoadResult SceneLoader::loadText(std::string_view text, const std::string& 
 }
 
 SceneLoadResult SceneLoader::loadFile(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
+  // Only a regular file within the parser's limit is read: a folder, a device such as /dev/zero
+  // or a pipe is refused at once, and a larger file is never read whole.
+  std::string text;
+  if (auto error = readWholeFile(file, text, data::ParseLimits{}.maxBytes)) {
     SceneLoadResult r;
-    r.errors.push_back(file.string() + ": cannot read the file");
+    r.errors.push_back(*error);
     return r;
   }
-  // One byte past the parser's limit is enough for it to refuse the file; a larger file (or an
-  // endless one such as /dev/zero) is never read whole.
-  const std::size_t limit = data::ParseLimits{}.maxBytes + 1;
-  std::string text;
-  char buffer[16384];
-  while (text.size() < limit && in) {
-    in.read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, limit - text.size())));
-    text.append(buffer, static_cast<std::size_t>(in.gcount()));
+  SceneLoadResult r = loadText(text, file.string());
+  // Scenes are loaded by the name of their file, so a file that names its scene otherwise could
+  // never be loaded by that name.
+  const std::string stem = file.stem().string();
+  if (r.scene && r.scene->name != stem) {
+    const std::size_t at = text.find("\"scene\"");
+    const auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(at, text.size())), '\n');
+    r.errors.push_back(file.string() + ":" + std::to_string(line) + ": scene: the file names the scene " +
+                       inQuotes(r.scene->name) + ", but scenes load by file name (" + inQuotes(stem) + ")");
+    r.scene = nullptr;
   }
-  return loadText(text, file.string());
+  return r;
 }
 
 std::shared_ptr<const SceneBlueprint> SceneLoader::load(std::string_view name,

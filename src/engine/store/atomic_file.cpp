@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <system_error>
 
 namespace runner {
@@ -182,14 +183,30 @@ std::optional<std::string> writeFileAtomically(const std::filesystem::path& file
   return std::nullopt;
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::string& out) {
+std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::string& out,
+                                         std::size_t maxBytes) {
   out.clear();
-  const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that opening a pipe with no writer returns at once; the type check below
+  // then refuses it.
+  const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (descriptor < 0) return failure(file, "cannot open for reading", errno);
   struct stat status {};
-  if (::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode)) {
-    out.reserve(static_cast<std::size_t>(status.st_size));
+  if (::fstat(descriptor, &status) != 0) {
+    const int error = errno;
+    ::close(descriptor);
+    return failure(file, "cannot read", error);
   }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    return file.string() + (S_ISDIR(status.st_mode) ? ": is a folder, not a file" : ": not a regular file");
+  }
+  auto tooLarge = [&] {
+    ::close(descriptor);
+    out.clear();
+    return file.string() + ": larger than " + std::to_string(maxBytes) + " bytes";
+  };
+  if (static_cast<std::uintmax_t>(status.st_size) > maxBytes) return tooLarge();
+  out.reserve(static_cast<std::size_t>(status.st_size));
   char buffer[16384];
   for (;;) {
     const ssize_t count = ::read(descriptor, buffer, sizeof buffer);
@@ -201,6 +218,8 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, std:
       return failure(file, "cannot read", error);
     }
     if (count == 0) break;
+    // The file may grow while it is read; the bound holds all the same.
+    if (out.size() + static_cast<std::size_t>(count) > maxBytes) return tooLarge();
     out.append(buffer, static_cast<std::size_t>(count));
   }
   ::close(descriptor);

@@ -46,8 +46,14 @@ std::optional<std::string> writeFileAtomically(const std::filesystem::path& file
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
                                                FileOperations& operations);
 
-/// Reads the whole file into `out` (replacing its content). Returns nullopt on success, else one line
-/// naming the path and the system's error; `out` is then empty.
-std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::string& out);
+/// The most bytes readWholeFile reads unless told otherwise.
+inline constexpr std::size_t kMaxReadBytes = std::size_t{64} << 20;
+
+/// Reads the whole file into `out` (replacing its content). Only a regular file is read: a folder,
+/// a device such as /dev/zero or a pipe is refused without waiting for it, and so is a file of
+/// more than `maxBytes` bytes. Returns nullopt on success, else one line naming the path and what
+/// is wrong; `out` is then empty.
+std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::string& out,
+                                         std::size_t maxBytes = kMaxReadBytes);
 
 }  // namespace runner

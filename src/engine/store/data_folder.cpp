@@ -1,9 +1,12 @@
 #include "engine/store/data_folder.hpp"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <system_error>
 
 namespace runner {
@@ -41,6 +44,42 @@ std::optional<std::string> ensureFolder(const std::filesystem::path& folder) {
     const int cause = errno;
     return folder.string() + ": cannot write in folder: " + std::error_code(cause, std::generic_category()).message();
   }
+  return std::nullopt;
+}
+
+DataFolderLock::~DataFolderLock() {
+  if (descriptor_ >= 0) ::close(descriptor_);  // releases the lock
+}
+
+std::optional<std::string> DataFolderLock::acquire(const std::filesystem::path& folder, bool wait, bool& busy) {
+  busy = false;
+  const std::filesystem::path file = folder / ".lock";
+  const int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (descriptor < 0) {
+    const int cause = errno;
+    return file.string() + ": cannot open the lock file: " + std::error_code(cause, std::generic_category()).message();
+  }
+  while (::flock(descriptor, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
+    const int cause = errno;
+    if (cause == EINTR) continue;
+    std::string holder;
+    char buffer[32] = {};
+    const ssize_t n = ::pread(descriptor, buffer, sizeof buffer - 1, 0);
+    if (n > 0) holder = std::string(buffer, static_cast<std::size_t>(n));
+    while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
+    ::close(descriptor);
+    if (cause == EWOULDBLOCK) {
+      busy = true;
+      return folder.string() + ": in use by another runner" + (holder.empty() ? "" : " (process " + holder + ")");
+    }
+    return file.string() + ": cannot lock: " + std::error_code(cause, std::generic_category()).message();
+  }
+  // The holder's process id, for the message another instance shows.
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(descriptor, 0) != 0 || ::pwrite(descriptor, pid.data(), pid.size(), 0) < 0) {
+    // Only the message of another instance loses its process id.
+  }
+  descriptor_ = descriptor;
   return std::nullopt;
 }
 

@@ -19,4 +19,23 @@ std::filesystem::path dataFolderFor(std::string_view xdgDataHome, std::string_vi
 /// nullopt if it is usable, else one line naming the folder and the reason.
 std::optional<std::string> ensureFolder(const std::filesystem::path& folder);
 
+/// An exclusive hold on a data folder for as long as the object lives (a lock on the file
+/// ".lock" in it, which the system releases when the process ends however it ends), so that two
+/// running programs never read and replace the same store and outbox.
+class DataFolderLock {
+ public:
+  DataFolderLock() = default;
+  ~DataFolderLock();
+  DataFolderLock(const DataFolderLock&) = delete;
+  DataFolderLock& operator=(const DataFolderLock&) = delete;
+
+  /// Takes the folder (which must exist). With `wait` false a folder held by another process is
+  /// not waited for. Nullopt once held, else one line saying why not (naming the folder, and the
+  /// holder's process id when known); `busy` tells a held folder from a failure.
+  std::optional<std::string> acquire(const std::filesystem::path& folder, bool wait, bool& busy);
+
+ private:
+  int descriptor_ = -1;
+};
+
 }  // namespace runner

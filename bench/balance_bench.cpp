@@ -1,0 +1,93 @@
+// Balance runs of the shipped stage: one run at a time on one core, and a thousand runs spread
+// over worker processes as `runner balance` plays them. A run is the whole stage from its first
+// frame to the outcome on screen (the goal text, or the restart control), with a fresh host.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/balance/balance_runs.hpp"
+#include "app/game_types.hpp"
+
+namespace runner {
+namespace {
+
+TypeRegistry& types() {
+  static TypeRegistry t = [] {
+    TypeRegistry r;
+    registerAllTypes(r);
+    return r;
+  }();
+  return t;
+}
+
+std::filesystem::path assetsFolder() {
+  if (const char* env = std::getenv("RUNNER_ASSETS")) return env;
+  return std::filesystem::path(__FILE__).parent_path().parent_path() / "assets";
+}
+
+/// Proposal3 at its own difficulty, played by the "average" skill.
+BalanceResults prepared(int runs) {
+  BalancePlan plan;
+  plan.difficulties = {1.0f};
+  plan.skills = {findSkillLevel("average")};
+  plan.runs = runs;
+  BalanceResults results;
+  std::vector<std::string> errors;
+  if (!prepareBalance(types(), assetsFolder(), plan, results, errors)) {
+    std::fprintf(stderr, "%s\n", errors.empty() ? "the stage cannot be played" : errors[0].c_str());
+    std::abort();
+  }
+  return results;
+}
+
+// One run per iteration, here in this process (a different person each time).
+void BM_BalanceRun(benchmark::State& state) {
+  const BalanceResults results = prepared(1);
+  int run = 0;
+  for (auto _ : state) {
+    const Autopilot::Skill skill = drawSkill(*results.plan.skills[0], results.plan.seed, run++);
+    BalanceRun r = playBalanceRun(types(), assetsFolder(), results.plan, results.stages[0], skill);
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_BalanceRun)->Unit(benchmark::kMillisecond);
+
+/// CPU seconds used by this process and its finished children so far.
+double cpuSeconds() {
+  double total = 0.0;
+  for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage use{};
+    getrusage(who, &use);
+    total += static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+             1e-6 * static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
+  }
+  return total;
+}
+
+// 1,000 runs over `jobs` worker processes, as `runner balance --runs 1000 --jobs N` plays them
+// (without writing the report). `cpu_ms_per_run` counts the workers' CPU time too: on a busy
+// machine wall time grows while it stays put.
+void BM_BalanceThousandRuns(benchmark::State& state) {
+  BalanceResults results = prepared(1000);
+  const int jobs = static_cast<int>(state.range(0));
+  const double cpuBefore = cpuSeconds();
+  for (auto _ : state) {
+    std::string error;
+    if (!playBalance(types(), assetsFolder(), jobs, results, error)) state.SkipWithError(error.c_str());
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+  state.counters["cpu_ms_per_run"] =
+      1000.0 * (cpuSeconds() - cpuBefore) / static_cast<double>(state.iterations() * 1000);
+}
+BENCHMARK(BM_BalanceThousandRuns)->ArgName("jobs")->Arg(1)->Arg(15)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+}  // namespace runner
+
+BENCHMARK_MAIN();

@@ -1,0 +1,27 @@
+#include "app/attribution_delivery.hpp"
+
+#include <chrono>
+
+#include "backends/attribution/http_transport.hpp"
+#include "backends/attribution/outbox_attribution.hpp"
+#include "backends/headless/host.hpp"
+
+namespace runner {
+
+bool deliverAttribution(HeadlessHost& host, const std::string& endpoint, const std::string& sceneEndpoint,
+                        std::FILE* err) {
+  auto* service = dynamic_cast<OutboxAttributionService*>(host.engine().attribution());
+  const std::string& url = endpoint.empty() ? sceneEndpoint : endpoint;
+  if (service == nullptr || service->file().empty() || url.empty() || service->pending().empty()) return true;
+  if (auto why = HttpTransport::checkEndpoint(url)) {
+    std::fprintf(err, "runner: warning: %s; events kept for later\n", why->c_str());
+    return false;
+  }
+  HttpTransport transport(url, service->outboxId());
+  if (service->deliver(transport, 6, std::chrono::milliseconds(100))) return true;
+  std::fprintf(err, "runner: warning: attribution endpoint %s: %s; %zu event%s kept for a later run\n", url.c_str(),
+               transport.lastProblem().c_str(), service->pending().size(), service->pending().size() == 1 ? "" : "s");
+  return false;
+}
+
+}  // namespace runner

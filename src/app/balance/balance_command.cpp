@@ -1,0 +1,121 @@
+#include "app/balance/balance_command.hpp"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "app/balance/balance_report.hpp"
+#include "app/balance/balance_runs.hpp"
+#include "app/cli/options.hpp"
+#include "app/game_types.hpp"
+#include "engine/reflect.hpp"
+
+namespace runner {
+
+namespace {
+
+constexpr std::int64_t kMostRuns = 1'000'000;
+constexpr std::int64_t kMostJobs = 1024;
+constexpr float kMostDifficulty = 1000.0f;
+
+int refuse(const std::string& line) {
+  std::fprintf(stderr, "runner: %s\n", line.c_str());
+  return 1;
+}
+
+std::vector<std::string> items(const std::string& list) {
+  std::vector<std::string> out;
+  for (std::size_t start = 0;;) {
+    const std::size_t comma = list.find(',', start);
+    out.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) return out;
+    start = comma + 1;
+  }
+}
+
+/// The plan from the options as typed; "" when they hold, else the one line saying what is wrong.
+std::string planFrom(const BalanceArgs& args, BalancePlan& plan, int& jobs) {
+  std::int64_t number = 0;
+  if (auto error = cli::readWholeNumber("--runs", args.runs, 1, kMostRuns, number)) return *error;
+  plan.runs = static_cast<int>(number);
+  if (auto error = cli::readWholeNumber("--seed", args.seed, 0, INT64_MAX, number)) return *error;
+  plan.seed = static_cast<std::uint64_t>(number);
+  const unsigned cores = std::thread::hardware_concurrency();
+  jobs = cores > 0 ? static_cast<int>(cores) : 1;
+  if (!args.jobs.empty()) {
+    if (auto error = cli::readWholeNumber("--jobs", args.jobs, 1, kMostJobs, number)) return *error;
+    jobs = static_cast<int>(number);
+  }
+  for (const std::string& item : items(args.difficulties)) {
+    float v = 0.0f;
+    if (auto error = cli::readDecimal("--difficulty", item, 0.0f, kMostDifficulty, v))
+      return *error + " (a list is written 1,1.5,2)";
+    for (const float earlier : plan.difficulties)
+      if (earlier == v) return "--difficulty: " + difficultyText(v) + " is listed twice";
+    plan.difficulties.push_back(v);
+  }
+  for (const std::string& item : items(args.skills)) {
+    const SkillLevel* level = findSkillLevel(item);
+    if (level == nullptr) return "--skill: expected one of " + skillLevelNames() + ", got \"" + item + "\"";
+    for (const SkillLevel* earlier : plan.skills)
+      if (earlier == level) return "--skill: " + item + " is listed twice";
+    plan.skills.push_back(level);
+  }
+  if (args.out.empty()) return "--out: the report folder needs a name";
+  plan.scene = args.scene;
+  return "";
+}
+
+}  // namespace
+
+CLI::App* addBalanceCommand(CLI::App& app, BalanceArgs& args) {
+  CLI::App* balance = app.add_subcommand(
+      "balance", "Play a stage many times with a human-like autopilot per difficulty and skill; write a report with plots");
+  balance->add_option("--runs", args.runs, "Runs per difficulty and skill")->required();
+  balance->add_option("--difficulty", args.difficulties, "Values of difficultLevel, comma-separated (default: 1,1.5,2)");
+  balance->add_option("--skill", args.skills,
+                      "Skills, comma-separated: " + skillLevelNames() + " (default: sharp,average,clumsy)");
+  balance->add_option("--jobs", args.jobs, "Processes to play in (default: one per core)");
+  balance->add_option("--seed", args.seed, "Seed of the players' failings (default: 1)");
+  balance->add_option("--out", args.out, "Folder for report.md and the plots (default: balance-report)");
+  balance->add_option("--scene", args.scene, "Stage: scene name or file (default: Proposal3)");
+  return balance;
+}
+
+int runBalanceCommand(const BalanceArgs& args, const std::filesystem::path& assets) {
+  BalancePlan plan;
+  int jobs = 1;
+  if (const std::string problem = planFrom(args, plan, jobs); !problem.empty()) return refuse(problem);
+  if (!std::filesystem::is_directory(assets / "scenes"))
+    return refuse(assets.string() + ": not an assets folder (it has no scenes folder)");
+  TypeRegistry types;
+  registerAllTypes(types);
+  BalanceResults results;
+  std::vector<std::string> errors;
+  if (!prepareBalance(types, assets, plan, results, errors)) {
+    if (errors.size() == 1) return refuse(errors[0]);  // no such scene, no character: one line
+    for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+    return refuse("scene \"" + plan.scene + "\" could not be loaded");
+  }
+  std::string error;
+  if (!playBalance(types, assets, jobs, results, error)) return refuse(error);
+
+  const std::filesystem::path folder = args.out;
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec || !std::filesystem::is_directory(folder)) return refuse(args.out + ": cannot make the report folder");
+  const std::vector<ReportFile> files = balanceReport(results);
+  for (const ReportFile& f : files) {
+    std::ofstream out(folder / f.name, std::ios::binary);
+    if (!out || !out.write(f.text.data(), static_cast<std::streamsize>(f.text.size())))
+      return refuse((folder / f.name).string() + ": cannot write the file");
+  }
+  std::fwrite(files[0].text.data(), 1, files[0].text.size(), stdout);
+  std::fprintf(stderr, "runner: balance: %zu runs; report and %zu plots written to %s\n", results.runs.size(),
+               files.size() - 1, (folder / files[0].name).string().c_str());
+  return 0;
+}
+
+}  // namespace runner

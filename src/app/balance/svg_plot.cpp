@@ -1,0 +1,144 @@
+#include "app/balance/svg_plot.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+
+namespace runner {
+
+namespace {
+
+constexpr double kWidth = 720.0;
+constexpr double kHeight = 380.0;
+constexpr double kLeft = 64.0;
+constexpr double kRight = kWidth - 16.0;
+constexpr double kTop = 64.0;
+constexpr double kBottom = kHeight - 56.0;
+/// Told apart also by people who do not see all colours (Okabe and Ito's palette).
+constexpr std::array<const char*, 7> kColours{"#0072b2", "#e69f00", "#009e73", "#cc79a7",
+                                              "#56b4e9", "#d55e00", "#f0e442"};
+
+std::string fixed(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", v);
+  return buf;
+}
+
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+void text(std::string& out, double x, double y, const std::string& s, const char* anchor, int size,
+          const char* extra = "") {
+  out += "<text x=\"" + fixed(x) + "\" y=\"" + fixed(y) + "\" text-anchor=\"" + anchor + "\" font-size=\"" +
+         std::to_string(size) + "\"" + extra + ">" + escaped(s) + "</text>\n";
+}
+
+void line(std::string& out, double x1, double y1, double x2, double y2, const char* colour) {
+  out += "<line x1=\"" + fixed(x1) + "\" y1=\"" + fixed(y1) + "\" x2=\"" + fixed(x2) + "\" y2=\"" + fixed(y2) +
+         "\" stroke=\"" + colour + "\"/>\n";
+}
+
+void rect(std::string& out, double x, double y, double w, double h, const char* colour) {
+  out += "<rect x=\"" + fixed(x) + "\" y=\"" + fixed(y) + "\" width=\"" + fixed(w) + "\" height=\"" + fixed(h) +
+         "\" fill=\"" + colour + "\"/>\n";
+}
+
+std::string number(double v) { return plainNumber(v); }
+double tickStep(double top) { return roundStep(top, 5); }
+
+}  // namespace
+
+std::string plainNumber(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.2f", v);
+  std::string s = buf;
+  while (s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s == "-0" ? "0" : s;
+}
+
+double roundStep(double span, int parts) {
+  const double raw = span > 0.0 ? span / parts : 1.0;
+  double power = 1.0;
+  while (power * 10.0 <= raw) power *= 10.0;
+  while (power > raw) power /= 10.0;
+  double step = power;  // the largest round step not above the raw one
+  for (const double m : {2.0, 2.5, 5.0})
+    if (m * power <= raw) step = m * power;
+  return step;
+}
+
+std::string svgBarChart(const BarChart& chart) {
+  double largest = 0.0;
+  for (const auto& s : chart.series)
+    for (const double v : s.values) largest = std::max(largest, v);
+  double top = chart.yMax;
+  double step = 0.0;
+  if (top <= 0.0) {
+    step = tickStep(largest > 0.0 ? largest : 1.0);
+    if (chart.counts) step = std::max(1.0, step);
+    top = std::max(step, std::ceil(largest / step) * step);
+  } else {
+    step = tickStep(top);
+    if (chart.counts) step = std::max(1.0, step);
+  }
+  const auto y = [&](double v) { return kBottom - (kBottom - kTop) * std::clamp(v / top, 0.0, 1.0); };
+
+  std::string out;
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(kWidth) + "\" height=\"" + number(kHeight) +
+         "\" viewBox=\"0 0 " + number(kWidth) + " " + number(kHeight) +
+         "\" font-family=\"DejaVu Sans, Verdana, sans-serif\">\n";
+  rect(out, 0.0, 0.0, kWidth, kHeight, "#ffffff");
+  text(out, kWidth / 2.0, 22.0, chart.title, "middle", 15, " font-weight=\"bold\"");
+
+  // The legend, in a row under the title.
+  double legendX = kLeft;
+  for (std::size_t s = 0; s < chart.series.size(); ++s) {
+    rect(out, legendX, 34.0, 12.0, 12.0, kColours[s % kColours.size()]);
+    text(out, legendX + 16.0, 44.5, chart.series[s].name, "start", 12);
+    legendX += 28.0 + 7.5 * static_cast<double>(chart.series[s].name.size());
+  }
+
+  // The value axis: grid lines at each tick.
+  for (int k = 0; k * step <= top + 1e-9 * top; ++k) {
+    const double v = k * step;
+    line(out, kLeft, y(v), kRight, y(v), k == 0 ? "#333333" : "#dddddd");
+    text(out, kLeft - 6.0, y(v) + 4.0, number(v) + chart.unit, "end", 11);
+  }
+  text(out, 16.0, (kTop + kBottom) / 2.0, chart.yLabel, "middle", 12,
+       (" transform=\"rotate(-90 16 " + fixed((kTop + kBottom) / 2.0) + ")\"").c_str());
+
+  // The groups, and their bars.
+  const std::size_t groups = std::max<std::size_t>(1, chart.categories.size());
+  const std::size_t bars = std::max<std::size_t>(1, chart.series.size());
+  const double groupWidth = (kRight - kLeft) / static_cast<double>(groups);
+  const double barWidth = groupWidth * 0.8 / static_cast<double>(bars);
+  const bool labelBars = chart.categories.size() * chart.series.size() <= 24;
+  for (std::size_t g = 0; g < chart.categories.size(); ++g) {
+    const double left = kLeft + groupWidth * static_cast<double>(g) + groupWidth * 0.1;
+    for (std::size_t s = 0; s < chart.series.size(); ++s) {
+      const double v = g < chart.series[s].values.size() ? chart.series[s].values[g] : 0.0;
+      const double x = left + barWidth * static_cast<double>(s);
+      rect(out, x + 1.0, y(v), barWidth - 2.0, kBottom - y(v), kColours[s % kColours.size()]);
+      if (labelBars) text(out, x + barWidth / 2.0, y(v) - 4.0, number(v), "middle", 10);
+    }
+    text(out, kLeft + groupWidth * (static_cast<double>(g) + 0.5), kBottom + 16.0, chart.categories[g], "middle", 11);
+  }
+  text(out, (kLeft + kRight) / 2.0, kHeight - 14.0, chart.xLabel, "middle", 12);
+  out += "</svg>\n";
+  return out;
+}
+
+}  // namespace runner

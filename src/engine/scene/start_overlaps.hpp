@@ -1,0 +1,27 @@
+#pragma once
+/// A check of a scene's start: how many pairs of colliders overlap where the objects are placed,
+/// counting only pairs with a moving (non-kinematic) rigid body, which the physics must resolve.
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "engine/scene/blueprint.hpp"
+
+namespace runner {
+
+/// The pair at which the count went past the limit, and the line of its first object.
+struct StartOverlap {
+  std::string object;
+  std::string other;
+  int line = 1;
+};
+
+/// True when more than `limit` such pairs overlap at the start, with the pair that went past
+/// it in `found`. Each collider is bounded by a sphere in world space (parents, rotation and
+/// scale applied), so touching neighbours count too. `lines` gives the line of an object id;
+/// objects without one take their nearest listed ancestor's.
+bool findStartOverlaps(const SceneBlueprint& scene, const std::map<std::string, int, std::less<>>& lines,
+                       std::size_t limit, StartOverlap& found);
+
+}  // namespace runner

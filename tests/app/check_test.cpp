@@ -1,0 +1,147 @@
+// What `runner check` must refuse, each with its line, and the command-line care around it:
+// watches that could never read anything, main options after the sub-command, names that are
+// not UTF-8, and a run that ends with its frames rather than an outcome.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/program.hpp"
+#include "support/temp_folder.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using runner::test::runProgram;
+
+const std::string kAssets = RUNNER_SOURCE_DIR "/assets";
+
+using CheckTest = runner::test::TempFolderTest;
+
+// Scenes that pass every type check but could not run as written: each problem is an error with
+// the file, the line and the object.
+TEST_F(CheckTest, ScenesThatCouldNotRunAreRefusedWithTheirLine) {
+  struct Case {
+    const char* name;
+    std::string objects;  // the scene's object list, one object a line after the first
+    std::string error;    // expected after "FILE:"
+  };
+  const Case cases[] = {
+      {"NoKey", "\n{\"id\":\"a\",\"components\":[{\"type\":\"AttributionStarter\"}]}",
+       "2: object \"a\": AttributionStarter.attributionKey: must be set"},
+      {"EmptyKey", "\n{\"id\":\"a\",\"components\":[{\"type\":\"AttributionStarter\",\"attributionKey\":\"\"}]}",
+       "2: object \"a\": AttributionStarter.attributionKey: must not be empty"},
+      {"TwoBodies", "\n{\"id\":\"a\",\"components\":[{\"type\":\"Rigidbody\"},{\"type\":\"Rigidbody\"}]}",
+       "2: object \"a\": a second Rigidbody on one object"},
+      {"NegativeMass", "\n{\"id\":\"a\",\"components\":[{\"type\":\"Rigidbody\",\"mass\":-1}]}",
+       "2: object \"a\": Rigidbody.mass: must not be negative"},
+      {"NegativeRadius", "\n{\"id\":\"a\",\"components\":[{\"type\":\"SphereCollider\",\"radius\":-0.5}]}",
+       "2: object \"a\": SphereCollider.radius: must not be negative"},
+      {"NegativeHeight", "\n{\"id\":\"a\",\"components\":[{\"type\":\"CapsuleCollider\",\"height\":-2}]}",
+       "2: object \"a\": CapsuleCollider.height: must not be negative"},
+      {"NegativeSize", "\n{\"id\":\"a\",\"components\":[{\"type\":\"BoxCollider\",\"size\":[1,-1,1]}]}",
+       "2: object \"a\": BoxCollider.size: must not be negative"},
+      {"ZeroScale", "\n{\"id\":\"a\",\"scale\":[1,0,1]}", "2: object \"a\": scale: no part of the scale may be 0"},
+  };
+  for (const Case& c : cases) {
+    const std::string file =
+        write(std::string(c.name) + ".json", "{\"scene\":\"" + std::string(c.name) + "\",\"objects\":[" + c.objects + "]}");
+    const runner::test::ProgramRun o = runProgram("--assets " + kAssets + " check " + file);
+    EXPECT_EQ(o.status, 1) << c.name << "\n" << o.output;
+    EXPECT_NE(o.output.find(file + ":" + c.error), std::string::npos) << c.name << "\n" << o.output;
+  }
+}
+
+// A file whose "scene" is not its file's name could never be loaded by that name.
+TEST_F(CheckTest, ASceneNamedOtherThanItsFileIsRefused) {
+  const std::string file = write("Level.json", "{\n\"scene\": \"Levle\",\n\"objects\": []}");
+  const runner::test::ProgramRun o = runProgram("--assets " + kAssets + " check " + file);
+  EXPECT_EQ(o.status, 1) << o.output;
+  EXPECT_NE(o.output.find(file + ":2: scene: the file names the scene \"Levle\""), std::string::npos) << o.output;
+}
+
+// After a duplicate id or an unknown template the object's other problems are still reported.
+TEST_F(CheckTest, EveryProblemOfAnObjectIsReportedAfterADuplicateOrAnUnknownTemplate) {
+  const std::string file = write("Many.json",
+                                 "{\"scene\":\"Many\",\"objects\":[\n"
+                                 "{\"id\":\"a\"},\n"
+                                 "{\"id\":\"a\",\"tag\":5},\n"
+                                 "{\"id\":\"b\",\"template\":\"none\",\n"
+                                 "\"components\":[{\"type\":\"Rigidbody\",\"mass\":\"heavy\"}]}]}");
+  const runner::test::ProgramRun o = runProgram("--assets " + kAssets + " check " + file);
+  EXPECT_EQ(o.status, 1) << o.output;
+  for (const std::string& e : {file + ":3: object \"a\": duplicate id \"a\"", file + ":3: object \"a\": tag: expected a string",
+                               file + ":4: object \"b\": template: no template with id \"none\"",
+                               file + ":5: object \"b\": Rigidbody.mass: expected a number"})
+    EXPECT_NE(o.output.find(e), std::string::npos) << e << "\n" << o.output;
+}
+
+// A watch that names no object, no component type or no field is refused before the run, with
+// the path and what exists; a watch on an object that a later scene brings is accepted.
+TEST_F(CheckTest, AWatchThatCouldNeverReadIsRefusedBeforeTheRun) {
+  struct Case {
+    std::string scene, watch;
+    std::string line;  // "" when accepted
+  };
+  const Case cases[] = {
+      {"Demo", "crate.Rigidbody.mas",
+       "runner: watch \"crate.Rigidbody.mas\": Rigidbody has no field \"mas\"; it has: mass, drag"},
+      {"Demo", "crat.position", "runner: watch \"crat.position\": no object \"crat\""},
+      {"Demo", "crate.Rigidbdy.mass", "runner: watch \"crate.Rigidbdy.mass\": no component type \"Rigidbdy\""},
+      {"Demo", "crate.Rigidbody.mass", ""},
+      {"Startup", "player.PlayerScript.runSpeed", ""},  // in Proposal3, which Startup opens
+      {"Startup", "player.Animator.param.isGround", ""},
+      {"Startup", "player.Animator.paramm", "Animator has no field \"paramm\"; it has: "},
+  };
+  for (const Case& c : cases) {
+    const runner::test::ProgramRun o =
+        runProgram("--assets " + kAssets + " sim --scene " + c.scene + " --frames 2 --watch " + c.watch);
+    if (c.line.empty()) {
+      EXPECT_EQ(o.status, 0) << c.watch << "\n" << o.output;
+      EXPECT_EQ(lineCount(o.output), 2) << c.watch << "\n" << o.output;
+    } else {
+      EXPECT_EQ(o.status, 1) << c.watch << "\n" << o.output;
+      EXPECT_NE(o.output.find(c.line), std::string::npos) << c.watch << "\n" << o.output;
+      EXPECT_EQ(lineCount(o.output), 1) << c.watch << "\n" << o.output;
+    }
+  }
+}
+
+// --assets and --data are taken after the sub-command as before it; a parse error is one line.
+TEST_F(CheckTest, MainOptionsAreTakenAfterTheSubCommand) {
+  const std::string data = (folder_ / "data").string();
+  const runner::test::ProgramRun o =
+      runProgram("sim --scene Startup --frames 3 --assets " + kAssets + " --data " + data);
+  EXPECT_EQ(o.status, 0) << o.output;
+  EXPECT_TRUE(fs::exists(folder_ / "data" / "attribution_outbox.txt"));
+  const runner::test::ProgramRun bad = runProgram("sim --scene Demo --no-such-option");
+  EXPECT_NE(bad.status, 0);
+  EXPECT_EQ(lineCount(bad.output), 1) << bad.output;
+}
+
+// Names are any bytes; the trace stays valid JSON (UTF-8), the bytes that start no character
+// written as the replacement character. Here an assets folder so named appears in a log line.
+TEST_F(CheckTest, ATraceOfNamesThatAreNotUtf8IsValidJson) {
+  const fs::path assets = folder_ / "Bad\xff\xfe" / "assets";
+  fs::create_directories(assets / "scenes");
+  std::ofstream(assets / "scenes" / "Opening.json")
+      << "{\"objects\":[{\"id\":\"a\",\"components\":[{\"type\":\"AttributionStarter\",\"attributionKey\":\"k\"}]}]}";
+  const runner::test::ProgramRun o =
+      runProgram("--assets '" + assets.string() + "' sim --frames 1 --scene Opening --watch a.active", "2>/dev/null");
+  EXPECT_EQ(o.status, 3) << o.output;
+  EXPECT_NE(o.output.find("Bad\\ufffd\\ufffd/assets/scenes/Proposal3.json"), std::string::npos) << o.output;
+  EXPECT_EQ(o.output.find('\xff'), std::string::npos);
+}
+
+// A run whose frames ran out before its outcome says so in words.
+TEST_F(CheckTest, AnAutopilotRunCutShortSaysItHadNotEnded) {
+  const runner::test::ProgramRun o = runProgram("--assets " + kAssets + " autopilot --frames 100");
+  EXPECT_EQ(o.status, 1) << o.output;
+  EXPECT_NE(o.output.find("runner: the run had not ended when its 100 frames ran out"), std::string::npos) << o.output;
+  EXPECT_EQ(o.output.find("frame -1"), std::string::npos) << o.output;
+}
+
+}  // namespace

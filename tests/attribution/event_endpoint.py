@@ -1,0 +1,49 @@
+#!/usr/bin/env python3
+"""A small attribution endpoint for the delivery tests, on 127.0.0.1 only.
+
+Usage: event_endpoint.py MODE LOG. Prints its port, then serves until stopped. Each POSTed event
+is written to LOG as "<id> <sequence> accepted|duplicate|refused"; an id seen before is
+acknowledged and dropped, as a real endpoint dedupes. MODE: "ok"; "flaky" (every other request
+answered 503); "slow" (each answer held back 0.4 s, so that a client can be stopped mid-delivery).
+"""
+import http.server
+import json
+import sys
+import threading
+import time
+
+MODE, LOG = sys.argv[1], sys.argv[2]
+seen = set()
+requests = 0
+lock = threading.Lock()
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_POST(self):
+        global requests
+        body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
+        event = json.loads(body)
+        with lock:
+            requests += 1
+            if MODE == "flaky" and requests % 2 == 1:
+                outcome = "refused"
+            elif event["id"] in seen or self.headers.get("Idempotency-Key") != event["id"]:
+                outcome = "duplicate"
+            else:
+                seen.add(event["id"])
+                outcome = "accepted"
+            with open(LOG, "a") as log:
+                log.write(f"{event['id']} {event['sequence']} {outcome}\n")
+        if MODE == "slow":
+            time.sleep(0.4)
+        self.send_response(503 if outcome == "refused" else 200)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def log_message(self, *args):
+        pass
+
+
+server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+print(server.server_address[1], flush=True)
+server.serve_forever()

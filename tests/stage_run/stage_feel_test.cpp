@@ -1,0 +1,156 @@
+// The shipped stage as it feels to play: nothing lands when the scene loads, the wall's climb
+// ends on its ledge in one go, and the opening camera keeps the character large on the phone's
+// screen without a jolt when it attaches to it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/autopilot.hpp"
+#include "backends/headless/host.hpp"
+#include "engine/animation.hpp"
+#include "engine/engine.hpp"
+#include "engine/object.hpp"
+#include "engine/rendering.hpp"
+#include "player/player_script.hpp"
+#include "stage/game_manager.hpp"
+#include "support/game.hpp"
+
+namespace runner::test {
+namespace {
+
+constexpr std::int64_t kMostFrames = 60 * 60;
+
+// Proposal3 as shipped, or with `from` replaced by `to`.
+std::string stageText(const std::string& from = "", const std::string& to = "") {
+  std::ifstream in(RUNNER_SOURCE_DIR "/assets/scenes/Proposal3.json", std::ios::binary);
+  std::string scene{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (!from.empty()) {
+    const auto at = scene.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos) scene.replace(at, from.size(), to);
+  }
+  return scene;
+}
+
+struct SoundCount final : EngineObserver {
+  void soundPlayed(const SceneObject&, const AudioClip&) override { ++played; }
+  int played = 0;
+};
+
+TEST(StageFeel, NothingLandsWhenTheSceneLoads) {
+  HeadlessHost host(gameTypes(), shippedAssets());
+  std::vector<std::string> errors;
+  ASSERT_TRUE(host.loadScene("Proposal3", errors));
+  SoundCount sounds;
+  host.engine().addObserver(&sounds);
+  const SceneObject& player = *host.engine().findObject("player");
+  auto& animator = *player.getComponent<Animator>();
+  bool landing = false;
+  for (int frame = 0; frame < 60; ++frame) {
+    host.runFrame();
+    landing = landing || animator.getBool("Landing");
+  }
+  host.engine().removeObserver(&sounds);
+  EXPECT_EQ(sounds.played, 0);
+  EXPECT_FALSE(landing);
+  // It stands on the ground all the same: the start control takes at once.
+  EXPECT_TRUE(player.getComponent<PlayerScript>()->isGround);
+  EXPECT_NEAR(player.position().y, 1.0f, 0.01f);
+}
+
+// The autopilot clears the stage; at the wall the character comes in dashing (as shipped) or at
+// the run speed (the third dash ring taken out).
+struct WallCase {
+  const char* name;
+  bool dashing;
+  std::string from, to;
+};
+void PrintTo(const WallCase& c, std::ostream* os) { *os << c.name; }
+class WallClimb : public ::testing::TestWithParam<WallCase> {};
+
+TEST_P(WallClimb, EndsOnTheLedgeInOneClimb) {
+  HeadlessHost host(gameTypes(), shippedAssets());
+  std::vector<std::string> errors;
+  ASSERT_TRUE(host.loadSceneText(stageText(GetParam().from, GetParam().to), errors, "Proposal3.json"));
+  Autopilot pilot(host.engine());
+  pilot.attach(host);
+  const SceneObject& player = *host.engine().findObject("player");
+  const auto& script = *player.getComponent<PlayerScript>();
+  int climbs = 0;
+  bool wasClimbing = false, dashingAtTheWall = false;
+  std::int64_t climbEnded = -1;
+  float highest = -1.0e9f;  // the capsule's lowest point, from the last climbing frame on
+  for (std::int64_t frame = 1; frame <= kMostFrames && !pilot.finished(); ++frame) {
+    host.runFrame();
+    if (script.climOn && !wasClimbing) {
+      ++climbs;
+      dashingAtTheWall = script.dashOn;
+    }
+    if (script.climOn) climbEnded = frame;
+    wasClimbing = script.climOn;
+    if (climbEnded > 0 && frame - climbEnded < 30) highest = std::max(highest, player.position().y - 1.0f);
+    if (climbEnded > 0 && frame - climbEnded == 60) {
+      // On the ledge (the ground piece whose top is at y = 0), past the wall's face.
+      EXPECT_NEAR(player.position().y, 1.0f, 0.01f);
+      EXPECT_GT(player.position().z, 440.5f);
+    }
+  }
+  EXPECT_EQ(pilot.outcome(), Autopilot::Outcome::GoalReached);
+  EXPECT_EQ(climbs, 1);
+  EXPECT_EQ(dashingAtTheWall, GetParam().dashing);
+  // The climb lifts the capsule clear of the ledge's edge, and by no more than 0.1.
+  EXPECT_GE(highest, 0.0f);
+  EXPECT_LE(highest, 0.1f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stage, WallClimb,
+    ::testing::Values(WallCase{"Dashing", true, "", ""},
+                      WallCase{"Running", false, R"("id": "dashRing3", "template": "DashRing",)", R"("id": "dashRing3",)"}),
+    [](const ::testing::TestParamInfo<WallCase>& c) { return std::string(c.param.name); });
+
+// The recorded goal run: from the start control to the goal the character is at least 150 pixels
+// tall on a 540 x 960 screen, and the camera's speed changes by at most 20% from one frame to the
+// next around its attachment to the character.
+TEST(StageFeel, OpeningCameraKeepsTheCharacterLargeAndAttachesSmoothly) {
+  HeadlessHost host(gameTypes(), shippedAssets());
+  std::vector<std::string> errors;
+  ASSERT_TRUE(host.loadScene("Proposal3", errors));
+  std::string error;
+  ASSERT_TRUE(InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt", host.script(), error)) << error;
+  Engine& engine = host.engine();
+  const SceneObject& player = *engine.findObject("player");
+  const auto& script = *player.getComponent<PlayerScript>();
+  const GameManager& stage = *engine.findObject("stage")->getComponent<GameManager>();
+  const SceneObject& cameraObject = *engine.findObject("mainCamera");
+  const Camera& camera = *cameraObject.getComponent<Camera>();
+
+  float smallest = 1.0e9f;
+  std::vector<float> speeds;
+  std::size_t attachedAt = 0;
+  Vec3 last = cameraObject.position();
+  for (std::int64_t frame = 1; frame <= kMostFrames && !stage.stageCear; ++frame) {
+    host.runFrame();
+    if (script.start && !stage.stageCear) {
+      const Vec3 top = camera.worldToScreenPoint(player.position() + Vec3(0, 1, 0), 540, 960);
+      const Vec3 bottom = camera.worldToScreenPoint(player.position() - Vec3(0, 1, 0), 540, 960);
+      smallest = std::min(smallest, std::fabs(top.y - bottom.y));
+      if (attachedAt == 0 && cameraObject.parent() == &player) attachedAt = speeds.size();
+      speeds.push_back(length(cameraObject.position() - last));
+    }
+    last = cameraObject.position();
+  }
+  ASSERT_TRUE(stage.stageCear);
+  EXPECT_GE(smallest, 150.0f);
+  ASSERT_GT(attachedAt, 2u) << "the camera attaches during the run";
+  for (std::size_t i = attachedAt - 2; i <= attachedAt + 3 && i < speeds.size(); ++i)
+    EXPECT_LE(std::fabs(speeds[i] - speeds[i - 1]), 0.2f * speeds[i - 1]) << "frame " << i << " of the run";
+}
+
+}  // namespace
+}  // namespace runner::test

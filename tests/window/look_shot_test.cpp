@@ -1,0 +1,244 @@
+// What a player must see on the shipped stage: the chasing wall once the run is on, the result
+// panel and its working button, tutorial hints beside the character, and labels that stand out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "offscreen_fixture.hpp"
+#include "player/player_script.hpp"
+
+namespace runner {
+namespace {
+
+using testing::near;
+using testing::Rgb;
+using testing::toRgb;
+
+/// A screen rectangle in UI pixels from the bottom-left corner.
+struct Box {
+  Vec2 min{1e9f}, max{-1e9f};
+  void add(Vec2 p) {
+    min = glm::min(min, p);
+    max = glm::max(max, p);
+  }
+  bool overlaps(const Box& o) const {
+    return min.x < o.max.x && o.min.x < max.x && min.y < o.max.y && o.min.y < max.y;
+  }
+};
+std::ostream& operator<<(std::ostream& os, const Box& b) {
+  return os << "(" << b.min.x << ", " << b.min.y << ")-(" << b.max.x << ", " << b.max.y << ")";
+}
+
+class LookShotTest : public testing::OffscreenShot {
+ protected:
+  /// "Startup" hands over to "Proposal3" at the end of its first frame.
+  void openStage() {
+    load("Startup");
+    host_->run(2);
+    ASSERT_EQ(engine().activeSceneName(), "Proposal3");
+  }
+  void tap(Vec2 screen) {
+    host_->pointerDown(screen);
+    host_->run(1);
+    host_->pointerUp();
+    host_->run(1);
+  }
+  void startRun() {
+    tap(rectPoint(object("startButton"), Vec2(0.5f)));
+    ASSERT_TRUE(object("player").getComponent<PlayerScript>()->start);
+  }
+  /// The character's figure on the screen: its bounds (arms out, head to feet) projected.
+  Box characterOnScreen() {
+    const Vec3 p = object("player").position();
+    Box box;
+    for (float x : {-0.9f, 0.9f})
+      for (float y : {-1.0f, 1.15f})
+        for (float z : {-0.4f, 0.4f}) {
+          int px = 0, py = 0;
+          project(p + Vec3(x, y, z), px, py);
+          box.add(Vec2(float(px), float(kHeight - 1 - py)));
+        }
+    return box;
+  }
+  static Box onScreen(const SceneObject& element) {
+    Box box;
+    box.add(rectPoint(element, Vec2(0.0f)));
+    box.add(rectPoint(element, Vec2(1.0f)));
+    return box;
+  }
+  static int luminance(Rgb p) { return (299 * p.r + 587 * p.g + 114 * p.b) / 1000; }
+};
+
+// The zone's wall is behind the camera at the opening; once the run is on it creeps forward, and
+// when it catches up with a character that has stopped (the camera holds 7 units behind it), the
+// ground around the character shows through it tinted red.
+TEST_F(LookShotTest, TheDamageZoneShowsAsARedWallBehindTheCharacterOnceItMoves) {
+  openStage();
+  SceneObject& zone = object("damageZone");
+  auto tintAroundTheCharacter = [&](int& redder, int& points) {
+    draw();
+    const std::vector<std::uint8_t> withZone = pixels_;
+    zone.setActive(false);
+    draw();
+    zone.setActive(true);
+    redder = points = 0;
+    const Vec3 player = object("player").position();
+    for (Vec3 offset : {Vec3(-2, -1, 0), Vec3(2, -1, 0), Vec3(0, -1, -2), Vec3(-2, -1, 4), Vec3(2, -1, 4)}) {
+      int x = 0, y = 0;
+      project(player + offset, x, y);
+      if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) continue;
+      ++points;
+      const std::size_t i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 4;
+      const Rgb seen{withZone[i], withZone[i + 1], withZone[i + 2]}, bare = at(x, y);
+      if (seen.r >= bare.r + 10 && seen.g + 25 <= bare.g) ++redder;
+    }
+  };
+  int redder = 0, points = 0;
+  tintAroundTheCharacter(redder, points);
+  EXPECT_EQ(redder, 0) << "the wall is out of sight before the run";
+  startRun();
+  // The character stops where it is (as it does at a wall) while the zone comes on at its speed.
+  auto& script = *object("player").getComponent<PlayerScript>();
+  script.runSpeed = script.defaultRunSpeed = 0.0f;
+  const SceneObject& camera = object("mainCamera");
+  const float wallAhead = 10.0f;  // the wall is drawn on the zone's front face
+  for (int frame = 0; frame < 120 && zone.position().z + wallAhead < camera.position().z + 1.0f; ++frame) host_->run(1);
+  ASSERT_GT(zone.position().z + wallAhead, camera.position().z) << "the wall never passed the camera";
+  tintAroundTheCharacter(redder, points);
+  ASSERT_GE(points, 4);
+  EXPECT_EQ(redder, points) << "the ground around the character is seen through the red wall";
+}
+
+/// An ending of the run, the panel it shows and the button on it.
+struct EndingCase {
+  const char* name;
+  bool goal;           // reach the goal (else run unsteered into the pit and fall)
+  const char* panel;   // shown by the stage manager
+  const char* button;  // bound to GameManager.ReStart
+};
+
+class EndingShotTest : public LookShotTest, public ::testing::WithParamInterface<EndingCase> {};
+
+// After the goal a result panel, after a loss a short message: each with its button, clear of
+// the top bar; pressing the button starts the stage afresh.
+TEST_P(EndingShotTest, ThePanelShowsItsButtonAndTheButtonRestartsTheStage) {
+  const EndingCase& c = GetParam();
+  openStage();
+  startRun();
+  if (c.goal) object("player").setPosition(Vec3(0.0f, 1.0f, 512.0f));
+  for (int frame = 0; frame < 900 && !object(c.panel).activeInHierarchy(); ++frame) host_->run(1);
+  ASSERT_TRUE(object(c.panel).activeInHierarchy()) << c.name << ": the panel did not show";
+  host_->run(30);
+  draw();
+  SceneObject& button = object(c.button);
+  ASSERT_TRUE(button.activeInHierarchy());
+  const Rgb face = toRgb(button.getComponent<Image>()->color());
+  for (Vec2 f : {Vec2(0.5f, 0.1f), Vec2(0.05f, 0.5f), Vec2(0.95f, 0.5f)})
+    EXPECT_TRUE(near(atScreen(rectPoint(button, f)), face, 3)) << f.x << ", " << f.y << ": " << atScreen(rectPoint(button, f));
+  EXPECT_FALSE(onScreen(button).overlaps(onScreen(object("hudBar")))) << "the panel leaves the top bar clear";
+
+  const std::uint64_t serial = engine().sceneSerial();
+  tap(rectPoint(button, Vec2(0.5f)));
+  EXPECT_NE(engine().sceneSerial(), serial) << "the stage was loaded again";
+  EXPECT_EQ(engine().activeSceneName(), "Proposal3");
+  EXPECT_FALSE(object(c.panel).activeSelf());
+  EXPECT_FALSE(object("player").getComponent<PlayerScript>()->start);
+  EXPECT_LT(object("player").position().z, 1.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Endings, EndingShotTest,
+                         ::testing::Values(EndingCase{"goal", true, "goalText", "playAgainButton"},
+                                           EndingCase{"fall", false, "restartButton", "retryButton"}),
+                         [](const ::testing::TestParamInfo<EndingCase>& c) { return std::string(c.param.name); });
+
+// The speed read-out goes on counting while a fallen character drops; the loss panel covers it
+// with its own label, so the top bar shows no running figure after the run has ended.
+TEST_F(LookShotTest, TheLossPanelCoversTheSpeedReadOut) {
+  openStage();
+  startRun();
+  for (int frame = 0; frame < 900 && !object("restartButton").activeInHierarchy(); ++frame) host_->run(1);
+  ASSERT_TRUE(object("restartButton").activeInHierarchy());
+  host_->run(30);
+  EXPECT_TRUE(onScreen(object("lossSpeedCover")).overlaps(onScreen(object("speedText"))));
+  Box speed = onScreen(object("speedText")), cover = onScreen(object("lossSpeedCover"));
+  EXPECT_LE(cover.min.x, speed.min.x + 4);
+  EXPECT_GE(cover.max.y, speed.max.y - 4);
+  draw();
+  // Where the read-out's first glyphs were drawn, the cover's colour shows (or its label's).
+  const Rgb coverColour = toRgb(object("lossSpeedCover").getComponent<Image>()->color());
+  const Vec2 behindLabelEnd = rectPoint(object("lossSpeedCover"), Vec2(0.95f, 0.5f));
+  EXPECT_TRUE(near(atScreen(behindLabelEnd), coverColour, 3)) << atScreen(behindLabelEnd);
+}
+
+// Through one whole pass of the opening tutorial (about 6 s) no finger image and no hint label
+// covers the character.
+TEST_F(LookShotTest, NoTutorialImageOrHintCoversTheCharacterInTheOpening) {
+  openStage();
+  const char* kHints[] = {"fingerSwipe", "swipeText", "tapText", "fingerDoubleTap", "fingerFoll", "fingerTrigger",
+                          "tapHintText"};
+  int shownSeen = 0;
+  for (int frame = 0; frame < 420; frame += 3) {
+    const Box character = characterOnScreen();
+    for (const char* id : kHints) {
+      SceneObject& hint = object(id);
+      if (!hint.activeInHierarchy()) continue;
+      ++shownSeen;
+      EXPECT_FALSE(onScreen(hint).overlaps(character))
+          << id << " at frame " << frame << ": " << onScreen(hint) << " over the character " << character;
+    }
+    host_->run(3);
+  }
+  EXPECT_GT(shownSeen, 100) << "the tutorial showed its finger and labels";
+}
+
+/// A label's glyphs and the ring of pixels just outside them.
+struct LabelCase {
+  const char* label;
+  bool afterStart;  // the label shows once the run is on (else in the opening)
+};
+
+class LabelContrastTest : public LookShotTest, public ::testing::WithParamInterface<LabelCase> {};
+
+// Each label is drawn with a dark rim: the pixels bordering its glyphs are much darker than the
+// glyphs, whatever lies behind the label (pale ground, the orange button, the sky).
+TEST_P(LabelContrastTest, PixelsAroundTheGlyphsDifferFromTheGlyphs) {
+  openStage();
+  if (GetParam().afterStart) {
+    startRun();
+    host_->run(30);
+  }
+  SceneObject& label = object(GetParam().label);
+  ASSERT_TRUE(label.activeInHierarchy());
+  draw();
+  const Rgb ink = toRgb(label.getComponent<Text>()->color());
+  const Box box = onScreen(label);
+  auto isInk = [&](int x, int y) { return near(at(x, y), ink, 12); };
+  long inkPixels = 0, rimPixels = 0, rimLuminance = 0;
+  const int x0 = std::max(2, int(box.min.x)), x1 = std::min(kWidth - 3, int(box.max.x));
+  const int y0 = std::max(2, kHeight - 1 - int(box.max.y)), y1 = std::min(kHeight - 3, kHeight - 1 - int(box.min.y));
+  for (int y = y0; y <= y1; ++y)
+    for (int x = x0; x <= x1; ++x) {
+      if (isInk(x, y)) {
+        ++inkPixels;
+        continue;
+      }
+      bool bordersInk = false;
+      for (auto [dx, dy] : {std::pair{-2, 0}, std::pair{2, 0}, std::pair{0, -2}, std::pair{0, 2}})
+        bordersInk = bordersInk || isInk(x + dx, y + dy);
+      if (!bordersInk) continue;
+      ++rimPixels;
+      rimLuminance += luminance(at(x, y));
+    }
+  ASSERT_GT(inkPixels, 40) << "the glyphs are drawn in the label's colour";
+  ASSERT_GT(rimPixels, 40);
+  EXPECT_GT(luminance(ink) - rimLuminance / rimPixels, 110)
+      << "rim luminance " << rimLuminance / rimPixels << " against glyphs " << luminance(ink);
+}
+
+INSTANTIATE_TEST_SUITE_P(Labels, LabelContrastTest,
+                         ::testing::Values(LabelCase{"swipeText", false}, LabelCase{"startLabel", false},
+                                           LabelCase{"speedText", true}),
+                         [](const ::testing::TestParamInfo<LabelCase>& c) { return std::string(c.param.label); });
+
+}  // namespace
+}  // namespace runner
