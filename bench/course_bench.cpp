@@ -7,8 +7,8 @@
 #include "support/allocation_count.hpp"
 #include "support/course_scene.hpp"
 
-#include <atomic>
-#include <charconv>
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -68,6 +68,7 @@ void runCourse(benchmark::State& state, Layout layout) {
   }
   state.counters["allocations_per_frame"] =
       static_cast<double>(allocated) / static_cast<double>(state.iterations());
+  if (allocated != 0) state.SkipWithError("a steady frame of the course allocated");
   state.counters["ns_per_piece"] =
       benchmark::Counter(static_cast<double>(state.iterations()) * pieces,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -75,11 +76,43 @@ void runCourse(benchmark::State& state, Layout layout) {
 
 // One whole frame of the course as a stage lays it out.
 void BM_CourseFrame(benchmark::State& state) { runCourse(state, Layout::Bundle); }
-BENCHMARK(BM_CourseFrame)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CourseFrame)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // The same with every piece at the scene's root.
 void BM_CourseFrameRootPieces(benchmark::State& state) { runCourse(state, Layout::Root); }
 BENCHMARK(BM_CourseFrameRootPieces)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// From the scene's text to the end of the first frame, as `runner sim` starts a course: reading
+// and building the scene, every start call and the first physics step. A new host each time; the
+// scene text is made and the host torn down outside the timing. `slowest_next_frame_us` is the
+// slowest of the ten frames after the first, which shows whether work was only put off.
+void BM_CourseStart(benchmark::State& state) {
+  const int pieces = static_cast<int>(state.range(0));
+  const std::string text = course::courseScene(pieces, Layout::Bundle);
+  HostOptions options;
+  options.assets = assetsFolder();
+  double slowestNext = 0.0;
+  for (auto _ : state) {
+    auto host = std::make_unique<HeadlessHost>(course::types(), options);
+    std::vector<std::string> errors;
+    if (!host->loadSceneText(text, errors)) {
+      state.SkipWithError("the course scene does not load");
+      break;
+    }
+    host->runFrame();
+    state.PauseTiming();
+    for (int i = 0; i < 10; ++i) {
+      const auto t0 = std::chrono::steady_clock::now();
+      host->runFrame();
+      const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - t0;
+      slowestNext = std::max(slowestNext, took.count());
+    }
+    host.reset();
+    state.ResumeTiming();
+  }
+  state.counters["slowest_next_frame_us"] = slowestNext;
+}
+BENCHMARK(BM_CourseStart)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace runner

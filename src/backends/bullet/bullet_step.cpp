@@ -173,14 +173,16 @@ void BulletWorld::step(float dt, std::span<const Ref<SceneObject>> moved, std::v
   retired_.clear();
 }
 
-// The broadphase files new scenery into its tree of still objects one insertion at a time, over
-// the two steps after it was added; after a scene load that tree is deep and lopsided, and every
-// ray pays for it. Once a large batch has settled there, the trees are rebuilt in one go.
+// Scenery filed one at a time (a few objects per step, never a scene's worth at once) goes into
+// the tree of still objects one insertion at a time, over the two steps after it was added, and
+// can leave that tree deep and lopsided, so that every ray pays for it. Once a large batch of it
+// has settled there, the trees are rebuilt in one go.
 void BulletWorld::tidyScenery() {
-  constexpr std::uint32_t kBatch = 64;
-  if (sceneryToTidy_ < kBatch || sceneryToTidy_ * 4 < sceneryCount_ || steps_ < tidyFrom_ + 2) return;
+  constexpr std::uint32_t kBatch = SceneryBroadphase::kSinglyFiled;
+  const std::uint32_t singly = broadphase_.singlyFiled();
+  if (singly < kBatch || singly * 4 < sceneryCount_ || steps_ < tidyFrom_ + 2) return;
   broadphase_.optimize();
-  sceneryToTidy_ = 0;
+  broadphase_.tidied();
 }
 
 // --- Touching pairs ------------------------------------------------------------------------------

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/bullet/bullet_broadphase.hpp"
 #include "engine/physics.hpp"
 
 namespace runner::bullet {
@@ -180,7 +181,7 @@ class BulletWorld final : public PhysicsBackend {
 
   btDefaultCollisionConfiguration configuration_;
   btCollisionDispatcher dispatcher_;
-  btDbvtBroadphase broadphase_;
+  SceneryBroadphase broadphase_;
   btSequentialImpulseConstraintSolver solver_;
   StepWorld world_;
   PairFilter filter_;
@@ -194,8 +195,8 @@ class BulletWorld final : public PhysicsBackend {
   std::vector<std::uint32_t> freeBodies_;
   std::uint32_t nextSequence_ = 1;
 
-  // Scenery added since the broadphase's tree of it was last rebuilt, and the step it began at.
-  std::uint32_t sceneryToTidy_ = 0;
+  // Scenery in the world, and the step at which the broadphase began filing scenery one at a
+  // time since its trees were last rebuilt.
   std::uint32_t sceneryCount_ = 0;
   std::uint64_t steps_ = 0;
   std::uint64_t tidyFrom_ = 0;

@@ -27,7 +27,7 @@ std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; 
 // templates that each use the next twice would otherwise make billions).
 constexpr int kMaxObjectDepth = 32;
 constexpr int kMaxTemplateNesting = 32;
-constexpr std::size_t kMaxObjects = 65536;
+constexpr std::size_t kMaxObjects = 1u << 18;
 
 // Levels of objects below the root of a tree (0 for a single object).
 int heightOf(const ObjectBlueprint& o) {
