@@ -62,7 +62,8 @@ Vec3 SceneObject::transformPoint(Vec3 local) const {
 
 Vec3 SceneObject::position() const {
   if (parent_ == nullptr) return localPosition_;
-  return Vec3(localToWorld()[3]);
+  if (worldStale_) localToWorld();
+  return Vec3(world_[3]);
 }
 
 void SceneObject::setPosition(Vec3 world) {
