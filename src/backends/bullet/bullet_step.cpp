@@ -27,6 +27,51 @@ void BulletWorld::StepWorld::saveKinematicState(btScalar timeStep) {
     if (body.body != nullptr && body.rigid->isKinematicObject()) body.rigid->saveKinematicState(timeStep);
 }
 
+BulletWorld::StepWorld::StepWorld(BulletWorld& owner, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                                  btConstraintSolver* solver, btCollisionConfiguration* configuration)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), owner_(owner) {
+  // The world owns its island manager and frees it as it made it.
+  m_islandManager->~btSimulationIslandManager();
+  btAlignedFree(m_islandManager);
+  m_islandManager = new (btAlignedAlloc(sizeof(BodyIslands), 16)) BodyIslands(owner);
+}
+
+void BulletWorld::BodyIslands::updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) {
+  std::vector<btCollisionObject*>& movers = owner_.movers_;
+  movers.clear();
+  for (const BodyRecord& body : owner_.bodies_) {
+    if (body.body == nullptr) continue;
+    movers.push_back(body.rigid.get());
+    for (std::uint32_t t : body.triggers) movers.push_back(owner_.colliders_[t].own.get());
+  }
+  std::sort(movers.begin(), movers.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+    return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+  });
+  int index = 0;
+  for (btCollisionObject* o : movers) {
+    if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+    o->setCompanionId(-1);
+    o->setHitFraction(1.0f);
+  }
+  initUnionFind(index);
+  findUnions(dispatcher, world);
+}
+
+void BulletWorld::BodyIslands::storeIslandActivationState(btCollisionWorld* /*world*/) {
+  int index = 0;
+  for (btCollisionObject* o : owner_.movers_) {
+    if (!o->isStaticOrKinematicObject()) {
+      o->setIslandTag(getUnionFind().find(index));
+      getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+      o->setCompanionId(-1);
+      ++index;
+    } else {
+      o->setIslandTag(-1);
+      o->setCompanionId(-2);
+    }
+  }
+}
+
 // --- Poses written by code -----------------------------------------------------------------------
 
 btTransform BulletWorld::objectPose(const BodyRecord& body) {

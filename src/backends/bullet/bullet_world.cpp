@@ -52,6 +52,7 @@ BulletWorld::BulletWorld()
   previous_.reserve(256);
   current_.reserve(256);
   scratch_.reserve(64);
+  movers_.reserve(256);
 }
 
 BulletWorld::~BulletWorld() {

@@ -14,6 +14,7 @@
 /// Friction and bounciness combine as Bullet does (the product of the two sides): a body's
 /// `friction` times the static collider's `friction`; statics bounce fully, so a body's
 /// `bounciness` is what a contact with the scenery gets.
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -165,12 +166,25 @@ class BulletWorld final : public PhysicsBackend {
   class StepWorld final : public btDiscreteDynamicsWorld {
    public:
     StepWorld(BulletWorld& owner, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
-              btConstraintSolver* solver, btCollisionConfiguration* configuration)
-        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), owner_(owner) {}
+              btConstraintSolver* solver, btCollisionConfiguration* configuration);
     void updateAabbs() override;
 
    protected:
     void saveKinematicState(btScalar timeStep) override;
+
+   private:
+    BulletWorld& owner_;
+  };
+
+  /// Bullet's island manager, with its two passes over every collision object (numbering the
+  /// objects that islands are made of, then writing their islands back) narrowed to the bodies
+  /// and their triggers, taken in the world's order as Bullet takes them. Scenery never joins an
+  /// island: Bullet's passes only ever give it the island "none", which it keeps from the start.
+  class BodyIslands final : public btSimulationIslandManager {
+   public:
+    explicit BodyIslands(BulletWorld& owner) : owner_(owner) {}
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override;
+    void storeIslandActivationState(btCollisionWorld* world) override;
 
    private:
     BulletWorld& owner_;
@@ -204,6 +218,7 @@ class BulletWorld final : public PhysicsBackend {
   std::vector<Touch> previous_;
   std::vector<Touch> current_;
   std::vector<std::uint32_t> scratch_;
+  std::vector<btCollisionObject*> movers_;  // the bodies and their triggers in world order, per step
 };
 
 }  // namespace runner::bullet
