@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/math.hpp"
+#include "engine/pooled.hpp"
 
 namespace runner {
 
@@ -32,8 +33,9 @@ class PropertyId {
 };
 
 /// A material: a shader name, a main colour and float properties by name (such as "_Cutoff").
-/// Assets are shared; a renderer makes its own copy on first request (Renderer::material()).
-class Material {
+/// Assets are shared; a renderer makes its own copy on first request (Renderer::material()), from
+/// the engine's pools, beside the other pieces' copies.
+class Material : public Pooled {
  public:
   std::string path;
   std::string shader = "standard";
