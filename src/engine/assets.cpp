@@ -34,7 +34,7 @@ std::string_view PropertyId::name() const {
 // --- Material ---------------------------------------------------------------------------------
 
 Material::Material(const Material& other)
-    : path(other.path), shader(other.shader), color(other.color), spilled_(other.spilled_), count_(other.count_) {
+    : Pooled(), count_(other.count_), spilled_(other.spilled_), path(other.path), shader(other.shader), color(other.color) {
   std::copy(std::begin(other.inline_), std::end(other.inline_), inline_);
   floats_ = count_ <= kInlineFloats ? inline_ : spilled_.data();
 }

@@ -37,14 +37,25 @@ class PropertyId {
 /// the engine's pools, beside the other pieces' copies.
 class Material : public Pooled {
  public:
-  std::string path;
-  std::string shader = "standard";
-  Color color{1, 1, 1, 1};
-
   struct FloatProperty {
     PropertyId id;
     float value = 0;
   };
+
+ private:
+  // The properties in the material itself while there are few (a material usually has one or
+  // two), so that a piece's material is one block of memory; past that, on the heap. First in
+  // the class: a frame's property write touches one cache line.
+  static constexpr std::uint32_t kInlineFloats = 4;
+  FloatProperty* floats_ = inline_;
+  std::uint32_t count_ = 0;
+  FloatProperty inline_[kInlineFloats];
+  std::vector<FloatProperty> spilled_;
+
+ public:
+  std::string path;
+  std::string shader = "standard";
+  Color color{1, 1, 1, 1};
 
   Material() = default;
   Material(const Material& other);
@@ -67,15 +78,6 @@ class Material : public Pooled {
     float& at = floats_[slot].value;
     if (std::bit_cast<std::uint32_t>(at) != std::bit_cast<std::uint32_t>(value)) at = value;
   }
-
- private:
-  // The properties in the material itself while there are few (a material usually has one or
-  // two), so that a piece's material is one block of memory; past that, on the heap.
-  static constexpr std::uint32_t kInlineFloats = 4;
-  FloatProperty inline_[kInlineFloats];
-  std::vector<FloatProperty> spilled_;
-  FloatProperty* floats_ = inline_;
-  std::uint32_t count_ = 0;
 };
 
 /// A sound clip from a WAV file (PCM, 8 or 16 bit, any rate, mono or stereo).

@@ -45,6 +45,7 @@ Mat4 SceneObject::localToWorld() const {
       world_ = parent_->localToWorld() * localMatrix();
       worldRotation_ = parent_->worldRotation_ * localRotation_;
     }
+    worldPosition_ = Vec3(world_[3]);
     worldStale_ = false;
   }
   return world_;
@@ -63,7 +64,7 @@ Vec3 SceneObject::transformPoint(Vec3 local) const {
 Vec3 SceneObject::position() const {
   if (parent_ == nullptr) return localPosition_;
   if (worldStale_) localToWorld();
-  return Vec3(world_[3]);
+  return worldPosition_;
 }
 
 void SceneObject::setPosition(Vec3 world) {
