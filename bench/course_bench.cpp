@@ -82,10 +82,12 @@ BENCHMARK(BM_CourseFrame)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(be
 void BM_CourseFrameRootPieces(benchmark::State& state) { runCourse(state, Layout::Root); }
 BENCHMARK(BM_CourseFrameRootPieces)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
-// From the scene's text to the end of the first frame, as `runner sim` starts a course: reading
-// and building the scene, every start call and the first physics step. A new host each time; the
-// scene text is made and the host torn down outside the timing. `slowest_next_frame_us` is the
-// slowest of the ten frames after the first, which shows whether work was only put off.
+// From the scene's text to the end of the first frame that steps the physics, as `runner sim`
+// starts a course: reading and building the scene, every start call, and the first physics step
+// (in frame 2: at 60 frames and 50 steps a second, frame 1 steps nothing), which files the
+// scenery into the broadphase. A new host each time; the scene text is made and the host torn
+// down outside the timing. `slowest_next_frame_us` is the slowest of the ten frames after those
+// two, which shows whether work was only put off.
 void BM_CourseStart(benchmark::State& state) {
   const int pieces = static_cast<int>(state.range(0));
   const std::string text = course::courseScene(pieces, Layout::Bundle);
@@ -99,6 +101,7 @@ void BM_CourseStart(benchmark::State& state) {
       state.SkipWithError("the course scene does not load");
       break;
     }
+    host->runFrame();
     host->runFrame();
     state.PauseTiming();
     for (int i = 0; i < 10; ++i) {

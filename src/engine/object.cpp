@@ -61,12 +61,6 @@ Vec3 SceneObject::transformPoint(Vec3 local) const {
   return Vec3(localToWorld() * Vec4(local, 1.0f));
 }
 
-Vec3 SceneObject::position() const {
-  if (parent_ == nullptr) return localPosition_;
-  if (worldStale_) localToWorld();
-  return worldPosition_;
-}
-
 void SceneObject::setPosition(Vec3 world) {
   if (parent_ == nullptr) {
     localPosition_ = world;

@@ -45,7 +45,12 @@ class SceneObject final : public Trackable {
   bool destroyPending() const { return destroyPending_; }
 
   // Transform ---------------------------------------------------------------------------------
-  Vec3 position() const;
+  /// The world position; inline, since every piece of a course reads its own each frame.
+  Vec3 position() const {
+    if (parent_ == nullptr) return localPosition_;
+    if (worldStale_) localToWorld();
+    return worldPosition_;
+  }
   void setPosition(Vec3 world);
   Vec3 localPosition() const { return localPosition_; }
   void setLocalPosition(Vec3 local);
