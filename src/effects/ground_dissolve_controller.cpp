@@ -41,7 +41,9 @@ void GroundDissolveController::onUpdate() {
   const float ahead = object().position().z - player->position().z;
   const float cutoff = cutoffAt(ahead, disappearDistance, fadeRange);
   if (material == nullptr) throw MissingReferenceError("material");
-  material->setFloat(cutoffProperty(), cutoff);
+  // The first write adds the property when the material has none, as setFloat would.
+  if (cutoffSlot < 0) cutoffSlot = static_cast<std::int32_t>(material->floatSlot(cutoffProperty()));
+  material->setFloatAt(static_cast<std::uint32_t>(cutoffSlot), cutoff);
 }
 
 }  // namespace runner

@@ -1,5 +1,7 @@
 #pragma once
 /// GroundDissolveController: fades a ground piece out by its distance ahead of the player.
+#include <cstdint>
+
 #include "engine/component.hpp"
 #include "engine/ref.hpp"
 #include "engine/reflect.hpp"
@@ -32,6 +34,8 @@ class GroundDissolveController : public Behaviour {
  private:
   /// The renderer's own copy of its material, null until the start step found the renderer.
   Material* material = nullptr;
+  /// Where "_Cutoff" lives in that material, found at the first write; -1 before.
+  std::int32_t cutoffSlot = -1;
 };
 
 }  // namespace runner

@@ -1,5 +1,6 @@
 #include "engine/assets.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -33,25 +34,47 @@ std::string_view PropertyId::name() const {
 
 // --- Material ---------------------------------------------------------------------------------
 
+Material::Material(const Material& other)
+    : Pooled(), count_(other.count_), spilled_(other.spilled_), path(other.path), shader(other.shader), color(other.color) {
+  std::copy(std::begin(other.inline_), std::end(other.inline_), inline_);
+  floats_ = count_ <= kInlineFloats ? inline_ : spilled_.data();
+}
+
+Material& Material::operator=(const Material& other) {
+  if (this == &other) return *this;
+  path = other.path;
+  shader = other.shader;
+  color = other.color;
+  spilled_ = other.spilled_;
+  std::copy(std::begin(other.inline_), std::end(other.inline_), inline_);
+  count_ = other.count_;
+  floats_ = count_ <= kInlineFloats ? inline_ : spilled_.data();
+  return *this;
+}
+
 bool Material::hasFloat(PropertyId id) const {
-  for (const auto& p : floats_)
+  for (const FloatProperty& p : floats())
     if (p.id == id) return true;
   return false;
 }
 
 float Material::getFloat(PropertyId id) const {
-  for (const auto& p : floats_)
+  for (const FloatProperty& p : floats())
     if (p.id == id) return p.value;
   return 0.0f;
 }
 
-void Material::setFloat(PropertyId id, float value) {
-  for (auto& p : floats_)
-    if (p.id == id) {
-      p.value = value;
-      return;
-    }
-  floats_.push_back({id, value});
+std::uint32_t Material::floatSlot(PropertyId id) {
+  for (std::uint32_t i = 0; i < count_; ++i)
+    if (floats_[i].id == id) return i;
+  if (count_ < kInlineFloats) {
+    inline_[count_] = {id, 0.0f};
+  } else {
+    if (count_ == kInlineFloats) spilled_.assign(inline_, inline_ + kInlineFloats);
+    spilled_.push_back({id, 0.0f});
+    floats_ = spilled_.data();
+  }
+  return count_++;
 }
 
 // --- Files --------------------------------------------------------------------------------------

@@ -7,10 +7,13 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <bit>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
 #include "engine/math.hpp"
+#include "engine/pooled.hpp"
 
 namespace runner {
 
@@ -30,27 +33,51 @@ class PropertyId {
 };
 
 /// A material: a shader name, a main colour and float properties by name (such as "_Cutoff").
-/// Assets are shared; a renderer makes its own copy on first request (Renderer::material()).
-class Material {
+/// Assets are shared; a renderer makes its own copy on first request (Renderer::material()), from
+/// the engine's pools, beside the other pieces' copies.
+class Material : public Pooled {
  public:
-  std::string path;
-  std::string shader = "standard";
-  Color color{1, 1, 1, 1};
-
   struct FloatProperty {
     PropertyId id;
     float value = 0;
   };
 
+ private:
+  // The properties in the material itself while there are few (a material usually has one or
+  // two), so that a piece's material is one block of memory; past that, on the heap. First in
+  // the class: a frame's property write touches one cache line.
+  static constexpr std::uint32_t kInlineFloats = 4;
+  FloatProperty* floats_ = inline_;
+  std::uint32_t count_ = 0;
+  FloatProperty inline_[kInlineFloats];
+  std::vector<FloatProperty> spilled_;
+
+ public:
+  std::string path;
+  std::string shader = "standard";
+  Color color{1, 1, 1, 1};
+
+  Material() = default;
+  Material(const Material& other);
+  Material& operator=(const Material& other);
+
   bool hasFloat(PropertyId id) const;
   /// The property's value, or 0 when the material has none.
   float getFloat(PropertyId id) const;
   /// Sets (or adds) a float property.
-  void setFloat(PropertyId id, float value);
-  std::span<const FloatProperty> floats() const { return floats_; }
+  void setFloat(PropertyId id, float value) { setFloatAt(floatSlot(id), value); }
+  std::span<const FloatProperty> floats() const { return {floats_, count_}; }
 
- private:
-  std::vector<FloatProperty> floats_;
+  /// Where the property lives in this material, added (as 0) when the material has none: frame
+  /// code resolves it once and writes through setFloatAt. A slot stays valid for the material's
+  /// life (properties are never removed).
+  std::uint32_t floatSlot(PropertyId id);
+  /// Writes the property in a slot from floatSlot; a value the slot already holds, bit for bit,
+  /// is not written again.
+  void setFloatAt(std::uint32_t slot, float value) {
+    float& at = floats_[slot].value;
+    if (std::bit_cast<std::uint32_t>(at) != std::bit_cast<std::uint32_t>(value)) at = value;
+  }
 };
 
 /// A sound clip from a WAV file (PCM, 8 or 16 bit, any rate, mono or stereo).

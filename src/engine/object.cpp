@@ -45,6 +45,7 @@ Mat4 SceneObject::localToWorld() const {
       world_ = parent_->localToWorld() * localMatrix();
       worldRotation_ = parent_->worldRotation_ * localRotation_;
     }
+    worldPosition_ = Vec3(world_[3]);
     worldStale_ = false;
   }
   return world_;
@@ -58,11 +59,6 @@ void SceneObject::invalidateWorld() {
 
 Vec3 SceneObject::transformPoint(Vec3 local) const {
   return Vec3(localToWorld() * Vec4(local, 1.0f));
-}
-
-Vec3 SceneObject::position() const {
-  if (parent_ == nullptr) return localPosition_;
-  return Vec3(localToWorld()[3]);
 }
 
 void SceneObject::setPosition(Vec3 world) {

@@ -45,7 +45,12 @@ class SceneObject final : public Trackable {
   bool destroyPending() const { return destroyPending_; }
 
   // Transform ---------------------------------------------------------------------------------
-  Vec3 position() const;
+  /// The world position; inline, since every piece of a course reads its own each frame.
+  Vec3 position() const {
+    if (parent_ == nullptr) return localPosition_;
+    if (worldStale_) localToWorld();
+    return worldPosition_;
+  }
   void setPosition(Vec3 world);
   Vec3 localPosition() const { return localPosition_; }
   void setLocalPosition(Vec3 local);
@@ -105,6 +110,12 @@ class SceneObject final : public Trackable {
   void refreshActiveInHierarchy(bool parentActive);
   bool isAncestorOf(const SceneObject* other) const;
 
+  // What a child's world position reads, side by side at the front so that it is one cache line:
+  // the parent, whether the cached placement is stale, and the cached world position.
+  SceneObject* parent_ = nullptr;
+  mutable bool worldStale_ = true;
+  mutable Vec3 worldPosition_{0.0f};
+
   Engine& engine_;
   std::string id_;
   std::string name_;
@@ -120,13 +131,11 @@ class SceneObject final : public Trackable {
   Vec3 localPosition_{0.0f};
   Quat localRotation_ = identityRotation();
   Vec3 localScale_{1.0f};
-  SceneObject* parent_ = nullptr;
   std::vector<SceneObject*> children_;
   // The world placement, computed on first use after a change. Invariant: an object whose
   // cache is stale has stale descendants too, so invalidation stops at a stale object.
   mutable Mat4 world_{1.0f};
   mutable Quat worldRotation_ = identityRotation();
-  mutable bool worldStale_ = true;
   std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -29,11 +29,11 @@ void Renderer::describe(Describe<Renderer>& d) {
 void Renderer::onCreate() { system_ = engine().system<RenderingSystem>(); }
 
 void Renderer::onEnable() {
-  if (system_ != nullptr) system_->renderers_.push_back(this);
+  if (system_ != nullptr) system_->addRenderer(*this);
 }
 
 void Renderer::onDisable() {
-  if (system_ != nullptr) unregister(system_->renderers_, this);
+  if (system_ != nullptr) system_->removeRenderer(*this);
 }
 
 Mat4 Renderer::modelMatrix() const {
@@ -123,6 +123,30 @@ Mat4 Camera::viewMatrix() const {
 
 Mat4 Camera::projectionMatrix(float aspect) const {
   return glm::perspective(glm::radians(fieldOfView_), aspect, nearClip_, farClip_);
+}
+
+// --- RenderingSystem ------------------------------------------------------------------------------
+
+void RenderingSystem::addRenderer(Renderer& r) {
+  r.listIndex_ = renderers_.size();
+  renderers_.push_back(&r);
+}
+
+void RenderingSystem::removeRenderer(Renderer& r) {
+  renderers_[r.listIndex_] = nullptr;
+  ++renderersHidden_;
+  if (renderersHidden_ * 2 >= renderers_.size()) closeRendererGaps();
+}
+
+void RenderingSystem::closeRendererGaps() const {
+  std::size_t kept = 0;
+  for (Renderer* r : renderers_) {
+    if (r == nullptr) continue;
+    r->listIndex_ = kept;
+    renderers_[kept++] = r;
+  }
+  renderers_.resize(kept);
+  renderersHidden_ = 0;
 }
 
 }  // namespace runner

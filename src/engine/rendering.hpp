@@ -56,6 +56,8 @@ class Renderer : public Component {
   Handle<Material> shared_;
   std::unique_ptr<Material> own_;
   RenderingSystem* system_ = nullptr;
+  std::size_t listIndex_ = 0;  // where this renderer is in the system's list while shown
+  friend class RenderingSystem;
 };
 
 /// A perspective camera looking along its object's forward (+z) axis, with +y up.
@@ -110,13 +112,22 @@ class RenderingSystem final : public EngineSystem {
     cameras_.reserve(8);
   }
   /// Shown renderers and cameras, in the order they were shown.
-  std::span<Renderer* const> renderers() const { return renderers_; }
+  std::span<Renderer* const> renderers() const {
+    if (renderersHidden_ != 0) closeRendererGaps();
+    return renderers_;
+  }
   std::span<Camera* const> cameras() const { return cameras_; }
 
  private:
   friend class Renderer;
   friend class Camera;
-  std::vector<Renderer*> renderers_;
+  void addRenderer(Renderer& r);
+  /// Leaves a gap where the renderer was, closed on the next read of the list (or once gaps are
+  /// half the list): a scene of many pieces going away does not shift the list once per piece.
+  void removeRenderer(Renderer& r);
+  void closeRendererGaps() const;
+  mutable std::vector<Renderer*> renderers_;
+  mutable std::size_t renderersHidden_ = 0;
   std::vector<Camera*> cameras_;
 };
 

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/pooled.hpp"
+
 namespace runner {
 
 class Trackable;
@@ -30,8 +32,9 @@ class SlotTable {
   std::vector<Slot*> free_;
 };
 
-/// Base of everything a reference can point at: scene objects and components.
-class Trackable {
+/// Base of everything a reference can point at: scene objects and components. Their memory comes
+/// from the engine's pools (see Pooled).
+class Trackable : public Pooled {
  public:
   Trackable() = default;
   Trackable(const Trackable&) = delete;

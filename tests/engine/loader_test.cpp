@@ -230,7 +230,7 @@ const BigBadScene kBigBadScenes[] = {
        }
        return json + R"({"id": "t30"}], "objects": [{"id": "a", "template": "t0"}]})";
      },
-     "more than 65536 objects in the file, templates expanded"},
+     "more than 262144 objects in the file, templates expanded"},
     {"OverTheSizeLimit",
      [] { return R"({"objects": [], "padding": ")" + std::string(8u << 20, 'x') + R"("})"; },
      "big.json:1:1: input is larger than 8388608 bytes"},

@@ -2,9 +2,11 @@
 // its projection of known points; and colour gradients.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -61,6 +63,34 @@ TEST(Rendering, OwnMaterialIsACopySeparateFromTheSharedOne) {
   EXPECT_EQ(watch(fx.engine(), "b.Renderer.material._Cutoff"), "0");
   EXPECT_EQ(watch(fx.engine(), "b.Renderer.material.color"), "[0.5,0.5,0.5,1]");
   EXPECT_EQ(watch(fx.engine(), "b.Renderer.material._Missing"), "null");
+}
+
+// A material's properties by name and by slot, past the few it keeps inside itself: slots stay
+// where they were, values survive copies both ways, and a write of the value already there, or
+// of -0 over 0, is what a reader sees.
+TEST(Rendering, MaterialPropertiesKeepTheirSlotsAsTheyGrowAndCopy) {
+  Material m;
+  std::vector<std::uint32_t> slots;
+  for (int i = 0; i < 7; ++i) {
+    const PropertyId id = PropertyId::of("_P" + std::to_string(i));
+    slots.push_back(m.floatSlot(id));
+    m.setFloatAt(slots.back(), static_cast<float>(i) + 0.5f);
+    EXPECT_EQ(m.floatSlot(id), slots.back()) << "found again, not added twice";
+  }
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(slots[static_cast<std::size_t>(i)], static_cast<std::uint32_t>(i));
+  m.setFloat(PropertyId::of("_P2"), 2.5f);  // unchanged
+  m.setFloatAt(slots[0], -0.0f);
+  Material copy(m);
+  Material assigned;
+  assigned = copy;
+  for (const Material* x : {&m, &copy, &assigned}) {
+    ASSERT_EQ(x->floats().size(), 7u);
+    EXPECT_TRUE(std::signbit(x->getFloat(PropertyId::of("_P0"))));
+    for (int i = 1; i < 7; ++i) EXPECT_EQ(x->getFloat(PropertyId::of("_P" + std::to_string(i))), static_cast<float>(i) + 0.5f);
+  }
+  copy.setFloatAt(slots[6], 9.0f);
+  EXPECT_EQ(m.getFloat(PropertyId::of("_P6")), 6.5f) << "a copy is separate";
+  EXPECT_EQ(copy.getFloat(PropertyId::of("_P6")), 9.0f);
 }
 
 TEST(Rendering, SkyComesFromTheSceneAndCanBeSwapped) {

@@ -623,3 +623,33 @@ TEST(PhysicsDeterminism, TwoRunsGiveIdenticalEventsAndPoses) {
 
 }  // namespace
 }  // namespace runner::test
+
+namespace runner::test {
+namespace {
+
+// A scene's worth of scenery at once (more than the broadphase files one at a time): a ball
+// made before the tiles and one made after them both land on the tile below them, and a ray
+// cast before the first step already sees the tiles.
+TEST_F(PhysicsTest, ScenerySceneAtOnceMeetsBodiesMadeBeforeAndAfterIt) {
+  const auto ball = [](const char* id, float z) {
+    return std::string(R"({ "id": ")") + id + R"(", "position": [0, 1, )" + std::to_string(z) +
+           R"(], "components": [ { "type": "Rigidbody" }, { "type": "SphereCollider", "radius": 0.4 },
+             { "type": "PhysicsProbe" } ] })";
+  };
+  std::string objects = ball("early", 20.0f);
+  for (int i = 0; i < 300; ++i)
+    objects += R"(, { "id": "t)" + std::to_string(i) + R"(", "tag": "Ground", "position": [0, -0.5, )" +
+               std::to_string(2 * i) + R"(], "components": [ { "type": "BoxCollider", "size": [2, 1, 2] } ] })";
+  objects += "," + ball("late", 500.0f);
+  fx.load(scene(objects));
+  RaycastHit hit;
+  ASSERT_TRUE(raycast(fx.engine(), Vec3(0, 5, 560), Vec3(0, -1, 0), 10, LayerMask{kAll}, hit));
+  EXPECT_EQ(hit.object->id(), "t280");
+  run(40);
+  EXPECT_EQ(heard("early"), (std::vector<std::string>{at(18, "begin t10 Ground")}));
+  EXPECT_EQ(heard("late"), (std::vector<std::string>{at(18, "begin t250 Ground")}));
+  EXPECT_NEAR(fx.object("late").position().y, 0.4f, 0.02f);
+}
+
+}  // namespace
+}  // namespace runner::test

@@ -27,6 +27,51 @@ void BulletWorld::StepWorld::saveKinematicState(btScalar timeStep) {
     if (body.body != nullptr && body.rigid->isKinematicObject()) body.rigid->saveKinematicState(timeStep);
 }
 
+BulletWorld::StepWorld::StepWorld(BulletWorld& owner, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
+                                  btConstraintSolver* solver, btCollisionConfiguration* configuration)
+    : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), owner_(owner) {
+  // The world owns its island manager and frees it as it made it.
+  m_islandManager->~btSimulationIslandManager();
+  btAlignedFree(m_islandManager);
+  m_islandManager = new (btAlignedAlloc(sizeof(BodyIslands), 16)) BodyIslands(owner);
+}
+
+void BulletWorld::BodyIslands::updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) {
+  std::vector<btCollisionObject*>& movers = owner_.movers_;
+  movers.clear();
+  for (const BodyRecord& body : owner_.bodies_) {
+    if (body.body == nullptr) continue;
+    movers.push_back(body.rigid.get());
+    for (std::uint32_t t : body.triggers) movers.push_back(owner_.colliders_[t].own.get());
+  }
+  std::sort(movers.begin(), movers.end(), [](const btCollisionObject* a, const btCollisionObject* b) {
+    return a->getWorldArrayIndex() < b->getWorldArrayIndex();
+  });
+  int index = 0;
+  for (btCollisionObject* o : movers) {
+    if (!o->isStaticOrKinematicObject()) o->setIslandTag(index++);
+    o->setCompanionId(-1);
+    o->setHitFraction(1.0f);
+  }
+  initUnionFind(index);
+  findUnions(dispatcher, world);
+}
+
+void BulletWorld::BodyIslands::storeIslandActivationState(btCollisionWorld* /*world*/) {
+  int index = 0;
+  for (btCollisionObject* o : owner_.movers_) {
+    if (!o->isStaticOrKinematicObject()) {
+      o->setIslandTag(getUnionFind().find(index));
+      getUnionFind().getElement(index).m_sz = o->getWorldArrayIndex();
+      o->setCompanionId(-1);
+      ++index;
+    } else {
+      o->setIslandTag(-1);
+      o->setCompanionId(-2);
+    }
+  }
+}
+
 // --- Poses written by code -----------------------------------------------------------------------
 
 btTransform BulletWorld::objectPose(const BodyRecord& body) {
@@ -183,14 +228,16 @@ void BulletWorld::step(float dt, std::span<const Ref<SceneObject>> moved, std::v
   retired_.clear();
 }
 
-// The broadphase files new scenery into its tree of still objects one insertion at a time, over
-// the two steps after it was added; after a scene load that tree is deep and lopsided, and every
-// ray pays for it. Once a large batch has settled there, the trees are rebuilt in one go.
+// Scenery filed one at a time (a few objects per step, never a scene's worth at once) goes into
+// the tree of still objects one insertion at a time, over the two steps after it was added, and
+// can leave that tree deep and lopsided, so that every ray pays for it. Once a large batch of it
+// has settled there, the trees are rebuilt in one go.
 void BulletWorld::tidyScenery() {
-  constexpr std::uint32_t kBatch = 64;
-  if (sceneryToTidy_ < kBatch || sceneryToTidy_ * 4 < sceneryCount_ || steps_ < tidyFrom_ + 2) return;
+  constexpr std::uint32_t kBatch = SceneryBroadphase::kSinglyFiled;
+  const std::uint32_t singly = broadphase_.singlyFiled();
+  if (singly < kBatch || singly * 4 < sceneryCount_ || steps_ < tidyFrom_ + 2) return;
   broadphase_.optimize();
-  sceneryToTidy_ = 0;
+  broadphase_.tidied();
 }
 
 // --- Touching pairs ------------------------------------------------------------------------------

@@ -53,6 +53,7 @@ BulletWorld::BulletWorld()
   current_.reserve(256);
   scratch_.reserve(64);
   codeMoved_.reserve(64);
+  movers_.reserve(256);
 }
 
 BulletWorld::~BulletWorld() {
@@ -200,8 +201,9 @@ void BulletWorld::attach(std::uint32_t index) {
     o.setUserIndex3(-1);
     // Asleep, so that the step leaves its bounds alone until code moves it.
     o.setActivationState(ISLAND_SLEEPING);
+    const std::uint32_t singly = broadphase_.singlyFiled();
     world_.addCollisionObject(&o, kAllGroups, kAllGroups);
-    if (sceneryToTidy_++ == 0) tidyFrom_ = steps_;
+    if (singly == 0 && broadphase_.singlyFiled() == 1) tidyFrom_ = steps_;
     ++sceneryCount_;
     return;
   }

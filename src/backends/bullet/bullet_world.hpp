@@ -14,6 +14,7 @@
 /// Friction and bounciness combine as Bullet does (the product of the two sides): a body's
 /// `friction` times the static collider's `friction`; statics bounce fully, so a body's
 /// `bounciness` is what a contact with the scenery gets.
+#include <BulletCollision/CollisionDispatch/btSimulationIslandManager.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/bullet/bullet_broadphase.hpp"
 #include "engine/physics.hpp"
 
 namespace runner::bullet {
@@ -167,12 +169,25 @@ class BulletWorld final : public PhysicsBackend {
   class StepWorld final : public btDiscreteDynamicsWorld {
    public:
     StepWorld(BulletWorld& owner, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
-              btConstraintSolver* solver, btCollisionConfiguration* configuration)
-        : btDiscreteDynamicsWorld(dispatcher, broadphase, solver, configuration), owner_(owner) {}
+              btConstraintSolver* solver, btCollisionConfiguration* configuration);
     void updateAabbs() override;
 
    protected:
     void saveKinematicState(btScalar timeStep) override;
+
+   private:
+    BulletWorld& owner_;
+  };
+
+  /// Bullet's island manager, with its two passes over every collision object (numbering the
+  /// objects that islands are made of, then writing their islands back) narrowed to the bodies
+  /// and their triggers, taken in the world's order as Bullet takes them. Scenery never joins an
+  /// island: Bullet's passes only ever give it the island "none", which it keeps from the start.
+  class BodyIslands final : public btSimulationIslandManager {
+   public:
+    explicit BodyIslands(BulletWorld& owner) : owner_(owner) {}
+    void updateActivationState(btCollisionWorld* world, btDispatcher* dispatcher) override;
+    void storeIslandActivationState(btCollisionWorld* world) override;
 
    private:
     BulletWorld& owner_;
@@ -183,7 +198,7 @@ class BulletWorld final : public PhysicsBackend {
 
   btDefaultCollisionConfiguration configuration_;
   btCollisionDispatcher dispatcher_;
-  btDbvtBroadphase broadphase_;
+  SceneryBroadphase broadphase_;
   btSequentialImpulseConstraintSolver solver_;
   StepWorld world_;
   PairFilter filter_;
@@ -197,8 +212,8 @@ class BulletWorld final : public PhysicsBackend {
   std::vector<std::uint32_t> freeBodies_;
   std::uint32_t nextSequence_ = 1;
 
-  // Scenery added since the broadphase's tree of it was last rebuilt, and the step it began at.
-  std::uint32_t sceneryToTidy_ = 0;
+  // Scenery in the world, and the step at which the broadphase began filing scenery one at a
+  // time since its trees were last rebuilt.
   std::uint32_t sceneryCount_ = 0;
   std::uint64_t steps_ = 0;
   std::uint64_t tidyFrom_ = 0;
@@ -209,6 +224,7 @@ class BulletWorld final : public PhysicsBackend {
   // Bodies whose poses code wrote before this step; a stand-in object for a compound body's part.
   std::vector<std::uint32_t> codeMoved_;
   btCollisionObject probe_;
+  std::vector<btCollisionObject*> movers_;  // the bodies and their triggers in world order, per step
 };
 
 }  // namespace runner::bullet

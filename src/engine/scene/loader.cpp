@@ -30,7 +30,7 @@ std::string inQuotes(std::string_view s) { return "\"" + std::string(s) + "\""; 
 // templates that each use the next twice would otherwise make billions).
 constexpr int kMaxObjectDepth = 32;
 constexpr int kMaxTemplateNesting = 32;
-constexpr std::size_t kMaxObjects = 65536;
+constexpr std::size_t kMaxObjects = 1u << 18;
 // Pairs of colliders that overlap where the scene starts, a moving body among each pair. The
 // physics step's cost grows with such pairs (3,000 boxes piled in one place make 4.5 million and
 // take seconds a step), so a scene with more is refused; a course of touching pieces with a few
