@@ -287,6 +287,8 @@ int runPlay(const Common& common, const char* argv0, const std::string& scene, c
   options.scene = scene;
   options.recordFile = recordFile;
   options.live = live;
+  cli::WarningEcho warnings;
+  options.log = &warnings;
   std::string error;
   if (playInWindow(types, options, error)) return 0;
   const bool noWindow = error.starts_with("cannot start the video system") ||

@@ -71,10 +71,15 @@ WindowSession::WindowSession(const TypeRegistry& types, Platform& platform, cons
   host_.engine().addObserver(sound_.get());
   loop_.setRecording(!options.recordFile.empty());
   if (options.live) live_ = std::make_unique<LiveScene>(host_);
+  if (options.log != nullptr) {
+    for (const LogLine& line : host_.logLines().lines) options.log->write(line);
+    host_.engine().log().addSink(options.log);
+  }
 }
 
 WindowSession::~WindowSession() {
   inspector_.reset();  // while the platform's context is still current
+  if (options_.log != nullptr) host_.engine().log().removeSink(options_.log);
   host_.engine().removeObserver(sound_.get());
 }
 
@@ -143,13 +148,11 @@ void WindowSession::wait() {
 bool playInWindow(const TypeRegistry& types, const PlayOptions& options, std::string& error) {
   std::unique_ptr<Platform> platform = makeSdlPlatform({}, error);
   if (!platform) return false;
+  // Warnings and errors (a frame-pacing drop, a behaviour's failure) reach the console through
+  // the options' log sink (the play command's warning echo).
   WindowSession session(types, *platform, options);
-  // Warnings and errors (a frame-pacing drop, a behaviour's failure) also go to the console.
-  ConsoleLogSink console(false);
-  session.host().engine().log().addSink(&console);
   if (!session.start(error)) return false;
   while (session.step()) session.wait();
-  session.host().engine().log().removeSink(&console);
   if (!options.recordFile.empty()) {
     if (auto problem = writeOutputFile(options.recordFile,
                                        recordingHeader(session, options) + session.recorded().text())) {

@@ -18,6 +18,9 @@ struct PlayOptions {
   std::string recordFile;
   /// Reload the running scene when its files change on disk (`runner play --live`).
   bool live = false;
+  /// Also takes the game's log lines, those the host wrote before the session began included
+  /// (the program shows warnings with it); null for none. Must outlive the session.
+  LogSink* log = nullptr;
 };
 
 class Platform;
