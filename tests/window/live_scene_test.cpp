@@ -100,7 +100,9 @@ TEST_F(LiveSceneTest, ABrokenFileKeepsTheRunningSceneAndShowsItsProblem) {
   const std::string text = withRunSpeed("\"fast\"");
   write(sceneFile(), text);
   const std::int64_t frame = engine().time().frameCount;
+  ::testing::internal::CaptureStderr();
   playUntil(platform_->now() + 0.5);
+  const std::string console = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(engine().sceneSerial(), scene) << "the running scene is kept";
   EXPECT_GT(engine().time().frameCount, frame + 20) << "and keeps running";
   EXPECT_TRUE(engine().findObject("player")->getComponent<PlayerScript>()->start);
@@ -112,7 +114,8 @@ TEST_F(LiveSceneTest, ABrokenFileKeepsTheRunningSceneAndShowsItsProblem) {
   const std::vector<std::string>& errors = session_->live()->errors();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_EQ(errors[0].rfind(expected, 0), 0u) << errors[0];
-  EXPECT_EQ(session_->host().logLines().count(expected), 1) << "on the console too";
+  EXPECT_EQ(session_->host().logLines().count(expected), 1) << "in the log";
+  EXPECT_NE(console.find("runner: live reload: " + expected), std::string::npos) << "on the console:\n" << console;
 
 #if RUNNER_HAS_INSPECTOR
   // On screen: a dark red panel across the top of the picture, under its title bar, where the

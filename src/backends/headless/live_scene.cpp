@@ -8,15 +8,15 @@ namespace runner {
 
 LiveScene::LiveScene(HeadlessHost& host, double period) : host_(host), watcher_(period) {}
 
-bool LiveScene::poll(double now) {
+LiveScene::Outcome LiveScene::poll(double now) {
   Engine& engine = host_.engine();
   const SceneBlueprint* scene = engine.activeScene();
-  if (scene == nullptr) return false;
+  if (scene == nullptr) return Outcome::Unchanged;
   if (engine.sceneSerial() != watchedScene_) {
     watcher_.watch(sceneFiles(*scene, host_.options().assets));
     watchedScene_ = engine.sceneSerial();
   }
-  if (!watcher_.changed(now)) return false;
+  if (!watcher_.changed(now)) return Outcome::Unchanged;
 
   const Camera* camera = Camera::main(engine);
   const bool keepCamera = camera != nullptr;
@@ -28,7 +28,7 @@ bool LiveScene::poll(double now) {
     engine.log().error("live reload: the scene keeps running as it was; " + std::to_string(errors_.size()) +
                        (errors_.size() == 1 ? " problem:" : " problems:"));
     for (const std::string& e : errors_) engine.log().error(e);
-    return false;
+    return Outcome::Refused;
   }
   errors_.clear();
   if (Camera* fresh = Camera::main(engine); fresh != nullptr && keepCamera) {
@@ -36,7 +36,7 @@ bool LiveScene::poll(double now) {
     fresh->object().setRotation(rotation);
   }
   engine.log().info("live reload: " + engine.activeScene()->file + " reloaded");
-  return true;
+  return Outcome::Reloaded;
 }
 
 }  // namespace runner

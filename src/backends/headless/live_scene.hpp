@@ -17,10 +17,11 @@ class LiveScene {
  public:
   /// Looks at the files every `period` seconds of the caller's clock.
   explicit LiveScene(HeadlessHost& host, double period = 0.25);
+  enum class Outcome : std::uint8_t { Unchanged, Reloaded, Refused };
   /// Call between frames with the platform's clock: follows the scene now running (a scene the
   /// game loads is watched from then on) and reloads it when a poll is due and its files
-  /// changed. True when it reloaded.
-  bool poll(double now);
+  /// changed. Refused: the files have problems (see errors()), the scene runs on as it was.
+  Outcome poll(double now);
   /// The problems of the last reload, one line each naming file, line, object and field; empty
   /// once a reload succeeds.
   const std::vector<std::string>& errors() const { return errors_; }

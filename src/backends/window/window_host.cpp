@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -102,7 +103,19 @@ bool WindowSession::step() {
   const double now = platform_.now();
   for (; input.inspectorKey > 0; --input.inspectorKey)
     if (inspector_) inspector_->toggle();
-  if (live_ && live_->poll(now)) input.redraw = true;
+  if (live_) {
+    // The console shows each reload, and every problem of one refused, as the picture does.
+    switch (live_->poll(now)) {
+      case LiveScene::Outcome::Reloaded:
+        std::fprintf(stderr, "runner: live reload: %s reloaded\n", host_.engine().activeScene()->file.c_str());
+        input.redraw = true;
+        break;
+      case LiveScene::Outcome::Refused:
+        for (const std::string& e : live_->errors()) std::fprintf(stderr, "runner: live reload: %s\n", e.c_str());
+        break;
+      case LiveScene::Outcome::Unchanged: break;
+    }
+  }
   const auto simulated = std::chrono::steady_clock::now();
   const int ran = loop_.advance(now);
   const std::vector<std::string>& errors = live_ ? live_->errors() : kNoErrors;
