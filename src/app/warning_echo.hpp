@@ -14,8 +14,6 @@ namespace runner::cli {
 class WarningEcho final : public LogSink {
  public:
   WarningEcho(Log& log, const MemoryLogSink& earlier, std::FILE* out = stderr);
-  /// Not attached to a log: whoever holds it hands it the lines.
-  explicit WarningEcho(std::FILE* out = stderr) : out_(out) {}
   ~WarningEcho() override;
   WarningEcho(const WarningEcho&) = delete;
   WarningEcho& operator=(const WarningEcho&) = delete;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "backends/headless/attribution_delivery.hpp"
 #include "backends/window/gl_renderer.hpp"
 #include "backends/window/offscreen.hpp"
 #include "backends/window/platform.hpp"
@@ -58,16 +59,9 @@ WindowSession::WindowSession(const TypeRegistry& types, Platform& platform, cons
       renderer_(std::make_unique<GlRenderer>()), sound_(std::make_unique<SoundOut>(platform)) {
   host_.engine().addObserver(sound_.get());
   loop_.setRecording(!options.recordFile.empty());
-  if (options.log != nullptr) {
-    for (const LogLine& line : host_.logLines().lines) options.log->write(line);
-    host_.engine().log().addSink(options.log);
-  }
 }
 
-WindowSession::~WindowSession() {
-  if (options_.log != nullptr) host_.engine().log().removeSink(options_.log);
-  host_.engine().removeObserver(sound_.get());
-}
+WindowSession::~WindowSession() { host_.engine().removeObserver(sound_.get()); }
 
 bool WindowSession::start(std::string& error) {
   return renderer_->init(error) && loadFirstScene(host_, options_, error);
@@ -99,11 +93,15 @@ bool playInWindow(const TypeRegistry& types, const PlayOptions& options, std::st
   if (!platform) return false;
   WindowSession session(types, *platform, options);
   // Warnings and errors (a frame-pacing drop, a behaviour's failure) also go to the console.
+  // Those from before the session began (a damaged store or outbox found at start-up) first.
   ConsoleLogSink console(false);
+  for (const LogLine& line : session.host().logLines().lines) console.write(line);
   session.host().engine().log().addSink(&console);
   if (!session.start(error)) return false;
   while (session.step()) session.wait();
   session.host().engine().log().removeSink(&console);
+  // Once the game is over, outside its frames.
+  deliverAttribution(session.host(), options.attributionEndpoint);
   if (!options.recordFile.empty()) {
     if (auto problem = writeOutputFile(options.recordFile,
                                        recordingHeader(session, options) + session.recorded().text())) {

@@ -16,9 +16,8 @@ struct PlayOptions {
   std::string scene;
   /// Where to write the run's input as an input script ("" writes none).
   std::string recordFile;
-  /// Also takes the game's log lines, those the host wrote before the session began included
-  /// (the program shows warnings with it); null for none. Must outlive the session.
-  LogSink* log = nullptr;
+  /// Where attribution events go once the window closes ("" for the first scene's setting).
+  std::string attributionEndpoint;
 };
 
 class Platform;
