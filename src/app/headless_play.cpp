@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "app/attribution_delivery.hpp"
 #include "app/autopilot.hpp"
 #include "app/warning_echo.hpp"
+#include "backends/headless/attribution_delivery.hpp"
 #include "backends/headless/host.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
@@ -155,9 +155,7 @@ int playHeadless(const TypeRegistry& types, const HostOptions& hostOptions, std:
     std::fprintf(stderr, "runner: scene \"%s\" could not be loaded\n", options.scene.c_str());
     return 1;
   }
-  std::vector<std::string> ignored;
-  const auto start = host.loader().load(options.scene, ignored);
-  deliverAttribution(host, attributionEndpoint, start ? start->settings.attributionEndpoint : std::string());
+  deliverAttribution(host, attributionEndpoint);
   const int errorsLogged = host.logLines().count(LogLevel::Error);
   if (errorsLogged > 0) {
     for (const LogLine& line : host.logLines().lines)

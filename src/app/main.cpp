@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iostream>
 
-#include "app/attribution_delivery.hpp"
 #include "app/autopilot.hpp"
 #include "app/balance/balance_command.hpp"
 #include "app/cli/options.hpp"
@@ -18,6 +17,7 @@
 #include "engine/store/data_folder.hpp"
 #include "engine/store/output_file.hpp"
 #include "app/game_types.hpp"
+#include "backends/headless/attribution_delivery.hpp"
 #include "backends/headless/host.hpp"
 #include "backends/headless/trace.hpp"
 #if RUNNER_HAS_WINDOW
@@ -142,7 +142,6 @@ int runSim(const Common& common, const char* argv0, const std::string& scene, st
   TraceWriter trace(host.engine(), out, watches);
   // What the host logged before the trace was attached (storage problems) opens its first frame.
   for (const LogLine& line : host.logLines().lines) trace.write(line);
-  const std::string sceneEndpoint = host.engine().activeScene()->settings.attributionEndpoint;
   bool sceneLoadFailed = false;
   for (std::int64_t i = 0; i < frames && out; ++i) {
     host.runFrame();
@@ -153,7 +152,8 @@ int runSim(const Common& common, const char* argv0, const std::string& scene, st
     if (auto error = traceOut.commit()) return fail(*error);
   }
   // After the last frame, so that delivery never touches the run or its trace.
-  deliverAttribution(host, common.attributionEndpoint, sceneEndpoint);  // standard output is checked once the command is done, as for every command
+  deliverAttribution(host, common.attributionEndpoint);
+  // Standard output is checked once the command is done, as for every command.
   if (const int logged = host.logLines().count(LogLevel::Error); logged > 0)
     std::fprintf(stderr, "runner: %d error line%s in the log\n", logged, logged == 1 ? "" : "s");
   return sceneLoadFailed ? kSceneLoadFailed : 0;
@@ -287,7 +287,8 @@ int runPlay(const Common& common, const char* argv0, const std::string& scene, c
   options.scene = scene;
   options.recordFile = recordFile;
   options.live = live;
-  cli::WarningEcho warnings;
+  options.attributionEndpoint = common.attributionEndpoint;
+  cli::WarningEcho warnings(stderr, true);
   options.log = &warnings;
   std::string error;
   if (playInWindow(types, options, error)) return 0;

@@ -12,8 +12,9 @@ WarningEcho::~WarningEcho() {
 }
 
 void WarningEcho::write(const LogLine& line) {
-  if (line.level != LogLevel::Warning || !shown_.insert(line.text).second) return;
-  std::fprintf(out_, "runner: warning: %s\n", line.text.c_str());
+  const bool shown = line.level == LogLevel::Warning || (errorsToo_ && line.level == LogLevel::Error);
+  if (!shown || !shown_.insert(line.text).second) return;
+  std::fprintf(out_, "runner: %s: %s\n", line.level == LogLevel::Warning ? "warning" : "error", line.text.c_str());
 }
 
 }  // namespace runner::cli

@@ -9,13 +9,15 @@
 
 namespace runner::cli {
 
-/// Writes each distinct warning line of the log to `out` once, as "runner: warning: TEXT". Lines
+/// Writes each distinct warning line of the log to `out` once, as "runner: warning: TEXT" (and,
+/// when asked, each distinct error line as "runner: error: TEXT"). Lines
 /// logged before it was made are taken from `earlier` (the host's kept lines).
 class WarningEcho final : public LogSink {
  public:
   WarningEcho(Log& log, const MemoryLogSink& earlier, std::FILE* out = stderr);
-  /// Not attached to a log: whoever holds it hands it the lines.
-  explicit WarningEcho(std::FILE* out = stderr) : out_(out) {}
+  /// Not attached to a log: whoever holds it hands it the lines. `errorsToo` echoes each distinct
+  /// error line as well (for play, where no trace shows them).
+  explicit WarningEcho(std::FILE* out = stderr, bool errorsToo = false) : out_(out), errorsToo_(errorsToo) {}
   ~WarningEcho() override;
   WarningEcho(const WarningEcho&) = delete;
   WarningEcho& operator=(const WarningEcho&) = delete;
@@ -24,6 +26,7 @@ class WarningEcho final : public LogSink {
  private:
   Log* log_ = nullptr;
   std::FILE* out_;
+  bool errorsToo_ = false;
   std::set<std::string, std::less<>> shown_;
 };
 

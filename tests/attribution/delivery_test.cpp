@@ -167,6 +167,23 @@ TEST_F(DeliveryTest, AKillDuringDeliveryLosesNothingAndDeliversNothingTwice) {
   EXPECT_EQ(pending(), std::vector<std::uint64_t>{});
 }
 
+// The scene that opens the game may name the endpoint in its settings.
+TEST_F(DeliveryTest, TheStartSceneCanNameTheEndpoint) {
+  Endpoint endpoint("ok", path("endpoint.log"));
+  ASSERT_TRUE(endpoint.running());
+  fs::create_directories(folder_ / "assets" / "scenes");
+  write("assets/scenes/Opening.json", "{\"scene\":\"Opening\",\"settings\":{\"attribution\":{\"endpoint\":\"" +
+                                          endpoint.url() +
+                                          "\"}},\"objects\":[{\"id\":\"a\",\"components\":[{\"type\":"
+                                          "\"AttributionStarter\",\"attributionKey\":\"k\"}]}]}");
+  write("assets/scenes/Proposal3.json", "{\"scene\":\"Proposal3\",\"objects\":[]}");
+  const runner::test::ProgramRun o = runner::test::runProgram("--assets " + path("assets") + " --data " + data() +
+                                                              " sim --scene Opening --frames 2 --trace /dev/null");
+  EXPECT_EQ(o.status, 0) << o.output;
+  EXPECT_EQ(logged("accepted"), std::vector<std::uint64_t>{1});
+  EXPECT_EQ(pending(), std::vector<std::uint64_t>{});
+}
+
 // Endpoints: HTTPS anywhere, plain HTTP only to this machine.
 TEST(HttpTransport, TakesHttpsAndLoopbackHttpOnly) {
   struct Case {

@@ -31,6 +31,12 @@ HeadlessHost::HeadlessHost(const TypeRegistry& types, HostOptions options)
 
 HeadlessHost::~HeadlessHost() { engine_.reset(); }
 
+void HeadlessHost::rememberFirst(const SceneBlueprint& scene) {
+  if (loadedAScene_) return;
+  loadedAScene_ = true;
+  attributionEndpoint_ = scene.settings.attributionEndpoint;
+}
+
 bool HeadlessHost::loadScene(const std::string& nameOrFile, std::vector<std::string>& errors) {
   std::shared_ptr<const SceneBlueprint> scene;
   const bool isPath = nameOrFile.find('/') != std::string::npos ||
@@ -43,6 +49,7 @@ bool HeadlessHost::loadScene(const std::string& nameOrFile, std::vector<std::str
     scene = loader_->load(nameOrFile, errors);
   }
   if (!scene) return false;
+  rememberFirst(*scene);
   engine_->loadSceneNow(std::move(scene));
   return true;
 }
@@ -69,6 +76,7 @@ bool HeadlessHost::loadSceneText(const std::string& text, std::vector<std::strin
   SceneLoadResult r = loader_->loadText(text, displayName);
   errors = std::move(r.errors);
   if (!r.scene) return false;
+  rememberFirst(*r.scene);
   engine_->loadSceneNow(std::move(r.scene));
   return true;
 }

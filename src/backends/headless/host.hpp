@@ -49,6 +49,9 @@ class HeadlessHost {
   bool loadSceneText(const std::string& text, std::vector<std::string>& errors,
                      const std::string& displayName = "test.json");
 
+  /// The attribution endpoint in the settings of the first scene loaded ("" for none).
+  const std::string& sceneAttributionEndpoint() const { return attributionEndpoint_; }
+
   /// Scripted input for the frames to come.
   InputScript& script() { return script_; }
   /// Queues a pointer or app event for the next frame (tests).
@@ -74,6 +77,7 @@ class HeadlessHost {
     bool hasPosition;
   };
   void queue(Queued q) { queued_.push_back(q); }
+  void rememberFirst(const SceneBlueprint& scene);
 
   HostOptions options_;
   std::unique_ptr<SceneLoader> loader_;
@@ -90,6 +94,8 @@ class HeadlessHost {
   std::function<void()> afterFrame_;
   std::function<void(FrameInput&)> beforeFrame_;
   Vec2 lastPointer_{0.0f};
+  std::string attributionEndpoint_;
+  bool loadedAScene_ = false;
 };
 
 }  // namespace runner

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "backends/headless/attribution_delivery.hpp"
 #include "backends/headless/live_scene.hpp"
 #include "backends/window/gl_renderer.hpp"
 #if RUNNER_HAS_INSPECTOR
@@ -166,6 +167,8 @@ bool playInWindow(const TypeRegistry& types, const PlayOptions& options, std::st
   WindowSession session(types, *platform, options);
   if (!session.start(error)) return false;
   while (session.step()) session.wait();
+  // Once the game is over, outside its frames.
+  deliverAttribution(session.host(), options.attributionEndpoint);
   if (!options.recordFile.empty()) {
     if (auto problem = writeOutputFile(options.recordFile,
                                        recordingHeader(session, options) + session.recorded().text())) {

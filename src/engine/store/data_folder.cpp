@@ -53,6 +53,7 @@ DataFolderLock::~DataFolderLock() {
 
 std::optional<std::string> DataFolderLock::acquire(const std::filesystem::path& folder, bool wait, bool& busy) {
   busy = false;
+  if (descriptor_ >= 0) return std::nullopt;  // held already (a fall-back to another mode of play)
   const std::filesystem::path file = folder / ".lock";
   const int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (descriptor < 0) {

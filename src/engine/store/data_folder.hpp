@@ -31,7 +31,8 @@ class DataFolderLock {
 
   /// Takes the folder (which must exist). With `wait` false a folder held by another process is
   /// not waited for. Nullopt once held, else one line saying why not (naming the folder, and the
-  /// holder's process id when known); `busy` tells a held folder from a failure.
+  /// holder's process id when known); `busy` tells a held folder from a failure. Once held, a
+  /// further call holds on and succeeds.
   std::optional<std::string> acquire(const std::filesystem::path& folder, bool wait, bool& busy);
 
  private:

@@ -1,4 +1,4 @@
-#include "app/attribution_delivery.hpp"
+#include "backends/headless/attribution_delivery.hpp"
 
 #include <chrono>
 
@@ -8,10 +8,9 @@
 
 namespace runner {
 
-bool deliverAttribution(HeadlessHost& host, const std::string& endpoint, const std::string& sceneEndpoint,
-                        std::FILE* err) {
+bool deliverAttribution(HeadlessHost& host, const std::string& endpoint, std::FILE* err) {
   auto* service = dynamic_cast<OutboxAttributionService*>(host.engine().attribution());
-  const std::string& url = endpoint.empty() ? sceneEndpoint : endpoint;
+  const std::string& url = endpoint.empty() ? host.sceneAttributionEndpoint() : endpoint;
   if (service == nullptr || service->file().empty() || url.empty() || service->pending().empty()) return true;
   if (auto why = HttpTransport::checkEndpoint(url)) {
     std::fprintf(err, "runner: warning: %s; events kept for later\n", why->c_str());
