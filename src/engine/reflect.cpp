@@ -9,6 +9,7 @@
 #include "engine/binding.hpp"
 #include "engine/gradient.hpp"
 #include "engine/scene/blueprint.hpp"
+#include "engine/charconv.hpp"
 
 namespace runner {
 
@@ -50,7 +51,7 @@ void appendFloat(std::string& out, float value) {
     return;
   }
   char buf[32];
-  auto r = std::to_chars(buf, buf + sizeof buf, value);
+  auto r = toChars(buf, buf + sizeof buf, value);
   out.append(buf, r.ptr);
 }
 

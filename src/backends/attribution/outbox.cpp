@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/charconv.hpp"
+
 namespace runner {
 
 namespace {
@@ -49,19 +51,19 @@ bool isStoreName(std::string_view s) { return s == "GooglePlay" || s == "unset";
 
 void appendNumber(std::string& out, std::uint64_t v) {
   char buf[24];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  const auto r = toChars(buf, buf + sizeof buf, v);
   out.append(buf, r.ptr);
 }
 
 void appendNumber(std::string& out, double v) {
   char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);  // shortest form that reads back
+  const auto r = toChars(buf, buf + sizeof buf, v);  // shortest form that reads back
   out.append(buf, r.ptr);
 }
 
 template <class T>
 bool readNumber(std::string_view token, T& out) {
-  const auto r = std::from_chars(token.data(), token.data() + token.size(), out);
+  const auto r = fromChars(token.data(), token.data() + token.size(), out);
   return r.ec == std::errc() && r.ptr == token.data() + token.size();
 }
 

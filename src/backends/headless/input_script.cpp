@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/charconv.hpp"
 #include "engine/reflect.hpp"
 #include "engine/store/atomic_file.hpp"
 
@@ -14,7 +15,7 @@ namespace {
 
 bool parseNumber(std::string_view word, float& out) {
   const char* end = word.data() + word.size();
-  auto r = std::from_chars(word.data(), end, out);
+  auto r = fromChars(word.data(), end, out);
   return r.ec == std::errc() && r.ptr == end && std::isfinite(out);
 }
 
@@ -59,7 +60,7 @@ bool InputScript::parse(std::string_view text, const std::string& name, InputScr
       if (static_cast<unsigned char>(c) < 0x09 || static_cast<unsigned char>(c) >= 0x7f)
         return fail("unexpected character (input files are plain ASCII)");
     std::int64_t frame = 0;
-    auto r = std::from_chars(w[0].data(), w[0].data() + w[0].size(), frame);
+    auto r = fromChars(w[0].data(), w[0].data() + w[0].size(), frame);
     if (r.ec != std::errc() || r.ptr != w[0].data() + w[0].size() || frame < 1 || frame > kMaxFrame)
       return fail("expected a frame number from 1 to " + std::to_string(kMaxFrame) + ", got \"" + std::string(w[0]) + "\"");
     if (frame < lastFrame) return fail("frame " + std::to_string(frame) + " comes before frame " + std::to_string(lastFrame));

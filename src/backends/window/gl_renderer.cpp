@@ -1,6 +1,6 @@
 #include "backends/window/gl_renderer.hpp"
 
-#include <epoxy/gl.h>
+#include "backends/window/gl_api.hpp"
 #include <stb_image.h>
 #include <stb_truetype.h>
 

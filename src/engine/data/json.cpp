@@ -7,6 +7,8 @@
 #include <system_error>
 #include <utility>
 
+#include "engine/charconv.hpp"
+
 namespace runner::data {
 namespace {
 
@@ -517,7 +519,7 @@ class Parser {
     cursor = p;
     node.kind = NodeKind::Number;
     node.text.assign(start, p);
-    const auto [ptr, ec] = std::from_chars(start, p, node.number);
+    const auto [ptr, ec] = fromChars(start, p, node.number);
     if (ec == std::errc::result_out_of_range) {
       // from_chars reports underflow and overflow alike; only overflow is refused, underflow reads as zero.
       long leading = 0;  // decimal exponent of the first significant digit
@@ -535,7 +537,7 @@ class Parser {
     }
     if (plain) {
       std::int64_t value = 0;
-      const auto integer = std::from_chars(start, p, value);
+      const auto integer = fromChars(start, p, value);
       if (integer.ec == std::errc{} && integer.ptr == p) {
         node.integral = true;
         node.integer = value;
@@ -610,7 +612,7 @@ std::string describe(const Node& node) {
       if (text.empty()) {
         // A node built in code rather than parsed: render the shortest text that reads back the same.
         char buffer[32];
-        const auto result = std::to_chars(buffer, buffer + sizeof buffer, node.number);
+        const auto result = toChars(buffer, buffer + sizeof buffer, node.number);
         text.assign(buffer, result.ptr);
       }
       if (text.size() > kDescribeBytes) text = text.substr(0, kDescribeBytes) + "...";

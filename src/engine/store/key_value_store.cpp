@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "engine/store/atomic_file.hpp"
+#include "engine/charconv.hpp"
 
 namespace runner {
 
@@ -92,7 +93,7 @@ bool unescape(std::string_view token, std::string& out) {
 template <typename Number>
 bool parseNumber(std::string_view token, Number& value) {
   if (token.empty()) return false;
-  const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+  const auto [end, error] = fromChars(token.data(), token.data() + token.size(), value);
   return error == std::errc() && end == token.data() + token.size();
 }
 
@@ -100,7 +101,7 @@ template <typename Number>
 void appendNumber(std::string& out, Number value) {
   char buffer[64];
   // to_chars without a format gives the shortest text that reads back to the same value.
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  const auto [end, error] = toChars(buffer, buffer + sizeof buffer, value);
   (void)error;  // 64 characters hold any int or float
   out.append(buffer, end);
 }

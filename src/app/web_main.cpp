@@ -1,0 +1,168 @@
+// runner in the browser: the page's module. main opens WebGL 2 on the canvas and mounts the data
+// folder; runner_web_begin starts the game on the browser's animation frames. The page's test
+// hooks (runnerState, the replay and the benchmark) call the exported functions below.
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/game_types.hpp"
+#include "backends/headless/trace.hpp"
+#include "backends/web/web_game.hpp"
+#include "backends/web/web_page.hpp"
+#include "engine/store/key_value_store.hpp"
+
+namespace runner {
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+constexpr const char* kAssets = "/assets";
+constexpr const char* kDataFolder = "/data";
+constexpr float kFrameTime = 1.0f / 60.0f;
+
+const TypeRegistry& types() {
+  static const TypeRegistry registry = [] {
+    TypeRegistry r;
+    registerAllTypes(r);
+    return r;
+  }();
+  return registry;
+}
+
+std::unique_ptr<WebPlatform> platform;
+std::unique_ptr<WebGame> game;
+std::string answer;  // the last exported call's text, valid until the next such call
+
+EM_BOOL animationFrame(double milliseconds, void*) {
+  game->animationFrame(milliseconds / 1000.0);
+  return EM_TRUE;
+}
+
+void fail(const std::string& message) {
+  std::fprintf(stderr, "runner: %s\n", message.c_str());
+  runner_web_show_message(message.c_str());
+}
+
+HostOptions hostOptions(const char* dataFolder) {
+  HostOptions options;
+  options.assets = kAssets;
+  options.dataFolder = dataFolder;
+  options.frameTime = kFrameTime;
+  return options;
+}
+
+}  // namespace
+}  // namespace runner
+
+using namespace runner;
+
+int main() {
+  std::string error;
+  platform = makeWebPlatform(kCanvas, error);
+  if (!platform) {
+    fail(error);
+    return 0;
+  }
+  runner_web_start(kDataFolder);
+  return 0;
+}
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void runner_web_begin() {
+  game = std::make_unique<WebGame>(types(), std::move(platform), hostOptions(kDataFolder));
+  std::string error;
+  if (!game->start("Startup", error)) {
+    fail(error);
+    game.reset();
+    return;
+  }
+  emscripten_request_animation_frame_loop(&animationFrame, nullptr);
+}
+
+/// The game's state as JSON (see WebGame::stateJson); "null" before the game has started.
+EMSCRIPTEN_KEEPALIVE const char* runner_web_state() {
+  answer = game ? game->stateJson() : "null";
+  return answer.c_str();
+}
+
+/// Test hook: stores a string at `key` in the game's key-value store and saves it, as the game
+/// would; "" on success, else the store's one-line error.
+EMSCRIPTEN_KEEPALIVE const char* runner_web_store_set(const char* key, const char* value) {
+  answer.clear();
+  KeyValueStore* store = game ? game->host().engine().store() : nullptr;
+  if (store == nullptr) return "no store";
+  store->setString(key, value);
+  if (auto e = store->save()) answer = *e;
+  return answer.c_str();
+}
+
+/// Test hook: the string stored at `key` as JSON, or null when the store has no such key.
+EMSCRIPTEN_KEEPALIVE const char* runner_web_store_get(const char* key) {
+  KeyValueStore* store = game ? game->host().engine().store() : nullptr;
+  if (store == nullptr || !store->hasKey(key)) return "null";
+  answer.clear();
+  appendJsonString(answer, store->getString(key));
+  return answer.c_str();
+}
+
+/// Replays an input file over a scene in a headless host of its own, at a fixed frame time of
+/// `dt` seconds, and returns its trace (the same JSON lines `runner sim` writes) for the watches
+/// given one per line. A problem gives one line starting with "error: ".
+EMSCRIPTEN_KEEPALIVE const char* runner_web_replay(const char* scene, int frames, float dt, const char* inputFile,
+                                                   const char* watchLines) {
+  std::vector<WatchPath> watches;
+  std::istringstream lines(watchLines);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) continue;
+    WatchPath w;
+    std::string error;
+    if (!WatchPath::parse(line, w, error)) return (answer = "error: " + error).c_str();
+    watches.push_back(w);
+  }
+  HostOptions options = hostOptions("");
+  options.frameTime = dt;
+  HeadlessHost host(types(), options);
+  std::string error;
+  if (inputFile[0] != '\0' && !InputScript::load(inputFile, host.script(), error))
+    return (answer = "error: " + error).c_str();
+  std::vector<std::string> errors;
+  if (!host.loadScene(scene, errors)) return (answer = "error: scene \"" + std::string(scene) + "\" could not be loaded").c_str();
+  // As runner sim: the trace starts after the scene's load, with its first frame.
+  std::ostringstream out;
+  TraceWriter trace(host.engine(), out, watches);
+  for (int i = 0; i < frames; ++i) {
+    host.runFrame();
+    trace.endFrame();
+  }
+  answer = out.str();
+  return answer.c_str();
+}
+
+/// Benchmark: the shipped stage replaying `inputFile` for `frames` frames at 1/60 s, `runs`
+/// times, each in a fresh host (set up outside the timing); the median over the runs of the
+/// microseconds one frame took on average (with `frames` 0, the set-up alone is run).
+EMSCRIPTEN_KEEPALIVE double runner_web_bench_stage(const char* inputFile, int frames, int runs) {
+  std::vector<double> perFrame;
+  for (int run = 0; run < runs; ++run) {
+    HeadlessHost host(types(), hostOptions(""));
+    std::string error;
+    std::vector<std::string> errors;
+    if (!InputScript::load(inputFile, host.script(), error) || !host.loadScene("Proposal3", errors)) return -1.0;
+    const double begin = emscripten_get_now();
+    for (int i = 0; i < frames; ++i) {
+      host.runFrame();
+      // As the native benchmark does: the host's log of the stage's per-frame line stays short.
+      if ((i & 255) == 0) host.logLines().lines.clear();
+    }
+    perFrame.push_back((emscripten_get_now() - begin) * 1000.0 / std::max(frames, 1));
+  }
+  std::sort(perFrame.begin(), perFrame.end());
+  return perFrame.empty() ? -1.0 : perFrame[perFrame.size() / 2];
+}
+}

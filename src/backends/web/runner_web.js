@@ -1,0 +1,141 @@
+// The page's side of the browser build, linked into the module with --js-library.
+mergeInto(LibraryManager.library, {
+  $runnerWeb: {
+    audio: null,
+    clips: {},
+    saving: false,
+    saveAgain: false,
+    saveQueued: false,
+    saveWaiters: [],
+    firstFrame: false,
+
+    // Writes the data folder to IndexedDB. One write at a time (each is one IndexedDB
+    // transaction, so the stored copy is always a set of whole files); a change during a write
+    // is written by another one right after.
+    save: function() {
+      if (runnerWeb.saving) {
+        runnerWeb.saveAgain = true;
+        return;
+      }
+      runnerWeb.saving = true;
+      FS.syncfs(false, function(error) {
+        runnerWeb.saving = false;
+        if (error) console.warn('runner: the browser storage refused the saved data (' + error + ')');
+        if (runnerWeb.saveAgain) {
+          runnerWeb.saveAgain = false;
+          runnerWeb.save();
+          return;
+        }
+        var waiters = runnerWeb.saveWaiters;
+        runnerWeb.saveWaiters = [];
+        waiters.forEach(function(resolve) { resolve(); });
+      });
+    },
+    // A change in the data folder: written once the current call into the module has returned,
+    // so that the files one frame writes go together.
+    changed: function() {
+      if (runnerWeb.saveQueued) return;
+      runnerWeb.saveQueued = true;
+      Promise.resolve().then(function() {
+        runnerWeb.saveQueued = false;
+        runnerWeb.save();
+      });
+    },
+    // Resolves once every change so far is in IndexedDB.
+    saved: function() {
+      if (!runnerWeb.saving && !runnerWeb.saveQueued) return Promise.resolve();
+      return new Promise(function(resolve) { runnerWeb.saveWaiters.push(resolve); });
+    },
+    // Every change to a file of the folder ends in one of these calls: the store and the outbox
+    // replace their files by renaming a finished temporary file over them.
+    watch: function(folder) {
+      var inside = function(path) { return path === folder || path.indexOf(folder + '/') === 0; };
+      ['rename', 'unlink'].forEach(function(name) {
+        var original = FS[name];
+        FS[name] = function(path) {
+          var result = original.apply(FS, arguments);
+          if (inside(path)) runnerWeb.changed();
+          return result;
+        };
+      });
+      var close = FS.close;
+      FS.close = function(stream) {
+        var wrote = stream.path && inside(stream.path) && (stream.flags & 3) !== 0;
+        var result = close.apply(FS, arguments);
+        if (wrote) runnerWeb.changed();
+        return result;
+      };
+    },
+    unlockAudio: function() {
+      var Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return;
+      if (!runnerWeb.audio) runnerWeb.audio = new Context();
+      if (runnerWeb.audio.state === 'suspended') runnerWeb.audio.resume().catch(function() {});
+    },
+    requestFullScreen: function() {
+      var root = document.documentElement;
+      if (document.fullscreenElement || !root.requestFullscreen) return;
+      root.requestFullscreen({navigationUI: 'hide'}).catch(function() {});
+    },
+  },
+
+  // Mounts IndexedDB's copy of the data folder, reads it in, then calls runner_web_begin.
+  runner_web_start__deps: ['$runnerWeb'],
+  runner_web_start: function(folderPtr) {
+    var folder = UTF8ToString(folderPtr);
+    FS.mkdirTree(folder);
+    FS.mount(IDBFS, {}, folder);
+    Module['runnerSaved'] = runnerWeb.saved;
+    // Sound may start, and full screen be asked for, only inside a user's gesture.
+    var gesture = function() {
+      runnerWeb.unlockAudio();
+      runnerWeb.requestFullScreen();
+    };
+    var canvas = document.getElementById('canvas');
+    canvas.addEventListener('touchend', gesture);
+    canvas.addEventListener('mouseup', gesture);
+    FS.syncfs(true, function(error) {
+      if (error) console.warn('runner: the browser storage could not be read (' + error + '); starting empty');
+      runnerWeb.watch(folder);
+      Module['_runner_web_begin']();
+    });
+  },
+
+  runner_web_play_sound__deps: ['$runnerWeb'],
+  runner_web_play_sound: function(pathPtr, samplesPtr, sampleCount, channels, sampleRate, volume) {
+    var audio = runnerWeb.audio;
+    if (!audio || audio.state !== 'running') return;
+    var path = UTF8ToString(pathPtr);
+    var buffer = runnerWeb.clips[path];
+    if (!buffer) {
+      var frames = Math.floor(sampleCount / channels);
+      buffer = audio.createBuffer(channels, frames, sampleRate);
+      for (var c = 0; c < channels; ++c) {
+        var out = buffer.getChannelData(c);
+        for (var f = 0; f < frames; ++f) out[f] = HEAP16[(samplesPtr >> 1) + f * channels + c] / 32768;
+      }
+      runnerWeb.clips[path] = buffer;
+    }
+    // Each play is its own source node: the browser mixes them.
+    var source = audio.createBufferSource();
+    source.buffer = buffer;
+    var gain = audio.createGain();
+    gain.gain.value = volume;
+    source.connect(gain);
+    gain.connect(audio.destination);
+    source.start();
+  },
+
+  runner_web_show_message: function(textPtr) {
+    var text = UTF8ToString(textPtr);
+    if (Module['showMessage']) Module['showMessage'](text);
+    else console.warn(text);
+  },
+
+  runner_web_frame_drawn__deps: ['$runnerWeb'],
+  runner_web_frame_drawn: function() {
+    if (runnerWeb.firstFrame) return;
+    runnerWeb.firstFrame = true;
+    if (Module['firstFrameDrawn']) Module['firstFrameDrawn']();
+  },
+});

@@ -1,0 +1,96 @@
+#include "backends/web/web_game.hpp"
+
+#include "backends/headless/trace.hpp"
+#include "backends/web/web_page.hpp"
+#include "backends/window/gl_renderer.hpp"
+#include "engine/audio.hpp"
+#include "engine/object.hpp"
+
+namespace runner {
+namespace {
+
+/// Sends the sounds the engine reports to the page's audio.
+class PageSound final : public EngineObserver {
+ public:
+  explicit PageSound(Platform& platform) : platform_(platform) {}
+  void soundPlayed(const SceneObject& source, const AudioClip& clip) override {
+    const AudioSource* audio = source.getComponent<AudioSource>();
+    platform_.playSound(clip, audio != nullptr ? audio->volume() : 1.0f);
+  }
+
+ private:
+  Platform& platform_;
+};
+
+WatchPath watch(const char* text) {
+  WatchPath w;
+  std::string error;
+  WatchPath::parse(text, w, error);
+  return w;
+}
+
+}  // namespace
+
+WebGame::WebGame(const TypeRegistry& types, std::unique_ptr<WebPlatform> platform, HostOptions options)
+    : platform_(std::move(platform)), host_(types, std::move(options)), loop_(host_),
+      renderer_(std::make_unique<GlRenderer>()), sound_(std::make_unique<PageSound>(*platform_)) {
+  host_.engine().addObserver(sound_.get());
+  platform_->setVisibilityListener(&WebGame::visibilityChanged, this);
+}
+
+WebGame::~WebGame() { host_.engine().removeObserver(sound_.get()); }
+
+bool WebGame::start(const std::string& scene, std::string& error) {
+  if (!renderer_->init(error)) return false;
+  std::vector<std::string> errors;
+  if (host_.loadScene(scene, errors)) return true;
+  error = "scene \"" + scene + "\" could not be loaded";
+  for (const std::string& e : errors) error += "\n" + e;
+  return false;
+}
+
+void WebGame::animationFrame(double now) {
+  PlatformInput& input = loop_.input();
+  input.redraw = draws_ == 0;
+  platform_->pollEvents(input);
+  const int ran = loop_.advance(now);
+  if (ran == 0 && !input.redraw) return;
+  int width = 0, height = 0;
+  platform_->drawableSize(width, height);
+  renderer_->draw(host_.engine(), width, height, input.screenWidth, input.screenHeight);
+  platform_->present();
+  runner_web_frame_drawn();
+  // The first draw builds the GPU's copies of the scene and can take many frames' time; the
+  // game's clock starts once it is shown.
+  if (draws_++ == 0) loop_.restartClock(platform_->now());
+}
+
+void WebGame::visibilityChanged(bool hidden, void* self) {
+  auto& game = *static_cast<WebGame*>(self);
+  // A hidden page gets no animation frames and may never run again (a phone reclaims it): the
+  // pause reaches the game at once, and no frame runs until the page is shown.
+  if (hidden) {
+    game.platform_->pollEvents(game.loop_.input());
+    game.loop_.advance(game.platform_->now());
+  }
+}
+
+std::string WebGame::stateJson() {
+  static const WatchPath position = watch("player.position");
+  static const WatchPath speed = watch("speedText.Text.text");
+  static const WatchPath health = watch("player.PlayerScript.playerHelth");
+  static const WatchPath cleared = watch("stage.GameManager.stageCear");
+  static const WatchPath over = watch("stage.GameManager.gameOver");
+  const Engine& engine = host_.engine();
+  const Input& in = engine.input();
+  std::string out = "{\"frame\":" + std::to_string(engine.time().frameCount);
+  out += ",\"position\":" + readWatch(engine, position);
+  out += ",\"speedText\":" + readWatch(engine, speed);
+  out += ",\"health\":" + readWatch(engine, health);
+  out += ",\"stageCear\":" + readWatch(engine, cleared);
+  out += ",\"gameOver\":" + readWatch(engine, over);
+  out += ",\"screen\":[" + std::to_string(in.screenWidth()) + "," + std::to_string(in.screenHeight()) + "]}";
+  return out;
+}
+
+}  // namespace runner

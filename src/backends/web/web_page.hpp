@@ -1,0 +1,20 @@
+#pragma once
+/// The page's side of the browser build: functions of its JavaScript library (runner_web.js).
+#include <cstdint>
+
+extern "C" {
+/// Plays a one-shot clip through the page's audio (silent until the first touch or click has
+/// started it, as browsers require). The clip's samples are copied once per path.
+void runner_web_play_sound(const char* path, const std::int16_t* samples, int sampleCount, int channels,
+                           int sampleRate, float volume);
+/// Mounts the browser's stored copy of `dataFolder`, reads it in and then calls
+/// runner_web_begin (asynchronously); from then on each change in the folder is written through
+/// to the browser's storage. Also starts sound and asks for full screen on the first tap.
+void runner_web_start(const char* dataFolder);
+/// The module's entry once the data folder is in (exported).
+void runner_web_begin();
+/// Shows a message over the page in place of the game (no WebGL 2, a start-up failure).
+void runner_web_show_message(const char* text);
+/// Tells the page that a frame was drawn (the first one hides the loading bar).
+void runner_web_frame_drawn();
+}

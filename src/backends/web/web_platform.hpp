@@ -1,0 +1,27 @@
+#pragma once
+/// The browser's side of the windowed host's seam (backends/window/platform.hpp): the page's
+/// canvas with a WebGL 2 context, touch and mouse as the pointer, the page's visibility as app
+/// pause and resume, and sound through the browser's audio.
+#include <memory>
+#include <string>
+
+#include "backends/window/platform.hpp"
+
+namespace runner {
+
+/// The browser platform. One per page; its event callbacks live as long as it does.
+class WebPlatform : public Platform {
+ public:
+  /// Whether the page is hidden now.
+  virtual bool hidden() const = 0;
+  /// Called when the page is hidden or shown again, after the pause or resume event is queued
+  /// (a hidden page gets no animation frames: the pause must reach the game from here).
+  virtual void setVisibilityListener(void (*listener)(bool hidden, void* data), void* data) = 0;
+};
+
+/// Opens a WebGL 2 context on the page's canvas (`selector`, such as "#canvas") and starts
+/// listening to its pointer and the page's visibility. Null with a reason in `error` when the
+/// browser offers no WebGL 2.
+std::unique_ptr<WebPlatform> makeWebPlatform(const char* selector, std::string& error);
+
+}  // namespace runner

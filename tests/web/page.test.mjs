@@ -1,0 +1,157 @@
+// The browser build in Debian's chromium on a phone (390 × 844 CSS pixels, device scale 3, touch):
+// the page loads and draws cleanly, touch starts and steers the run, a double tap pulls the
+// character out of the air, a hidden page stops the game, the store survives a reload.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import path from 'node:path';
+import { servePage, launch, phone, openPage, firstFrame, state, until, root } from './support.mjs';
+
+let server, browser;
+before(async () => {
+  server = await servePage();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// Where on the page (CSS pixels) a point of the game's screen (pixels from the bottom-left) is.
+const onPage = (s, x, y) => ({ x, y: s.screen[1] - y });
+
+async function touchSession(page) {
+  const cdp = await page.context().newCDPSession(page);
+  const send = (type, points) => cdp.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map((p) => ({ x: p.x, y: p.y, id: 1, radiusX: 1, radiusY: 1, force: 1 })),
+  });
+  return { send };
+}
+
+// Waits for at least `count` more simulated frames.
+async function frames(page, count) {
+  const start = (await state(page)).frame;
+  return until(page, (s) => s.frame >= start + count, `${count} more frames`, 60000);
+}
+
+test('the phone page loads, draws with WebGL 2 and plays: start, swipe, double tap, hide and show', async (t) => {
+  const context = await browser.newContext(phone);
+  const { page, problems } = await openPage(context, server.url);
+  assert.ok(await page.evaluate(() => !!document.createElement('canvas').getContext('webgl2')),
+    'this chromium offers no WebGL 2');
+  await firstFrame(page);
+
+  await t.test('the canvas fills the phone screen at the device\'s pixels, with no error', async () => {
+    const size = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      const r = c.getBoundingClientRect();
+      return { css: [r.width, r.height], buffer: [c.width, c.height] };
+    });
+    assert.deepEqual(size.css, [390, 844]);
+    assert.deepEqual(size.buffer, [1170, 2532]);
+    const s = await frames(page, 2);
+    assert.deepEqual(s.screen, [390, 844]);
+    // Something other than the clear colour was drawn: the sky's blue at the top, the course lower.
+    const picture = path.join(root, process.env.RUNNER_WEB_PICTURE ?? 'build/web/phone.png');
+    mkdirSync(path.dirname(picture), { recursive: true });
+    const shot = await page.screenshot({ path: picture });
+    // The WebGL buffer is cleared once shown, so the picture is read from the screenshot.
+    const pixels = await page.evaluate(async (png) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${png}`;
+      await image.decode();
+      const copy = document.createElement('canvas');
+      copy.width = image.width; copy.height = image.height;
+      const g = copy.getContext('2d');
+      g.drawImage(image, 0, 0);
+      const at = (x, y) => Array.from(g.getImageData(Math.floor(image.width * x), Math.floor(image.height * y), 1, 1).data);
+      return [...at(0.5, 0.3), ...at(0.1, 0.8)];
+    }, shot.toString('base64'));
+    assert.ok(pixels[2] > pixels[0] + 40, `no blue sky above: ${pixels}`);
+    assert.ok(pixels[5] > pixels[6] && pixels[5] > pixels[4], `no green course below: ${pixels}`);
+    assert.deepEqual(problems, []);
+  });
+
+  await t.test('a tap on START starts the run', async () => {
+    // START stands at the middle of the screen's lower half; the character must stand on the ground first.
+    const s0 = await until(page, (s) => s.frame >= 5, 'the character to land');
+    await page.touchscreen.tap(195, 482);
+    const s1 = await until(page, (s) => s.position[2] > s0.position[2] + 2 && s.speedText !== 'Speed: 0',
+      'the run to start');
+    assert.ok(s1.frame > s0.frame);
+    assert.match(s1.speedText, /^Speed: [1-9]\d*$/);
+  });
+
+  await t.test('a swipe right moves the character right by slideSpeed × travel / screen width', async () => {
+    const touch = await touchSession(page);
+    const s0 = await state(page);
+    const from = onPage(s0, 150, 250), travel = 65;
+    await touch.send('touchStart', [from]);
+    await frames(page, 1);
+    const before = await state(page);
+    for (let i = 1; i <= 5; ++i) {
+      await touch.send('touchMove', [{ x: from.x + (travel * i) / 5, y: from.y }]);
+      await frames(page, 1);
+    }
+    await touch.send('touchEnd', []);
+    const s1 = await frames(page, 1);
+    const expected = (24 * travel) / s0.screen[0];
+    assert.ok(Math.abs(s1.position[0] - before.position[0] - expected) < 1e-3,
+      `moved ${s1.position[0] - before.position[0]}, the drag rule gives ${expected}`);
+    assert.deepEqual(problems, []);
+  });
+
+  await t.test('a double tap in the air brings the character down faster than falling alone', async () => {
+    // Further right the course has edges to fall off; the slope also throws the character up.
+    const touch = await touchSession(page);
+    const s0 = await state(page);
+    const from = onPage(s0, 150, 250);
+    await touch.send('touchStart', [from]);
+    await touch.send('touchMove', [{ x: from.x + 40, y: from.y }]);
+    await touch.send('touchEnd', []);
+    // Two looks at a fall, off the edge or after the slope's throw (the page runs a few frames
+    // per draw), then the double tap and the first look after it.
+    let a = await state(page), b = a;
+    for (const end = Date.now() + 120000; ; a = b) {
+      b = await frames(page, 1);
+      if (b.position[1] < a.position[1] - 0.02 && b.position[1] > -1.5) break;
+      assert.ok(Date.now() < end, `no fall seen; last state ${JSON.stringify(b)}`);
+    }
+    await page.touchscreen.tap(from.x, from.y);
+    await page.touchscreen.tap(from.x, from.y);
+    const c = await frames(page, 1);
+    const dropAlone = (a.position[1] - b.position[1]) / (b.frame - a.frame);
+    const dropAfter = (b.position[1] - c.position[1]) / (c.frame - b.frame);
+    assert.ok(dropAfter > 2 * dropAlone, `fell ${dropAlone} a frame alone, ${dropAfter} after the double tap`);
+  });
+
+  await t.test('a hidden page stops the frames; shown again, they go on', async () => {
+    const setHidden = (hidden) => page.evaluate((h) => {
+      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await setHidden(true);
+    const hiddenAt = (await state(page)).frame;
+    await page.waitForTimeout(1500);
+    assert.equal((await state(page)).frame, hiddenAt);
+    await setHidden(false);
+    await frames(page, 3);
+    assert.deepEqual(problems, []);
+  });
+  await context.close();
+});
+
+test('the store\'s keys are still there after a reload', async () => {
+  const context = await browser.newContext(phone);
+  const { page, problems } = await openPage(context, server.url);
+  await firstFrame(page);
+  assert.equal(await page.evaluate(() => window.runnerStore.get('webTest')), null);
+  assert.equal(await page.evaluate(() => window.runnerStore.set('webTest', 'kept')), '');
+  await page.evaluate(() => window.runnerStore.saved());
+  await page.reload();
+  await firstFrame(page);
+  assert.equal(await page.evaluate(() => window.runnerStore.get('webTest')), 'kept');
+  assert.deepEqual(problems, []);
+  await context.close();
+});

@@ -1,0 +1,70 @@
+// The shipped goal run replayed inside the browser build at the fixed frame time gives the
+// desktop build's run: the goal at the same frame with the same health, and the same trace.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { existsSync, mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import path from 'node:path';
+import { servePage, launch, phone, openPage, firstFrame, root } from './support.mjs';
+
+const native = process.env.RUNNER_NATIVE ?? path.join(root, 'build/default/src/app/runner');
+const frames = 680;
+const dt = Math.fround(1 / 60);
+const watches = ['player.position', 'player.PlayerScript.playerHelth', 'player.PlayerScript.isGround',
+  'player.PlayerScript.runSpeed', 'player.Animator.param.AirDrop', 'stage.GameManager.stageCear',
+  'stage.GameManager.gameOver', 'mainCamera.position', 'damageZone.position', 'speedText.Text.text'];
+
+let server, browser;
+before(async () => {
+  server = await servePage();
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+/// The first frame whose stageCear is true, and the health then.
+function goal(lines) {
+  for (const line of lines) {
+    const f = JSON.parse(line);
+    if (f.watch['stage.GameManager.stageCear'] === true)
+      return { frame: f.frame, health: f.watch['player.PlayerScript.playerHelth'] };
+  }
+  return null;
+}
+
+test('goal_run.txt replayed in the browser reaches the goal as on the desktop, frame for frame', async (t) => {
+  assert.ok(existsSync(native), `${native} is missing: build the default preset first`);
+  const data = mkdtempSync(path.join(tmpdir(), 'runner-replay-'));
+  const desktop = execFileSync(native, ['--data', data, 'sim', '--scene', 'Proposal3', '--frames', String(frames),
+    '--input', path.join(root, 'assets/inputs/goal_run.txt'), ...watches.flatMap((w) => ['--watch', w])],
+  { encoding: 'utf8', maxBuffer: 64 << 20 }).trimEnd().split('\n');
+
+  const context = await browser.newContext(phone);
+  const { page, problems } = await openPage(context, server.url);
+  await firstFrame(page);
+  const text = await page.evaluate(([n, step, w]) => Module.ccall('runner_web_replay', 'string',
+    ['string', 'number', 'number', 'string', 'string'], ['Proposal3', n, step, '/assets/inputs/goal_run.txt', w]),
+  [frames, dt, watches.join('\n')]);
+  assert.ok(!text.startsWith('error: '), text);
+  const browserLines = text.trimEnd().split('\n');
+  await context.close();
+
+  assert.equal(browserLines.length, frames);
+  assert.equal(desktop.length, frames);
+  const reached = goal(desktop);
+  assert.ok(reached, 'the desktop run does not reach the goal');
+  assert.deepEqual(goal(browserLines), reached);
+
+  let same = 0, firstDifference = null;
+  for (let i = 0; i < frames; ++i) {
+    if (browserLines[i] === desktop[i]) ++same;
+    else firstDifference ??= { frame: i + 1, desktop: desktop[i], browser: browserLines[i] };
+  }
+  t.diagnostic(`replay: goal at frame ${reached.frame} with health ${reached.health} in both; ` +
+    `${same} of ${frames} frames byte-identical`);
+  assert.equal(same, frames, `first differing frame: ${JSON.stringify(firstDifference, null, 1)}`);
+  assert.deepEqual(problems, []);
+});
