@@ -4,9 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "app/autopilot.hpp"
@@ -15,6 +13,7 @@
 #include "app/headless_play.hpp"
 #include "support/game.hpp"
 #include "support/program.hpp"
+#include "support/temp_folder.hpp"
 
 namespace runner {
 namespace {
@@ -47,26 +46,25 @@ double goalShare(const BalanceResults& r, std::size_t d, std::size_t s) {
   return static_cast<double>(goals) / r.plan.runs;
 }
 
-std::map<std::string, std::string> filesIn(const std::filesystem::path& folder) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    files[entry.path().filename().string()] = text.str();
+// The command run as a user runs it, in a folder of its own (other builds share /tmp).
+class BalanceCommand : public test::TempFolderTest {
+ protected:
+  /// Every file in `folder`, by name.
+  static std::map<std::string, std::string> filesIn(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+      files[entry.path().filename().string()] = read(entry.path().string());
+    return files;
   }
-  return files;
-}
+};
 
 // The same seed gives the same report, byte for byte, played in one process or spread over
 // several; another seed gives other players.
-TEST(Balance, SameSeedGivesTheSameReportWhateverTheJobs) {
-  const std::filesystem::path tmp = std::filesystem::temp_directory_path() / "runner-balance-same";
-  std::filesystem::remove_all(tmp);
+TEST_F(BalanceCommand, SameSeedGivesTheSameReportWhateverTheJobs) {
   const std::string common = "--assets " + kAssets.string() + " balance --runs 4 --difficulty 1,2 --skill sharp,clumsy";
   std::map<std::string, std::map<std::string, std::string>> reports;
   for (const std::string variant : {"--jobs 1 --seed 7", "--jobs 3 --seed 7", "--jobs 5 --seed 7", "--jobs 3 --seed 8"}) {
-    const std::filesystem::path out = tmp / std::to_string(reports.size());
+    const std::filesystem::path out = folder_ / std::to_string(reports.size());
     const test::ProgramRun o = runProgram(common + " " + variant + " --out " + out.string(), "2>/dev/null");
     ASSERT_EQ(o.status, 0) << variant << "\n" << o.output;
     reports[variant] = filesIn(out);
@@ -82,7 +80,6 @@ TEST(Balance, SameSeedGivesTheSameReportWhateverTheJobs) {
     if (name.ends_with(".svg")) {
       EXPECT_TRUE(text.starts_with("<svg ") && text.ends_with("</svg>\n")) << name;
     }
-  std::filesystem::remove_all(tmp);
 }
 
 // A perfect player is the autopilot as it always played; a clumsy one, slow to react, aiming
@@ -167,11 +164,8 @@ TEST(Balance, ReportShowsWhatTheHealthRuleDoesAtEachDifficulty) {
 }
 
 // Bad options are refused before any run, each with one line naming the option and the value.
-TEST(Balance, BadOptionsAreRefusedWithOneLine) {
-  const std::filesystem::path tmp = std::filesystem::temp_directory_path() / "runner-balance-bad";
-  std::filesystem::create_directories(tmp);
-  const std::string file = (tmp / "a-file").string();
-  { std::ofstream(file) << "x"; }
+TEST_F(BalanceCommand, BadOptionsAreRefusedWithOneLine) {
+  const std::string file = write("a-file", "x");
   struct Case {
     std::string args;
     std::string line;
@@ -199,9 +193,8 @@ TEST(Balance, BadOptionsAreRefusedWithOneLine) {
     const test::ProgramRun o = runProgram("--assets " + kAssets.string() + " balance " + c.args, "2>&1 >/dev/null");
     EXPECT_NE(o.status, 0) << c.args;
     EXPECT_TRUE(o.output.starts_with(c.line)) << c.args << "\n" << o.output;
-    EXPECT_EQ(std::count(o.output.begin(), o.output.end(), '\n'), 1) << c.args << "\n" << o.output;
+    EXPECT_EQ(lineCount(o.output), 1) << c.args << "\n" << o.output;
   }
-  std::filesystem::remove_all(tmp);
 }
 
 }  // namespace
