@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "support/program.hpp"
+#include "support/temp_folder.hpp"
 
 namespace runner::test {
 namespace {
@@ -53,11 +54,12 @@ std::vector<Example> sceneExamples() {
   return examples;
 }
 
-TEST(DocsExamples, EverySceneExamplePassesRunnerCheck) {
+using DocsExamples = TempFolderTest;
+
+TEST_F(DocsExamples, EverySceneExamplePassesRunnerCheck) {
   const std::vector<Example> examples = sceneExamples();
   ASSERT_FALSE(examples.empty()) << "no scene example found in the docs";
-  const fs::path folder = fs::temp_directory_path() / "runner-docs-examples";
-  fs::create_directories(folder);
+  const fs::path folder = folder_;
   for (std::size_t i = 0; i < examples.size(); ++i) {
     const Example& example = examples[i];
     // Scenes load by file name, so the file is named after the scene it holds.
@@ -71,7 +73,6 @@ TEST(DocsExamples, EverySceneExamplePassesRunnerCheck) {
     EXPECT_EQ(run.status, 0) << example.page << ":" << example.line << ":\n" << run.output;
     EXPECT_NE(run.output.find(": ok"), std::string::npos) << run.output;
   }
-  fs::remove_all(folder);
 }
 
 }  // namespace

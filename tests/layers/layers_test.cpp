@@ -8,6 +8,7 @@
 //   app       anything
 // and no libraries link each other in a loop (such folders build as one library).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -241,7 +242,8 @@ class LayersFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = fs::temp_directory_path() /
-            ("runner-layers-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+            ("runner-layers-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+             std::to_string(::getpid()));
     fs::remove_all(root_);
     write("cmake/options.cmake", "add_library(runner_options INTERFACE)\n");
     write("src/engine/CMakeLists.txt",
