@@ -192,9 +192,11 @@ void slopeRow(float degrees, float speed) {
     // Below the slope's surface by more than the capsule's height: it went through.
     if (body.position().y < (body.position().z * std::tan(rad)) - 2.0f) through = true;
   }
-  std::printf("| slope %2.0f° at %.1f / frame | %s | %s | %d |\n", static_cast<double>(degrees), static_cast<double>(speed),
-              through ? "through the slope" : (std::to_string(afterPhysics.deepest).substr(0, 5)).c_str(),
-              std::to_string(drawn.deepest).substr(0, 5).c_str(), afterPhysics.longestOver2cm);
+  char deepest[32];
+  std::snprintf(deepest, sizeof deepest, "%.3f", static_cast<double>(afterPhysics.deepest));
+  std::printf("| slope %2.0f° at %.1f / frame | %s | %.3f | %d |\n", static_cast<double>(degrees),
+              static_cast<double>(speed), through ? "through the slope" : deepest, static_cast<double>(drawn.deepest),
+              afterPhysics.longestOver2cm);
 }
 
 // A body dropped with its lowest point `height` above a floor.

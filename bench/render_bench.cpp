@@ -33,10 +33,11 @@ std::unique_ptr<HeadlessHost> stageAt(const TypeRegistry& types, std::int64_t fr
 
 void BM_DrawStageFrame(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0)), height = width * 16 / 9;
+  const int samples = static_cast<int>(state.range(1));
   TypeRegistry types;
   registerAllTypes(types);
   std::string error;
-  std::unique_ptr<OffscreenContext> context = OffscreenContext::create(width, height, error);
+  std::unique_ptr<OffscreenContext> context = OffscreenContext::create(width, height, error, GlApi::Desktop, samples);
   GlRenderer renderer;
   if (!context || !renderer.init(error)) {
     state.SkipWithError(error.c_str());
@@ -61,7 +62,12 @@ void BM_DrawStageFrame(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
 }
 
-BENCHMARK(BM_DrawStageFrame)->Arg(540)->Arg(1080)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Width, then samples per pixel: 4 as the window and `runner shot` draw, 0 without anti-aliasing.
+BENCHMARK(BM_DrawStageFrame)
+    ->ArgNames({"width", "samples"})
+    ->ArgsProduct({{540, 1080}, {4, 0}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace runner

@@ -279,13 +279,16 @@ int runAutopilot(const Common& common, const char* argv0, const std::string& sce
 /// `fallBack`: the window was not asked for by name, so where none can be opened (a display
 /// variable with no reachable display) the game plays headless instead of failing.
 int runPlay(const Common& common, const char* argv0, const std::string& scene, const std::string& recordFile,
-            bool fallBack) {
+            bool fallBack, bool live = false) {
   TypeRegistry types;
   registerAllTypes(types);
   PlayOptions options;
   if (!hostOptions(common, argv0, options.host)) return 1;
   options.scene = scene;
   options.recordFile = recordFile;
+  options.live = live;
+  cli::WarningEcho warnings;
+  options.log = &warnings;
   std::string error;
   if (playInWindow(types, options, error)) return 0;
   const bool noWindow = error.starts_with("cannot start the video system") ||
@@ -355,6 +358,8 @@ int main(int argc, char** argv) {
   std::string playScene, recordFile;
   play->add_option("--scene", playScene, "Scene to start with (default: Startup, else Demo)");
   play->add_option("--record", recordFile, "Write the run's input as an input script for sim --input");
+  bool live = false;
+  play->add_flag("--live", live, "Reload the scene when its file or the files it names change on disk");
 
   auto* shot = app.add_subcommand("shot", "Run a scene headless and render one frame to a PNG, with no display");
   ShotOptions shotOptions;
@@ -414,7 +419,7 @@ int main(int argc, char** argv) {
     if (*balance) return runBalanceCommand(balanceArgs, cli::findAssets(common.assets, argv[0]));
 #if RUNNER_HAS_WINDOW
     if (*shot) return runShot(common, argv[0], shotOptions);
-    if (*play) return runPlay(common, argv[0], playScene, recordFile, false);
+    if (*play) return runPlay(common, argv[0], playScene, recordFile, false, live);
     if (hasDisplay() && !headless) return runPlay(common, argv[0], playScene, recordFile, true);
 #endif
     return runDefault(common, argv[0]);

@@ -2,12 +2,14 @@
 
 namespace runner::cli {
 
-WarningEcho::WarningEcho(Log& log, const MemoryLogSink& earlier, std::FILE* out) : log_(log), out_(out) {
+WarningEcho::WarningEcho(Log& log, const MemoryLogSink& earlier, std::FILE* out) : log_(&log), out_(out) {
   for (const LogLine& line : earlier.lines) write(line);
-  log_.addSink(this);
+  log_->addSink(this);
 }
 
-WarningEcho::~WarningEcho() { log_.removeSink(this); }
+WarningEcho::~WarningEcho() {
+  if (log_ != nullptr) log_->removeSink(this);
+}
 
 void WarningEcho::write(const LogLine& line) {
   if (line.level != LogLevel::Warning || !shown_.insert(line.text).second) return;

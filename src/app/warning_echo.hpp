@@ -14,13 +14,15 @@ namespace runner::cli {
 class WarningEcho final : public LogSink {
  public:
   WarningEcho(Log& log, const MemoryLogSink& earlier, std::FILE* out = stderr);
+  /// Not attached to a log: whoever holds it hands it the lines.
+  explicit WarningEcho(std::FILE* out = stderr) : out_(out) {}
   ~WarningEcho() override;
   WarningEcho(const WarningEcho&) = delete;
   WarningEcho& operator=(const WarningEcho&) = delete;
   void write(const LogLine& line) override;
 
  private:
-  Log& log_;
+  Log* log_ = nullptr;
   std::FILE* out_;
   std::set<std::string, std::less<>> shown_;
 };

@@ -27,6 +27,8 @@ class AudioClip;
 /// scenes, controls and delayed calls refer to them.
 class PlayerScript : public Behaviour {
  public:
+  // Fields set in the scene and read by other behaviours -------------------------------------
+
   /// The run is under way: set by startMove on the ground, cleared for good at the goal.
   bool start = false;
   /// The pointer is held on the steering surface (OnButtonDown / OnButtonUp).
@@ -53,20 +55,8 @@ class PlayerScript : public Behaviour {
   bool climOn = false;
   /// Grounded state found by the previous ground check (the landing sound plays on its rise).
   bool wasGround = false;
-
- private:
-  /// A slope launch happened less than 0.01 s ago; steering is off.
-  bool isLaunching = false;
-
- public:
   /// Length of the downward ground ray, world units.
   float groundCheckDistance = 0.1f;
-
- private:
-  /// The wind effect object exists (from ActivateWindEffect to the end of a fade run).
-  bool isEffectActive = false;
-
- public:
   /// Forward advance per frame, world units (not scaled by frame time).
   float runSpeed = 0.0f;
   /// The speed runSpeed recovers to; the wind effect shows exactly while they are equal.
@@ -113,14 +103,6 @@ class PlayerScript : public Behaviour {
   float minX = -28.0f;
   /// Upper bound of the local x while steering by drag.
   float maxX = 28.0f;
-
- private:
-  /// Seconds since the last speed read-out.
-  float speedUpdateTimer = 0.0f;
-  /// Period of the speed read-out, seconds.
-  float updateInterval = 0.1f;
-
- public:
   /// Seconds without ground before the air animation starts.
   float airDelay = 0.1f;
   /// Layers the ground ray can hit.
@@ -139,14 +121,6 @@ class PlayerScript : public Behaviour {
   Ref<GameManager> gameManager;
   /// The wind effect shown while running at the default speed.
   Handle<ObjectTemplate> speedUpWind;
-
- private:
-  /// The wind effect instance (a child of the character).
-  Ref<SceneObject> currentEffect;
-  /// The dash aura instance made at set-up (a child of the character).
-  Ref<SceneObject> activeAura;
-
- public:
   /// Template of the dash aura.
   Handle<ObjectTemplate> dashAuraPrefab;
   /// Effect created at every slope launch (not kept).
@@ -157,8 +131,67 @@ class PlayerScript : public Behaviour {
   Handle<AudioClip> landingSE;
   /// Played on every hit.
   Handle<AudioClip> damageSE;
+  /// The goal whose x the character aligns to after the goal line.
+  Ref<SceneObject> goal;
+  /// Rate of the goal-line alignment, per second.
+  float alignSpeed = 2.0f;
+
+  // Operations reached by name (controls, delayed calls) and by other behaviours -------------
+
+  /// Start control: starts the run if the character stands on the ground, else does nothing.
+  void startMove();
+  /// Pointer down on the steering surface: re-bases the drag at the pointer, steering on.
+  void OnButtonDown();
+  /// Pointer up from the steering surface: steering off.
+  void OnButtonUp();
+  /// Delayed call from the ground check: landing animation on, then LaidingEnd after 0 s.
+  void LaidingStart();
+  /// Delayed call from LaidingStart: landing animation off, ground animation on.
+  void LaidingEnd();
+  /// One hit: sound, damage × difficultLevel off the health, red flash. Refused after gameOver.
+  void Damaged();
+  /// Delayed call: reloads the active scene unless the stage manager's gameOver is set.
+  void MIss();
+  /// The same as MIss.
+  void NextStage();
+  /// Fields, state and the methods reached by name (defined with the set-up).
+  static void describe(Describe<PlayerScript>& d);
+
+ protected:
+  // Lifecycle entries, called by the engine ---------------------------------------------------
+
+  /// Set-up before the first frame step: finds the components, makes the hidden dash aura.
+  void onStart() override;
+  /// The frame step: the 18 steps of a frame, in order.
+  void onUpdate() override;
+  /// "Ground" contact begins: isGround rises.
+  void onContactBegin(const Contact& contact) override;
+  /// "Ground" contact ends: isGround and laidingOn fall.
+  void onContactEnd(const Contact& contact) override;
+  /// Slope tops, dash rings, obstacles, the goal line and the goal.
+  void onTriggerEnter(const Contact& contact) override;
+  /// The damage zone and walls, once per physics step while inside.
+  void onTriggerStay(const Contact& contact) override;
+  /// Leaving a wall volume ends the climb.
+  void onTriggerExit(const Contact& contact) override;
+  /// The character is hidden: its ground contacts are forgotten (they begin again when shown).
+  void onDisable() override;
 
  private:
+  // The behaviour's own state (of it, the scene sets DamageImg alone) ----------------------
+
+  /// A slope launch happened less than 0.01 s ago; steering is off.
+  bool isLaunching = false;
+  /// The wind effect object exists (from ActivateWindEffect to the end of a fade run).
+  bool isEffectActive = false;
+  /// Seconds since the last speed read-out.
+  float speedUpdateTimer = 0.0f;
+  /// Period of the speed read-out, seconds.
+  float updateInterval = 0.1f;
+  /// The wind effect instance (a child of the character).
+  Ref<SceneObject> currentEffect;
+  /// The dash aura instance made at set-up (a child of the character).
+  Ref<SceneObject> activeAura;
   /// The character's own audio source, found at set-up.
   Ref<AudioSource> audioSource;
   /// Game time of the last pointer press.
@@ -185,81 +218,67 @@ class PlayerScript : public Behaviour {
   Ref<Animator> animator;
   /// The red damage flash image; set in the scene.
   Ref<Image> DamageImg;
-
- public:
-  /// The goal whose x the character aligns to after the goal line.
-  Ref<SceneObject> goal;
-
- private:
   /// Set by the "GoalLine" trigger, never cleared: the goal-line alignment runs.
   bool moveToGoalX = false;
-
- public:
-  /// Rate of the goal-line alignment, per second.
-  float alignSpeed = 2.0f;
-
- private:
   /// The animator's parameters, resolved once at set-up so that frames never look names up.
   struct AnimationParameters {
     AnimatorParam start, clim, firstAirJump, isGround, airDrop, landing, miss, goal, run;
   };
   AnimationParameters anim_;
 
-  // Operations ---------------------------------------------------------------------------------
+  // The frame step's parts, in the order onUpdate calls them (frame_step.cpp) -----------------
 
- protected:
-  /// Set-up before the first frame step: finds the components, makes the hidden dash aura.
-  void onStart() override;
-  /// The frame step: the 18 steps of a frame, in order.
-  void onUpdate() override;
-  /// "Ground" contact begins: isGround rises.
-  void onContactBegin(const Contact& contact) override;
-  /// "Ground" contact ends: isGround and laidingOn fall.
-  void onContactEnd(const Contact& contact) override;
-  /// Slope tops, dash rings, obstacles, the goal line and the goal.
-  void onTriggerEnter(const Contact& contact) override;
-  /// The damage zone and walls, once per physics step while inside.
-  void onTriggerStay(const Contact& contact) override;
-  /// Leaving a wall volume ends the climb.
-  void onTriggerExit(const Contact& contact) override;
-  /// The character is hidden: its ground contacts are forgotten (they begin again when shown).
-  void onDisable() override;
+  /// Where the step began, for the "run" value of the last part.
+  struct StepStart {
+    Vec3 position{0.0f};          // the character's position as this step began
+    Vec3 previousPosition{0.0f};  // … and as the previous one began
+    float frameTime = 0.0f;
+  };
+  /// 1. The damage flash fades toward transparent black.
+  void fadeDamageFlash();
+  /// 2. Notes where this step begins (and the previous one began).
+  StepStart rememberStepStart();
+  /// 3. The speed read-out, every updateInterval while the run is on.
+  void updateSpeedReadout();
+  /// 4. The health bar shows playerHelth.
+  void showHealth();
+  /// 5. The forward advance of runSpeed per frame while the run is on.
+  void runForward();
+  /// 6. runSpeed recovers toward defaultRunSpeed at 0.5 per second.
+  void recoverRunSpeed();
+  /// 7. The climb's animation, or the ground check with the air and landing animations and sound.
+  void climbOrCheckGround();
+  /// 9. Sideways steering by the finger's drag, from the position `placed`.
+  void steerByDrag(Vec3 placed);
+  /// 10. Two presses closer than doubleTapThreshold make a double tap.
+  void watchForDoubleTap();
+  /// 11. The fall line ends the run once.
+  void checkFallLine();
+  /// 12. Health of exactly 0 ends the run once.
+  void checkZeroHealth();
+  /// 13. The dash's extra advance, and its end.
+  void dashForward();
+  /// 14. The wind effect shown at exactly the default speed.
+  void updateWindEffect();
+  /// 15. The slow-down after an obstacle hit, and its end.
+  void slowDownAfterHit();
+  /// 16. After the goal line, the character eases toward the goal's x, from the position `placed`.
+  void alignWithGoal(Vec3 placed);
+  /// 17. The dash aura shows while a dash runs.
+  void followDashWithAura();
+  /// 18. The animator's "run" value.
+  void setRunAnimation(const StepStart& step);
 
- public:
-  /// Start control: starts the run if the character stands on the ground, else does nothing.
-  void startMove();
-  /// Pointer down on the steering surface: re-bases the drag at the pointer, steering on.
-  void OnButtonDown();
-  /// Pointer up from the steering surface: steering off.
-  void OnButtonUp();
-  /// Delayed call from the ground check: landing animation on, then LaidingEnd after 0 s.
-  void LaidingStart();
-  /// Delayed call from LaidingStart: landing animation off, ground animation on.
-  void LaidingEnd();
+  // Helpers ------------------------------------------------------------------------------------
 
- private:
   /// Called by the frame step on a double tap: sideways move (unclamped), a push down in the air.
   void OnDoubleTap();
   /// Fall-down animation ("Miss").
   void Down();
-
- public:
-  /// One hit: sound, damage × difficultLevel off the health, red flash. Refused after gameOver.
-  void Damaged();
-
- private:
   /// Reached only by name: one health off and the stage lost.
   void minusLife();
   /// Reached only by name: the stage lost.
   void FallnMiss();
-
- public:
-  /// Delayed call: reloads the active scene unless the stage manager's gameOver is set.
-  void MIss();
-  /// The same as MIss.
-  void NextStage();
-
- private:
   /// Shows the wind effect 3 units above the character (only while the run is under way).
   void ActivateWindEffect();
   /// Fades the wind effect's emission, then removes whatever effect is current a second later.
@@ -270,10 +289,6 @@ class PlayerScript : public Behaviour {
   void LaunchFromSlope();
   /// Clears isLaunching 0.01 s after a launch.
   Sequence ResetLaunchingFlag();
-
- public:
-  /// Fields, state and the methods reached by name (defined with the set-up).
-  static void describe(Describe<PlayerScript>& d);
 };
 
 }  // namespace runner

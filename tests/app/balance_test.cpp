@@ -181,6 +181,8 @@ TEST(Balance, BadOptionsAreRefusedWithOneLine) {
       {"", "runner: --runs is required"},
       {"--runs 0", "runner: --runs: expected a whole number from 1 to 1000000, got \"0\""},
       {"--runs 3x", "runner: --runs: expected a whole number from 1 to 1000000, got \"3x\""},
+      {"--runs 1000000 --difficulty 1,2,3,4,5,6,7,8,9,10,11",
+       "runner: --runs: 33000000 runs in all (runs × difficulties × skills) is more than 10000000"},
       {"--runs 2 --difficulty 1,,2", "runner: --difficulty: " + notANumber + "\"\" (a list is written 1,1.5,2)"},
       {"--runs 2 --difficulty -1", "runner: --difficulty: " + notANumber + "\"-1\""},
       {"--runs 2 --difficulty nan", "runner: --difficulty: " + notANumber + "\"nan\""},

@@ -121,6 +121,21 @@ INSTANTIATE_TEST_SUITE_P(Slopes, SlopeHold,
                                   std::to_string(static_cast<int>(c.param.speed * 10.0f));
                          });
 
+// A body dropped onto a floor whose top is at y = 0, its lowest point `lowest` below its object:
+// never more than 5 cm into the floor, and within 1 cm from the third frame after touching down.
+void expectLandingHolds(const std::vector<Vec3>& placed, float lowest) {
+  std::size_t touchdown = placed.size();
+  for (std::size_t i = 0; i < placed.size(); ++i) {
+    const float depth = -(placed[i].y - lowest);
+    if (touchdown == placed.size() && depth >= -0.01f) touchdown = i;
+    EXPECT_LE(depth, 0.05f) << "frame " << i + 1;
+    if (i >= touchdown + 3) {
+      EXPECT_LE(depth, 0.01f) << "frame " << i + 1;
+    }
+  }
+  EXPECT_LT(touchdown, placed.size()) << "it never landed";
+}
+
 class LandingHold : public ::testing::TestWithParam<float> {};
 
 // Dropped from `height` (its lowest point over the floor): never more than 5 cm into the floor,
@@ -131,16 +146,7 @@ TEST_P(LandingHold, CapsuleComesToRestOnTheFloor) {
   fx.load(sceneOf(groundPiece("floor", Vec3(0), 0, Vec3(20, 1, 20)) + "," + character(Vec3(0, GetParam() + 1.0f, 0), 0)));
   fx.host().run(240);
   const auto& runner = fx.component<SlopeRunner>("runner");
-  std::size_t touchdown = runner.placed.size();
-  for (std::size_t i = 0; i < runner.placed.size(); ++i) {
-    const float depth = -(runner.placed[i].y - 1.0f);
-    if (touchdown == runner.placed.size() && depth >= -0.01f) touchdown = i;
-    EXPECT_LE(depth, 0.05f) << "frame " << i + 1;
-    if (i >= touchdown + 3) {
-      EXPECT_LE(depth, 0.01f) << "frame " << i + 1;
-    }
-  }
-  ASSERT_LT(touchdown, runner.placed.size()) << "it never landed";
+  expectLandingHolds(runner.placed, 1.0f);
   EXPECT_EQ(runner.contacts.size(), 1u);
 }
 
@@ -148,6 +154,23 @@ INSTANTIATE_TEST_SUITE_P(Heights, LandingHold, ::testing::Values(2.0f, 5.0f, 10.
                          [](const ::testing::TestParamInfo<float>& c) {
                            return "From" + std::to_string(static_cast<int>(c.param));
                          });
+
+// A body of two parts (a capsule, and a ball on a child object 1 below its centre, whose lowest
+// point is the body's) dropped from 10 over the floor: its parts are pushed out as one.
+TEST(CompoundLandingHold, BodyOfTwoPartsComesToRestOnTheFloor) {
+  SceneFixture fx(stageTiming());
+  fx.types.add<SlopeRunner>();
+  fx.load(sceneOf(groundPiece("floor", Vec3(0), 0, Vec3(20, 1, 20)) + R"(,
+    { "id": "runner", "position": [0, 11.3, 0], "components": [
+      { "type": "Rigidbody", "freezeRotationX": true, "freezeRotationY": true, "freezeRotationZ": true },
+      { "type": "CapsuleCollider", "radius": 0.5, "height": 2 }, { "type": "SlopeRunner" } ],
+      "children": [ { "id": "foot", "position": [0, -1, 0], "components": [
+        { "type": "SphereCollider", "radius": 0.3 } ] } ] })"));
+  fx.host().run(240);
+  const auto& runner = fx.component<SlopeRunner>("runner");
+  expectLandingHolds(runner.placed, 1.3f);
+  EXPECT_NEAR(runner.placed.back().y, 1.3f, 0.01f);
+}
 
 }  // namespace
 }  // namespace runner::test

@@ -1,13 +1,13 @@
 #pragma once
-// A platform for window-host tests: an offscreen GL context, a clock the test owns (drawing a
-// frame takes a set time on it, waiting moves it on), and pointer and app events that arrive at
-// set moments.
-#include <gtest/gtest.h>
-
+// A platform for window-host tests and the pace benchmark: an offscreen GL context, a clock the
+// test owns (drawing a frame takes a set time on it, waiting moves it on), and pointer and app
+// events that arrive at set moments.
 #include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "backends/window/offscreen.hpp"
 #include "backends/window/platform.hpp"
@@ -32,11 +32,17 @@ class FakePlatform final : public Platform {
   void pointerAt(double time, PointerEvent::Kind kind, Vec2 p) { arriving_.push_back({TimedEvent::Kind::Pointer, time, {kind, p}, {}}); }
   void appAt(double time, AppEvent e) { arriving_.push_back({TimedEvent::Kind::App, time, {}, e}); }
 
+  /// A press of the inspector's key, reported by the next poll.
+  void pressInspectorKey() { ++inspectorKey_; }
+  /// The picture last drawn, RGBA, top row first.
+  std::vector<std::uint8_t> pixels() const { return context_->readPixels(); }
+
   bool pollEvents(PlatformInput& input) override {
     while (!arriving_.empty() && arriving_.front().time <= clock_) {
       input.events.push_back(arriving_.front());
       arriving_.pop_front();
     }
+    input.inspectorKey += std::exchange(inspectorKey_, 0);
     input.screenWidth = kWidth;
     input.screenHeight = kHeight;
     return true;
@@ -64,6 +70,7 @@ class FakePlatform final : public Platform {
   std::unique_ptr<OffscreenContext> context_;
   std::deque<TimedEvent> arriving_;
   double clock_ = 0.0;
+  int inspectorKey_ = 0;
 };
 
 }  // namespace runner::testing

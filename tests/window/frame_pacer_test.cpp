@@ -44,9 +44,11 @@ TEST(FramePacer, FallingBehindRunsAtMostFourAndDropsTheRest) {
   EXPECT_NEAR(pacer.nextFrameTime(), 10.0 + 13.0 * dt, 1e-9);
   EXPECT_EQ(pacer.framesDue(10.0 + 30.0 * dt), 4);
   EXPECT_FALSE(pacer.dropEpisodeBegan()) << "still the same episode";
-  EXPECT_EQ(pacer.framesDue(10.0 + 30.5 * dt), 0);
+  EXPECT_EQ(pacer.framesDue(10.0 + 31.5 * dt), 1);
   EXPECT_EQ(pacer.framesDue(10.0 + 40.0 * dt), 4);
-  EXPECT_TRUE(pacer.dropEpisodeBegan()) << "a new one after a call that dropped nothing";
+  EXPECT_FALSE(pacer.dropEpisodeBegan()) << "a moment without drops does not end the episode";
+  EXPECT_EQ(pacer.framesDue(10.0 + 100.0 * dt), 4);
+  EXPECT_TRUE(pacer.dropEpisodeBegan()) << "a new one after a second without drops";
 
   pacer.pause();
   EXPECT_EQ(pacer.framesDue(100.0), 0);

@@ -69,10 +69,9 @@ class LookShotTest : public testing::OffscreenShot {
   static int luminance(Rgb p) { return (299 * p.r + 587 * p.g + 114 * p.b) / 1000; }
 };
 
-// The zone's wall is out of sight at the opening. The close follow camera keeps it behind the
-// view while the character outruns it; once it has caught up (a slowed character), it stands
-// between the camera and the character, and the ground around the character shows through it
-// tinted red.
+// The zone's wall is behind the camera at the opening; once the run is on it creeps forward, and
+// when it catches up with a character that has stopped (the camera holds 7 units behind it), the
+// ground around the character shows through it tinted red.
 TEST_F(LookShotTest, TheDamageZoneShowsAsARedWallBehindTheCharacterOnceItMoves) {
   openStage();
   SceneObject& zone = object("damageZone");
@@ -84,7 +83,7 @@ TEST_F(LookShotTest, TheDamageZoneShowsAsARedWallBehindTheCharacterOnceItMoves) 
     zone.setActive(true);
     redder = points = 0;
     const Vec3 player = object("player").position();
-    for (Vec3 offset : {Vec3(-1.5f, -1, 0), Vec3(1.5f, -1, 0), Vec3(0, -1, -1.5f), Vec3(-1, -1, 3), Vec3(1, -1, 3)}) {
+    for (Vec3 offset : {Vec3(-2, -1, 0), Vec3(2, -1, 0), Vec3(0, -1, -2), Vec3(-2, -1, 4), Vec3(2, -1, 4)}) {
       int x = 0, y = 0;
       project(player + offset, x, y);
       if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) continue;
@@ -98,13 +97,16 @@ TEST_F(LookShotTest, TheDamageZoneShowsAsARedWallBehindTheCharacterOnceItMoves) 
   tintAroundTheCharacter(redder, points);
   EXPECT_EQ(redder, 0) << "the wall is out of sight before the run";
   startRun();
-  host_->run(20);
-  const Vec3 player = object("player").position();
-  // The wall is the zone volume's front face, half its 20-unit depth ahead of the zone.
-  zone.setPosition(Vec3(zone.position().x, player.y, player.z - 3.0f - 10.0f));
+  // The character stops where it is (as it does at a wall) while the zone comes on at its speed.
+  auto& script = *object("player").getComponent<PlayerScript>();
+  script.runSpeed = script.defaultRunSpeed = 0.0f;
+  const SceneObject& camera = object("mainCamera");
+  const float wallAhead = 10.0f;  // the wall is drawn on the zone's front face
+  for (int frame = 0; frame < 120 && zone.position().z + wallAhead < camera.position().z + 1.0f; ++frame) host_->run(1);
+  ASSERT_GT(zone.position().z + wallAhead, camera.position().z) << "the wall never passed the camera";
   tintAroundTheCharacter(redder, points);
   ASSERT_GE(points, 4);
-  EXPECT_EQ(redder, points) << "the ground around the running character is seen through the red wall";
+  EXPECT_EQ(redder, points) << "the ground around the character is seen through the red wall";
 }
 
 /// An ending of the run, the panel it shows and the button on it.

@@ -3,94 +3,17 @@
 // the game, and recordings that `runner sim` replays to the same trace.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "backends/headless/trace.hpp"
-#include "backends/window/window_host.hpp"
-#include "engine/object.hpp"
-#include "engine/ui.hpp"
 #include "player/player_script.hpp"
-#include "support/game.hpp"
-#include "window/fake_platform.hpp"
+#include "window/session_fixture.hpp"
 
 namespace runner::testing {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 
-class PacedSessionTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    std::string error;
-    platform_ = FakePlatform::create(error);
-    if (!platform_) GTEST_SKIP() << "no offscreen GL here: " << error;
-    options_.host = test::shippedAssets();
-    options_.scene = "Proposal3";
-    options_.recordFile = "recorded";  // never written: playInWindow writes it, the session only records
-    session_ = std::make_unique<WindowSession>(test::gameTypes(), *platform_, options_);
-    WatchPath::parse("player.position", watch_, error);
-    trace_ = std::make_unique<TraceWriter>(engine(), traced_, std::vector<WatchPath>{watch_});
-    session_->host().setAfterFrame([this] {
-      trace_->endFrame();
-      frameClock_.push_back(platform_->now());
-    });
-    ASSERT_TRUE(session_->start(error)) << error;
-  }
-  void TearDown() override { trace_.reset(); }
-
-  Engine& engine() { return session_->host().engine(); }
-  /// Plays as playInWindow does until the platform's clock reaches `seconds`.
-  void playUntil(double seconds) {
-    while (platform_->now() < seconds) {
-      ASSERT_TRUE(session_->step());
-      session_->wait();
-    }
-  }
-  /// The middle of the start control, from its rectangle as the scene lays it out.
-  Vec2 startControl() {
-    const SceneObject& start = *engine().findObject("startButton");
-    const RectTransform* rect = start.getComponent<RectTransform>();
-    return Vec2(start.localToWorld() * Vec4(rect->rectMin() + 0.5f * rect->size(), 0, 1));
-  }
-  /// A press of the start control, then a drag to the right, at those moments.
-  void pressStartAndDrag(double at) {
-    const Vec2 start = startControl();
-    platform_->pointerAt(at, PointerEvent::Kind::Down, start);
-    platform_->pointerAt(at + 0.05, PointerEvent::Kind::Up, start);
-    platform_->pointerAt(at + 0.40, PointerEvent::Kind::Down, {200, 300});
-    for (int i = 1; i <= 8; ++i) platform_->pointerAt(at + 0.40 + 0.03 * i, PointerEvent::Kind::Move, {200.0f + 15.0f * i, 300});
-    platform_->pointerAt(at + 0.70, PointerEvent::Kind::Up, {320, 300});
-  }
-  float playerZ() { return engine().findObject("player")->position().z; }
-
-  /// The recorded input replayed headless with `runner sim`'s defaults: the trace, and the
-  /// player's z at the end.
-  std::string replay(std::int64_t frames, float& z) {
-    HeadlessHost host(test::gameTypes(), test::shippedAssets());
-    std::string error;
-    EXPECT_TRUE(InputScript::parse(session_->recorded().text(), "recorded", host.script(), error)) << error;
-    std::ostringstream out;
-    TraceWriter trace(host.engine(), out, {watch_});
-    std::vector<std::string> errors;
-    EXPECT_TRUE(host.loadScene("Proposal3", errors));
-    for (std::int64_t i = 0; i < frames; ++i) {
-      host.runFrame();
-      trace.endFrame();
-    }
-    z = host.engine().findObject("player")->position().z;
-    return out.str();
-  }
-
-  PlayOptions options_;
-  std::unique_ptr<FakePlatform> platform_;
-  std::unique_ptr<WindowSession> session_;
-  WatchPath watch_;
-  std::ostringstream traced_;
-  std::unique_ptr<TraceWriter> trace_;
-  std::vector<double> frameClock_;  // the platform's clock when each frame ran
-};
+using PacedSessionTest = SessionFixture;
 
 TEST_F(PacedSessionTest, SlowDrawingStillRunsSixtyFramesASecondAndReplaysTheSame) {
   platform_->drawTime = 0.025;  // 40 drawn frames a second

@@ -106,6 +106,24 @@ TEST_F(SdlPlatformTest, FocusLossPausesOnceAndRegainingResumes) {
   EXPECT_EQ(in.events[1].app, AppEvent::Resume);
 }
 
+TEST_F(SdlPlatformTest, F1IsTheInspectorsKeyAndItsRepeatsDoNotCount) {
+  for (Uint8 repeat : {0, 1, 1, 0}) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_F1;
+    e.key.repeat = repeat;
+    push(e);
+  }
+  SDL_Event other{};
+  other.type = SDL_KEYDOWN;
+  other.key.keysym.sym = SDLK_F2;
+  push(other);
+  PlatformInput in;
+  ASSERT_TRUE(platform_->pollEvents(in));
+  EXPECT_EQ(in.inspectorKey, 2);
+  EXPECT_TRUE(in.events.empty()) << "keys are not the game's input";
+}
+
 TEST_F(SdlPlatformTest, ClosingTheWindowQuits) {
   SDL_Event e{};
   e.type = SDL_QUIT;

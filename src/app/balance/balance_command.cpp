@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::int64_t kMostRuns = 1'000'000;
 constexpr std::int64_t kMostJobs = 1024;
+constexpr std::int64_t kMostRunsInAll = 10'000'000;
 constexpr float kMostDifficulty = 1000.0f;
 
 int refuse(const std::string& line) {
@@ -63,6 +64,11 @@ std::string planFrom(const BalanceArgs& args, BalancePlan& plan, int& jobs) {
       if (earlier == level) return "--skill: " + item + " is listed twice";
     plan.skills.push_back(level);
   }
+  const std::int64_t inAll = static_cast<std::int64_t>(plan.runs) * static_cast<std::int64_t>(plan.difficulties.size()) *
+                             static_cast<std::int64_t>(plan.skills.size());
+  if (inAll > kMostRunsInAll)
+    return "--runs: " + std::to_string(inAll) + " runs in all (runs × difficulties × skills) is more than " +
+           std::to_string(kMostRunsInAll);
   if (args.out.empty()) return "--out: the report folder needs a name";
   plan.scene = args.scene;
   return "";
@@ -73,14 +79,14 @@ std::string planFrom(const BalanceArgs& args, BalancePlan& plan, int& jobs) {
 CLI::App* addBalanceCommand(CLI::App& app, BalanceArgs& args) {
   CLI::App* balance = app.add_subcommand(
       "balance", "Play a stage many times with a human-like autopilot per difficulty and skill; write a report with plots");
-  balance->add_option("--runs", args.runs, "Runs per difficulty and skill")->required();
-  balance->add_option("--difficulty", args.difficulties, "Values of difficultLevel, comma-separated (default: 1,1.5,2)");
+  balance->add_option("--runs", args.runs, "Runs per difficulty and skill")->type_name("N")->required();
+  balance->add_option("--difficulty", args.difficulties, "Values of difficultLevel, comma-separated (default: 1,1.5,2)")->type_name("LIST");
   balance->add_option("--skill", args.skills,
-                      "Skills, comma-separated: " + skillLevelNames() + " (default: sharp,average,clumsy)");
-  balance->add_option("--jobs", args.jobs, "Processes to play in (default: one per core)");
-  balance->add_option("--seed", args.seed, "Seed of the players' failings (default: 1)");
-  balance->add_option("--out", args.out, "Folder for report.md and the plots (default: balance-report)");
-  balance->add_option("--scene", args.scene, "Stage: scene name or file (default: Proposal3)");
+                      "Skills, comma-separated: " + skillLevelNames() + " (default: sharp,average,clumsy)")->type_name("LIST");
+  balance->add_option("--jobs", args.jobs, "Processes to play in (default: one per core)")->type_name("J");
+  balance->add_option("--seed", args.seed, "Seed of the players' failings (default: 1)")->type_name("S");
+  balance->add_option("--out", args.out, "Folder for report.md and the plots (default: balance-report)")->type_name("DIR");
+  balance->add_option("--scene", args.scene, "Stage: scene name or file (default: Proposal3)")->type_name("NAME-or-FILE");
   return balance;
 }
 

@@ -9,8 +9,8 @@ namespace runner {
 FramePacer::FramePacer(float frameTime) : frameTime_(frameTime) { assert(frameTime > 0.0f); }
 
 int FramePacer::framesDue(double now) {
-  droppedBefore_ = dropped_ > 0.0;
   dropped_ = 0.0;
+  episodeBegan_ = false;
   batch_ = done_;
   if (paused_) return 0;
   if (!started_) resume(now);
@@ -27,6 +27,8 @@ int FramePacer::framesDue(double now) {
     const std::int64_t skipped = n - kMaxFramesPerDraw;
     dropped_ = static_cast<double>(skipped) * frameTime_;
     origin_ += dropped_;
+    episodeBegan_ = now - lastDrop_ > kDropEpisodeGap;
+    lastDrop_ = now;
     n = kMaxFramesPerDraw;
   }
   batch_ = done_;

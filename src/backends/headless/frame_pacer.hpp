@@ -40,9 +40,11 @@ class FramePacer {
 
   /// Seconds of real time the last framesDue call dropped (0 when it dropped none).
   double droppedSeconds() const { return dropped_; }
-  /// The last framesDue call dropped time and the one before it did not: the first call of a
-  /// drop episode, the moment to say so once.
-  bool dropEpisodeBegan() const { return dropped_ > 0.0 && !droppedBefore_; }
+  /// Drops closer together than this (in real seconds) belong to one episode.
+  static constexpr double kDropEpisodeGap = 1.0;
+  /// The last framesDue call dropped time, and none had for kDropEpisodeGap: the first drop of
+  /// an episode, the moment to say so once.
+  bool dropEpisodeBegan() const { return episodeBegan_; }
 
  private:
   double frameAt(std::int64_t k) const { return origin_ + static_cast<double>(k) * frameTime_; }
@@ -54,7 +56,8 @@ class FramePacer {
   bool started_ = false;
   bool paused_ = false;
   double dropped_ = 0.0;
-  bool droppedBefore_ = false;
+  double lastDrop_ = -1e300;  // when time was last dropped
+  bool episodeBegan_ = false;
 };
 
 }  // namespace runner

@@ -8,7 +8,7 @@
 namespace runner {
 
 HeadlessHost::HeadlessHost(const TypeRegistry& types, HostOptions options)
-    : options_(std::move(options)), loader_(types, options_.assets) {
+    : options_(std::move(options)), loader_(std::make_unique<SceneLoader>(types, options_.assets)) {
   if (options_.physics) physics_ = makeBulletPhysics();
   store_ = std::make_unique<KeyValueStore>();
   engine_ = std::make_unique<Engine>(types);
@@ -21,7 +21,7 @@ HeadlessHost::HeadlessHost(const TypeRegistry& types, HostOptions options)
     }
   }
   engine_->setPhysics(physics_.get());
-  engine_->setSceneSource(&loader_);
+  engine_->setSceneSource(loader_.get());
   engine_->setStore(store_.get());
   // The outbox sits beside the store; with no data folder it is kept in memory.
   attribution_ = std::make_unique<OutboxAttributionService>(options_.dataFolder, engine_->time(),
@@ -36,20 +36,37 @@ bool HeadlessHost::loadScene(const std::string& nameOrFile, std::vector<std::str
   const bool isPath = nameOrFile.find('/') != std::string::npos ||
                       (nameOrFile.size() > 5 && nameOrFile.ends_with(".json"));
   if (isPath) {
-    SceneLoadResult r = loader_.loadFile(nameOrFile);
+    SceneLoadResult r = loader_->loadFile(nameOrFile);
     errors = std::move(r.errors);
     scene = std::move(r.scene);
   } else {
-    scene = loader_.load(nameOrFile, errors);
+    scene = loader_->load(nameOrFile, errors);
   }
   if (!scene) return false;
   engine_->loadSceneNow(std::move(scene));
   return true;
 }
 
+bool HeadlessHost::reloadActiveScene(std::vector<std::string>& errors) {
+  const SceneBlueprint* active = engine_->activeScene();
+  if (active == nullptr) {
+    errors.push_back("no scene is running");
+    return false;
+  }
+  auto fresh = std::make_unique<SceneLoader>(loader_->types(), options_.assets);
+  SceneLoadResult r = fresh->loadFile(active->file);
+  errors = std::move(r.errors);
+  if (!r.scene) return false;
+  engine_->loadSceneNow(std::move(r.scene));
+  engine_->setSceneSource(fresh.get());
+  retiredLoaders_.push_back(std::move(loader_));
+  loader_ = std::move(fresh);
+  return true;
+}
+
 bool HeadlessHost::loadSceneText(const std::string& text, std::vector<std::string>& errors,
                                  const std::string& displayName) {
-  SceneLoadResult r = loader_.loadText(text, displayName);
+  SceneLoadResult r = loader_->loadText(text, displayName);
   errors = std::move(r.errors);
   if (!r.scene) return false;
   engine_->loadSceneNow(std::move(r.scene));

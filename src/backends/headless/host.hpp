@@ -31,7 +31,7 @@ class HeadlessHost {
   ~HeadlessHost();
 
   Engine& engine() { return *engine_; }
-  SceneLoader& loader() { return loader_; }
+  SceneLoader& loader() { return *loader_; }
   /// The latest log lines (up to kKeptLogLines; counts per level cover the whole run), for tests
   /// and summaries.
   MemoryLogSink& logLines() { return memoryLog_; }
@@ -41,6 +41,10 @@ class HeadlessHost {
   /// Loads a scene by name (from the scenes folder) or by file path; false with the problems in
   /// `errors` when it cannot.
   bool loadScene(const std::string& nameOrFile, std::vector<std::string>& errors);
+  /// Reads the active scene's file again, with every asset it names read anew, and when it has
+  /// no problem replaces the running scene by it (later loads by name read the new files too);
+  /// false with the problems in `errors`, the running scene left as it is.
+  bool reloadActiveScene(std::vector<std::string>& errors);
   /// Loads scene text directly (tests).
   bool loadSceneText(const std::string& text, std::vector<std::string>& errors,
                      const std::string& displayName = "test.json");
@@ -72,7 +76,10 @@ class HeadlessHost {
   void queue(Queued q) { queued_.push_back(q); }
 
   HostOptions options_;
-  SceneLoader loader_;
+  std::unique_ptr<SceneLoader> loader_;
+  // Loaders replaced by a reload: the assets they hold stay alive for whatever still points at
+  // them (a sound playing on, a renderer's cache).
+  std::vector<std::unique_ptr<SceneLoader>> retiredLoaders_;
   std::unique_ptr<PhysicsBackend> physics_;
   std::unique_ptr<KeyValueStore> store_;
   std::unique_ptr<AttributionService> attribution_;

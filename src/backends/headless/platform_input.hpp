@@ -26,6 +26,8 @@ struct PlatformInput {
   int screenHeight = 960;
   /// The window's picture was lost or resized: draw again even if no frame ran.
   bool redraw = false;
+  /// Presses of the inspector's key (F1 on the desktop) since the host last looked.
+  int inspectorKey = 0;
 
   void addPointer(double time, PointerEvent e) { events.push_back({TimedEvent::Kind::Pointer, time, e, {}}); }
   void addApp(double time, AppEvent e) { events.push_back({TimedEvent::Kind::App, time, {}, e}); }

@@ -37,6 +37,10 @@ constexpr int kAtlasSize = 512;
 constexpr float kBakePixels = 48.0f;
 constexpr int kFirstGlyph = 32, kGlyphCount = 95;
 constexpr std::size_t kMeshCount = 6;
+// A coarse sphere (faceted, a tenth of the triangles) stands in for spheres far from the camera:
+// distant hills and clouds cost a software rasteriser mostly in triangles, not pixels.
+constexpr std::size_t kCoarseSphere = kMeshCount;
+constexpr float kCoarseBeyond = 60.0f;
 constexpr std::size_t kMaxParticlesDrawn = 8192;
 constexpr std::size_t kMaxShadowFaces = 1024;
 // A particle's quad is drawn out by this much per unit of speed across the screen: the fast wind
@@ -177,7 +181,7 @@ struct GlRenderer::Impl {
   GLint uParticleViewProjection = -1, uParticleRight = -1, uParticleUp = -1, uParticleCamera = -1,
         uParticleFog = -1, uParticleHorizon = -1, uParticleForward = -1, uParticleStretch = -1;
   GLint uProjection = -1, uAtlas = -1, uSprite = -1;
-  std::array<GpuMesh, kMeshCount> meshes{};
+  std::array<GpuMesh, kMeshCount + 1> meshes{};  // Renderer::Mesh's shapes, then the coarse sphere
   GLuint skyVao = 0, particleVao = 0, particleVbo = 0;
   GLuint uiVao = 0, uiVbo = 0, atlas = 0;
   std::array<stbtt_bakedchar, kGlyphCount> glyphs{};
@@ -319,6 +323,14 @@ struct GlRenderer::Impl {
     look.dissolve = look.cutoff > 0.0f;
     look.tiles = m->hasFloat(tiles) ? std::max(m->getFloat(tiles), 0.0f) : 0.0f;
     return look;
+  }
+  /// The mesh a renderer is drawn with: its own shape, or the coarse sphere for a far one.
+  std::size_t meshFor(const Renderer& r, const Mat4& model) const {
+    const auto mesh = static_cast<std::size_t>(r.mesh()) % kMeshCount;
+    if (r.mesh() != Renderer::Mesh::Sphere) return mesh;
+    const float radius = 0.5f * std::max({glm::length(Vec3(model[0])), glm::length(Vec3(model[1])),
+                                          glm::length(Vec3(model[2]))});
+    return glm::distance(Vec3(model[3]), cameraPosition) - radius > kCoarseBeyond ? kCoarseSphere : mesh;
   }
   static bool isSeeThrough(const Material* m) {
     return m != nullptr && (m->color.a < 0.999f || m->shader == "transparent" || m->shader == "particles");
@@ -572,7 +584,7 @@ struct GlRenderer::Impl {
             seeThrough.push_back({glm::dot(Vec3(model[3]) - cameraPosition, cameraForward), r});
           continue;
         }
-        drawShape(static_cast<std::size_t>(r->mesh()) % kMeshCount, model, lookOf(m));
+        drawShape(meshFor(*r, model), model, lookOf(m));
       }
       // The figure shows while the character's own shape would (a hidden renderer hides it).
       if (figureBody != nullptr) drawFigure(*figureAt, figureBody, engine.time().time);
@@ -585,7 +597,7 @@ struct GlRenderer::Impl {
       glDepthMask(GL_FALSE);
       drawShadows(figureBody != nullptr ? figureAt : nullptr, *rendering, figureBody, viewProjection, horizon);
       for (const SeeThrough& s : seeThrough)
-        drawShape(static_cast<std::size_t>(s.renderer->mesh()) % kMeshCount,
+        drawShape(meshFor(*s.renderer, s.renderer->modelMatrix()),
                   s.renderer->modelMatrix(),
                   lookOf(s.renderer->drawnMaterial()));
       glDepthMask(GL_TRUE);
@@ -623,15 +635,15 @@ struct GlRenderer::Impl {
     float top = rectMin.y + rectSize.y;
     if (row == 1) top = rectMin.y + (rectSize.y + blockHeight) / 2;
     if (row == 2) top = rectMin.y + blockHeight;
-    // The rim first, as the glyphs shifted to eight points around them, then the glyphs over it,
-    // so no glyph's rim covers its neighbour.
+    // The rim first, as the glyphs shifted to the four corners around them (four copies give
+    // most of what eight do at half the blended pixels), then the glyphs over it, so no glyph's
+    // rim covers its neighbour.
     const Color c = t.color();
     const float w = std::max(t.outlineWidth(), 0.0f);
     if (w > 0.0f && t.outlineColor().a > 0.0f) {
       Color rim = t.outlineColor();
       rim.a *= c.a;
-      for (const Vec2 d : {Vec2(-1, 0), Vec2(1, 0), Vec2(0, -1), Vec2(0, 1), Vec2(-0.7f, -0.7f),
-                           Vec2(0.7f, -0.7f), Vec2(-0.7f, 0.7f), Vec2(0.7f, 0.7f)})
+      for (const Vec2 d : {Vec2(-0.8f, -0.8f), Vec2(0.8f, -0.8f), Vec2(-0.8f, 0.8f), Vec2(0.8f, 0.8f)})
         glyphRun(m, t, rectMin, rectSize, top, lines, d * w, rim);
     }
     glyphRun(m, t, rectMin, rectSize, top, lines, Vec2(0.0f), c);
@@ -805,6 +817,7 @@ bool GlRenderer::init(std::string& error) {
   r.upload(r.meshes[3], makeCylinderMesh(24));
   r.upload(r.meshes[4], makeRingMesh(32, 12, 0.1f));
   r.upload(r.meshes[5], makePlaneMesh());
+  r.upload(r.meshes[kCoarseSphere], makeSphereMesh(6, 9));
 
   glGenVertexArrays(1, &r.skyVao);  // the sky's triangle comes from gl_VertexID alone
 
@@ -836,7 +849,7 @@ bool GlRenderer::init(std::string& error) {
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<const void*>(4 * sizeof(float)));
   glBindVertexArray(0);
   r.loadFont();
-  r.uiVertices.reserve(6 * 8192);  // outlined labels take nine quads a glyph
+  r.uiVertices.reserve(6 * 8192);  // outlined labels take five quads a glyph
   r.canvases.reserve(16);
   r.batches.reserve(256);
   r.seeThrough.reserve(1024);

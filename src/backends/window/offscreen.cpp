@@ -12,7 +12,8 @@
 
 namespace runner {
 
-std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height, std::string& error, GlApi api) {
+std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height, std::string& error, GlApi api,
+                                                           int samples) {
   // Surfaceless Mesa needs no X server, Wayland compositor or GPU device node.
   EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   if (display == EGL_NO_DISPLAY || eglInitialize(display, nullptr, nullptr) == EGL_FALSE) {
@@ -44,11 +45,11 @@ std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height
   }
   c->width_ = width;
   c->height_ = height;
-  // Drawing goes to a multisampled target (4 samples, or as many as the context has); reading
-  // and finishing resolve it into a plain one, as a window's swap would.
+  // Drawing goes to a multisampled target (as many samples as asked, or as the context has);
+  // reading and finishing resolve it into a plain one, as a window's swap would.
   GLint maxSamples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
-  c->samples_ = std::min(4, static_cast<int>(maxSamples));
+  c->samples_ = std::clamp(samples, 0, static_cast<int>(maxSamples));
   glGenFramebuffers(1, &c->framebuffer_);
   glBindFramebuffer(GL_FRAMEBUFFER, c->framebuffer_);
   glGenRenderbuffers(1, &c->colour_);

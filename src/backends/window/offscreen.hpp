@@ -16,9 +16,10 @@ enum class GlApi { Desktop, Es3 };
 class OffscreenContext {
  public:
   /// A current context with a `width` × `height` colour and depth target bound, or null with a
-  /// reason in `error` (no EGL, no surfaceless platform, no context of that API).
+  /// reason in `error` (no EGL, no surfaceless platform, no context of that API); drawn with
+  /// `samples` per pixel for anti-aliasing (4 by default, as a window asks for; 0 for none).
   static std::unique_ptr<OffscreenContext> create(int width, int height, std::string& error,
-                                                  GlApi api = GlApi::Desktop);
+                                                  GlApi api = GlApi::Desktop, int samples = 4);
   ~OffscreenContext();
   OffscreenContext(const OffscreenContext&) = delete;
   OffscreenContext& operator=(const OffscreenContext&) = delete;

@@ -29,6 +29,15 @@ class Platform {
   virtual void waitUntil(double seconds) = 0;
   /// Starts a one-shot clip over whatever is sounding; silent when there is no sound device.
   virtual void playSound(const AudioClip& clip, float volume) = 0;
+
+  // For the inspector's UI (Dear ImGui, its context current), on platforms that can feed it.
+  /// While on, the window's input also goes to the UI, and presses over its windows go only
+  /// there; true when this platform feeds the UI (false: it gets no input).
+  virtual bool setUiActive(bool /*on*/) { return false; }
+  /// Before each UI frame: hands the UI the display size and the input since the last.
+  virtual void newUiFrame() {}
+  /// Stops feeding the UI for good (before its context goes).
+  virtual void detachUi() {}
 };
 
 struct WindowOptions {

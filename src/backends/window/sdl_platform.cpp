@@ -9,6 +9,11 @@
 #include "backends/window/platform.hpp"
 #include "engine/assets.hpp"
 
+#if RUNNER_HAS_INSPECTOR
+#include <imgui.h>
+#include <backends/imgui_impl_sdl.h>
+#endif
+
 namespace runner {
 namespace {
 
@@ -154,8 +159,13 @@ class SdlPlatform final : public Platform {
     while (SDL_PollEvent(&e) != 0) {
       const Uint32 age = ticks - std::min(ticks, e.common.timestamp);
       const double at = polled - static_cast<double>(age) / 1000.0;
+      // A press over one of the inspector's windows is the inspector's, not the game's.
+      const bool uiTakesPress = uiTakes(e);
       switch (e.type) {
         case SDL_QUIT: running = false; break;
+        case SDL_KEYDOWN:
+          if (e.key.keysym.sym == SDLK_F1 && e.key.repeat == 0) ++input.inspectorKey;
+          break;
         case SDL_WINDOWEVENT:
           switch (e.window.event) {
             case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -172,7 +182,7 @@ class SdlPlatform final : public Platform {
           break;
         // Touches also arrive as synthetic mouse events; those are left out so a tap counts once.
         case SDL_MOUSEBUTTONDOWN:
-          if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+          if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT && !uiTakesPress)
             pointer(input, at, PointerEvent::Kind::Down, Vec2(e.button.x, h - e.button.y));
           break;
         case SDL_MOUSEMOTION:
@@ -184,7 +194,7 @@ class SdlPlatform final : public Platform {
             pointer(input, at, PointerEvent::Kind::Up, Vec2(e.button.x, h - e.button.y));
           break;
         case SDL_FINGERDOWN:
-          if (!held_) {
+          if (!held_ && !uiTakesPress) {
             finger_ = e.tfinger.fingerId;
             pointer(input, at, PointerEvent::Kind::Down, fingerPoint(e.tfinger, w, h));
           }
@@ -224,7 +234,33 @@ class SdlPlatform final : public Platform {
   }
   void playSound(const AudioClip& clip, float volume) override { mixer_.play(clip, volume); }
 
+#if RUNNER_HAS_INSPECTOR
+  bool setUiActive(bool on) override {
+    if (on && !uiAttached_) uiAttached_ = ImGui_ImplSDL2_InitForOpenGL(window_, context_);
+    uiOn_ = on && uiAttached_;
+    return uiOn_;
+  }
+  void newUiFrame() override {
+    if (uiOn_) ImGui_ImplSDL2_NewFrame();
+  }
+  void detachUi() override {
+    if (uiAttached_) ImGui_ImplSDL2_Shutdown();
+    uiAttached_ = uiOn_ = false;
+  }
+#endif
+
  private:
+  /// Hands the event to the UI while it is on; true for a press that lands on one of its windows.
+  bool uiTakes(const SDL_Event& e) {
+#if RUNNER_HAS_INSPECTOR
+    if (!uiOn_) return false;
+    ImGui_ImplSDL2_ProcessEvent(&e);
+    return (e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN) && ImGui::GetIO().WantCaptureMouse;
+#else
+    (void)e;
+    return false;
+#endif
+  }
   static Vec2 fingerPoint(const SDL_TouchFingerEvent& f, int w, int h) {
     return Vec2(f.x * static_cast<float>(w), (1.0f - f.y) * static_cast<float>(h));
   }
@@ -250,6 +286,7 @@ class SdlPlatform final : public Platform {
   bool held_ = false;
   bool paused_ = false;
   SDL_FingerID finger_ = 0;
+  bool uiAttached_ = false, uiOn_ = false;
 };
 
 }  // namespace

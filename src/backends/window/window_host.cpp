@@ -1,10 +1,15 @@
 #include "backends/window/window_host.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
+#include "backends/headless/live_scene.hpp"
 #include "backends/window/gl_renderer.hpp"
+#if RUNNER_HAS_INSPECTOR
+#include "backends/window/inspector/inspector.hpp"
+#endif
 #include "backends/window/offscreen.hpp"
 #include "backends/window/platform.hpp"
 #include "engine/audio.hpp"
@@ -28,6 +33,13 @@ class SoundOut final : public EngineObserver {
   Platform& platform_;
 };
 
+
+/// Real seconds since `start`, for the inspector's graph (never for the game).
+double secondsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+const std::vector<std::string> kNoErrors;
 
 std::string firstScene(const PlayOptions& options) {
   if (!options.scene.empty()) return options.scene;
@@ -58,23 +70,65 @@ WindowSession::WindowSession(const TypeRegistry& types, Platform& platform, cons
       renderer_(std::make_unique<GlRenderer>()), sound_(std::make_unique<SoundOut>(platform)) {
   host_.engine().addObserver(sound_.get());
   loop_.setRecording(!options.recordFile.empty());
+  if (options.live) live_ = std::make_unique<LiveScene>(host_);
+  if (options.log != nullptr) {
+    for (const LogLine& line : host_.logLines().lines) options.log->write(line);
+    host_.engine().log().addSink(options.log);
+  }
 }
 
-WindowSession::~WindowSession() { host_.engine().removeObserver(sound_.get()); }
+WindowSession::~WindowSession() {
+  inspector_.reset();  // while the platform's context is still current
+  if (options_.log != nullptr) host_.engine().log().removeSink(options_.log);
+  host_.engine().removeObserver(sound_.get());
+}
 
 bool WindowSession::start(std::string& error) {
-  return renderer_->init(error) && loadFirstScene(host_, options_, error);
+  if (!renderer_->init(error)) return false;
+#if RUNNER_HAS_INSPECTOR
+  inspector_ = std::make_unique<Inspector>(platform_, host_, loop_);
+  if (std::string why; !inspector_->init(why)) {
+    host_.engine().log().warning("no inspector: " + why);
+    inspector_.reset();
+  }
+#endif
+  return loadFirstScene(host_, options_, error);
 }
 
 bool WindowSession::step() {
   PlatformInput& input = loop_.input();
   input.redraw = draws_ == 0;
   if (!platform_.pollEvents(input)) return false;
-  const int ran = loop_.advance(platform_.now());
-  if (ran == 0 && !input.redraw) return true;
+  const double now = platform_.now();
+  for (; input.inspectorKey > 0; --input.inspectorKey)
+    if (inspector_) inspector_->toggle();
+  if (live_ && live_->poll(now)) input.redraw = true;
+  const auto simulated = std::chrono::steady_clock::now();
+  const int ran = loop_.advance(now);
+  const std::vector<std::string>& errors = live_ ? live_->errors() : kNoErrors;
+#if RUNNER_HAS_INSPECTOR
+  if (inspector_ && ran > 0) {
+    const double each = secondsSince(simulated) / ran;
+    for (int i = 0; i < ran; ++i) inspector_->recordSimulation(each);
+  }
+  const bool ui = inspector_ && inspector_->active(errors);
+#else
+  const bool ui = false;
+#endif
+  if (ran == 0 && !input.redraw && !ui) return true;
+  const auto drawn = std::chrono::steady_clock::now();
   int width = 0, height = 0;
   platform_.drawableSize(width, height);
   renderer_->draw(host_.engine(), width, height, input.screenWidth, input.screenHeight);
+#if RUNNER_HAS_INSPECTOR
+  if (inspector_) {
+    inspector_->draw(width, height, errors, now);
+    inspector_->recordDrawing(secondsSince(drawn));
+  }
+#else
+  (void)drawn;
+  (void)errors;
+#endif
   platform_.present();
   // The first draw builds the GPU's copies of the scene and can take many frames' time; the
   // game's clock starts once it is shown.
@@ -84,19 +138,21 @@ bool WindowSession::step() {
 
 void WindowSession::wait() {
   const double now = platform_.now();
-  platform_.waitUntil(std::min(loop_.nextFrameTime(), now + 0.1));
+  double longest = 0.1;
+#if RUNNER_HAS_INSPECTOR
+  if (inspector_ && inspector_->active(live_ ? live_->errors() : kNoErrors)) longest = 1.0 / 60.0;
+#endif
+  platform_.waitUntil(std::min(loop_.nextFrameTime(), now + longest));
 }
 
 bool playInWindow(const TypeRegistry& types, const PlayOptions& options, std::string& error) {
   std::unique_ptr<Platform> platform = makeSdlPlatform({}, error);
   if (!platform) return false;
+  // Warnings and errors (a frame-pacing drop, a behaviour's failure) reach the console through
+  // the options' log sink (the play command's warning echo).
   WindowSession session(types, *platform, options);
-  // Warnings and errors (a frame-pacing drop, a behaviour's failure) also go to the console.
-  ConsoleLogSink console(false);
-  session.host().engine().log().addSink(&console);
   if (!session.start(error)) return false;
   while (session.step()) session.wait();
-  session.host().engine().log().removeSink(&console);
   if (!options.recordFile.empty()) {
     if (auto problem = writeOutputFile(options.recordFile,
                                        recordingHeader(session, options) + session.recorded().text())) {

@@ -16,10 +16,17 @@ struct PlayOptions {
   std::string scene;
   /// Where to write the run's input as an input script ("" writes none).
   std::string recordFile;
+  /// Reload the running scene when its files change on disk (`runner play --live`).
+  bool live = false;
+  /// Also takes the game's log lines, those the host wrote before the session began included
+  /// (the program shows warnings with it); null for none. Must outlive the session.
+  LogSink* log = nullptr;
 };
 
 class Platform;
 class GlRenderer;
+class Inspector;
+class LiveScene;
 
 /// A game played on a platform in real time: fixed frames of 1 / the target frame rate, as many
 /// as the platform's clock has made due (up to 4 per drawn frame), each with the platform events
@@ -40,7 +47,7 @@ class WindowSession {
   /// the user asked to quit.
   bool step();
   /// Waits on the platform until the next frame falls due (while paused, until an event comes
-  /// or a tenth of a second has passed).
+  /// or a tenth of a second has passed; with the inspector up, a frame's time at most).
   void wait();
   HeadlessHost& host() { return host_; }
   RealTimeLoop& loop() { return loop_; }
@@ -48,6 +55,10 @@ class WindowSession {
   const InputScript& recorded() const { return loop_.recorded(); }
   /// Frames drawn so far.
   std::int64_t draws() const { return draws_; }
+  /// The inspector (F1), where this build has one.
+  Inspector* inspector() { return inspector_.get(); }
+  /// The live reload of the scene's files, when the options ask for it.
+  LiveScene* live() { return live_.get(); }
 
  private:
   Platform& platform_;
@@ -56,6 +67,8 @@ class WindowSession {
   RealTimeLoop loop_;
   std::unique_ptr<GlRenderer> renderer_;
   std::unique_ptr<EngineObserver> sound_;
+  std::unique_ptr<LiveScene> live_;
+  std::unique_ptr<Inspector> inspector_;
   std::int64_t draws_ = 0;
 };
 

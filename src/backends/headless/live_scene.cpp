@@ -1,0 +1,42 @@
+#include "backends/headless/live_scene.hpp"
+
+#include "backends/headless/host.hpp"
+#include "engine/object.hpp"
+#include "engine/rendering.hpp"
+
+namespace runner {
+
+LiveScene::LiveScene(HeadlessHost& host, double period) : host_(host), watcher_(period) {}
+
+bool LiveScene::poll(double now) {
+  Engine& engine = host_.engine();
+  const SceneBlueprint* scene = engine.activeScene();
+  if (scene == nullptr) return false;
+  if (engine.sceneSerial() != watchedScene_) {
+    watcher_.watch(sceneFiles(*scene, host_.options().assets));
+    watchedScene_ = engine.sceneSerial();
+  }
+  if (!watcher_.changed(now)) return false;
+
+  const Camera* camera = Camera::main(engine);
+  const bool keepCamera = camera != nullptr;
+  const Vec3 position = keepCamera ? camera->object().position() : Vec3(0.0f);
+  const Quat rotation = keepCamera ? camera->object().rotation() : Quat(1, 0, 0, 0);
+  std::vector<std::string> errors;
+  if (!host_.reloadActiveScene(errors)) {
+    errors_ = std::move(errors);
+    engine.log().error("live reload: the scene keeps running as it was; " + std::to_string(errors_.size()) +
+                       (errors_.size() == 1 ? " problem:" : " problems:"));
+    for (const std::string& e : errors_) engine.log().error(e);
+    return false;
+  }
+  errors_.clear();
+  if (Camera* fresh = Camera::main(engine); fresh != nullptr && keepCamera) {
+    fresh->object().setPosition(position);
+    fresh->object().setRotation(rotation);
+  }
+  engine.log().info("live reload: " + engine.activeScene()->file + " reloaded");
+  return true;
+}
+
+}  // namespace runner
