@@ -172,3 +172,17 @@ test('without WebGL 2 the page says so, with no error', async () => {
     await plain.close();
   }
 });
+
+test('on a wide screen the game keeps its portrait shape, letterboxed', async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const { page, problems } = await openPage(context, server.url);
+  await firstFrame(page);
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return [r.left, r.top, r.width, r.height];
+  });
+  assert.deepEqual(box, [(1280 - 405) / 2, 0, 405, 720]);
+  assert.deepEqual((await until(page, (s) => s.frame > 0, 'a frame')).screen, [405, 720]);
+  assert.deepEqual(problems, []);
+  await context.close();
+});
