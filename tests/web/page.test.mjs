@@ -155,3 +155,34 @@ test('the store\'s keys are still there after a reload', async () => {
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+test('without WebGL 2 the page says so, with no error', async () => {
+  const plain = await launch(['--disable-webgl2']);
+  try {
+    const context = await plain.newContext(phone);
+    const { page, problems } = await openPage(context, server.url);
+    assert.equal(await page.evaluate(() => !!document.createElement('canvas').getContext('webgl2')), false);
+    const message = page.locator('#message');
+    await message.waitFor({ state: 'visible' });
+    assert.match(await message.textContent(), /WebGL 2/);
+    await page.waitForTimeout(2000);  // the module starts too, and must fail as quietly
+    assert.match(await message.textContent(), /WebGL 2/);
+    assert.deepEqual(problems, []);
+  } finally {
+    await plain.close();
+  }
+});
+
+test('on a wide screen the game keeps its portrait shape, letterboxed', async () => {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const { page, problems } = await openPage(context, server.url);
+  await firstFrame(page);
+  const box = await page.evaluate(() => {
+    const r = document.getElementById('canvas').getBoundingClientRect();
+    return [r.left, r.top, r.width, r.height];
+  });
+  assert.deepEqual(box, [(1280 - 405) / 2, 0, 405, 720]);
+  assert.deepEqual((await until(page, (s) => s.frame > 0, 'a frame')).screen, [405, 720]);
+  assert.deepEqual(problems, []);
+  await context.close();
+});

@@ -50,13 +50,14 @@ export function chromiumPath() {
   }
 }
 
-export async function launch() {
+/// Launches headless chromium; `extra` adds command-line switches.
+export async function launch(extra = []) {
   return chromium.launch({
     executablePath: chromiumPath(),
     headless: true,
     // Nothing reaches out to the network on its own.
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync'],
+      '--disable-component-update', '--disable-sync', ...extra],
   });
 }
 

@@ -77,7 +77,6 @@ class BrowserPlatform final : public WebPlatform {
                           clip.channels, clip.sampleRate, volume);
   }
 
-  bool hidden() const override { return hidden_; }
   void setVisibilityListener(void (*listener)(bool, void*), void* data) override {
     listener_ = listener;
     listenerData_ = data;

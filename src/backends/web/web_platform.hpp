@@ -12,8 +12,6 @@ namespace runner {
 /// The browser platform. One per page; its event callbacks live as long as it does.
 class WebPlatform : public Platform {
  public:
-  /// Whether the page is hidden now.
-  virtual bool hidden() const = 0;
   /// Called when the page is hidden or shown again, after the pause or resume event is queued
   /// (a hidden page gets no animation frames: the pause must reach the game from here).
   virtual void setVisibilityListener(void (*listener)(bool hidden, void* data), void* data) = 0;
