@@ -5,6 +5,7 @@
 
 #include "engine/rendering.hpp"
 #include "hud/register.hpp"
+#include "support/case_name.hpp"
 #include "support/scene_fixture.hpp"
 
 namespace runner::test {
@@ -67,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"SidewaysOffset", R"(, "offset": [-1, 0, 5])", {0.5f, 0, 5}, {246, 480, 10}},
         // Behind the camera the projection is mirrored, and the element still goes there.
         PlacementCase{"BehindTheCamera", "", {0, 0, -5}, {270, 288, -5}}),
-    [](const ::testing::TestParamInfo<PlacementCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST_F(ScreenSpaceHealthBarTest, FollowsTheTargetAndStaysPutOnceItIsDestroyed) {
   auto& host = fx.load(barScene(""));

@@ -12,6 +12,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/physics.hpp"
+#include "support/case_name.hpp"
 #include "support/scene_fixture.hpp"
 
 namespace runner::test {
@@ -224,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                          { "type": "Rigidbody", "isKinematic": true }, { "type": "BoxCollider", "size": [10, 1, 10] },
                          { "type": "PhysicsProbe" } ],
                        "children": [ { "id": "keel", "position": [0, -1, 0], "components": [ { "type": "BoxCollider" } ] } ] })"}),
-    [](const testing::TestParamInfo<RestingCase>& p) { return std::string(p.param.name); });
+    CaseName());
 
 // --- Triggers ------------------------------------------------------------------------------------
 
@@ -276,7 +277,7 @@ INSTANTIATE_TEST_SUITE_P(
                        { "id": "mover", "position": [0, 0, -2], "components": [ { "type": "Rigidbody", "isKinematic": true },
                          { "type": "SphereCollider", "radius": 0.25 }, { "type": "PhysicsProbe" } ] })",
                     true, {{"zone", "mover"}, {"mover", "zone"}}}),
-    [](const testing::TestParamInfo<TriggerCase>& p) { return std::string(p.param.name); });
+    CaseName());
 
 // --- Ray casts -----------------------------------------------------------------------------------
 
@@ -332,7 +333,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RayCase{"EmptyMaskHitsNothing", {0, 0, 0}, {0, 0, 1}, 100, 0, "", 0},
                     RayCase{"ChildColliderOfABody", {3, 0, 5}, {0, 0, -1}, 100, kAll, "bumper", 3.5f},
                     RayCase{"BodysOwnColliderBehindAMaskedChild", {3, 0, 5}, {0, 0, -1}, 100, kAll & ~kZone, "cart", 4.5f}),
-    [](const testing::TestParamInfo<RayCase>& p) { return std::string(p.param.name); });
+    CaseName());
 
 // --- Positions, velocities and forces ------------------------------------------------------------
 
@@ -412,7 +413,8 @@ TEST_P(ForceTest, ChangesTheVelocityByForceTimesStepOverMassInOneStepOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Physics, ForceTest,
                          testing::Values(ForceCase{1.0f, {0, 0, 10}}, ForceCase{4.0f, {2, -3, 0.5f}},
-                                         ForceCase{0.5f, {0, 1, 0}}));
+                                         ForceCase{0.5f, {0, 1, 0}}),
+                         [](const testing::TestParamInfo<ForceCase>& p) { return "Mass" + numberName(p.param.mass); });
 
 TEST_F(PhysicsTest, SettingTheVelocityReplacesAllThreeAxes) {
   fx.load(scene(R"({ "id": "ball", "position": [0, 10, 0], "components": [ { "type": "Rigidbody" },
@@ -460,7 +462,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OneStepCase{"GravityOff", "[0, -4, 1]", R"(, "useGravity": false)", {1, 2, 3}, {1, 2, 3}},
                     OneStepCase{"DragTakesDragTimesStepOff", "[0, 0, 0]", R"(, "drag": 2)", {0, 0, 10}, {0, 0, 9.6f}},
                     OneStepCase{"FrozenAxisStaysPut", "[0, -9.81, 0]", R"(, "freezePositionY": true)", {1, 5, 0}, {1, 0, 0}}),
-    [](const testing::TestParamInfo<OneStepCase>& p) { return std::string(p.param.name); });
+    CaseName());
 
 TEST_F(PhysicsTest, SceneryMovedOrResizedByCodeIsWhereTheRaysFindIt) {
   fx.load(scene(R"({ "id": "wall", "position": [0, 0, 5], "components": [ { "type": "BoxCollider" } ] })"));
@@ -572,7 +574,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RemovalCase{"HideBodyInHandler", "ball", PhysicsProbe::kHideOtherRoot, true, "foot"},
                     RemovalCase{"DestroyChildColliderInHandler", "foot", PhysicsProbe::kDestroyOther, true, "-"},
                     RemovalCase{"DestroyBodyInHandler", "ball", PhysicsProbe::kDestroyOtherRoot, true, "-"}),
-    [](const testing::TestParamInfo<RemovalCase>& p) { return std::string(p.param.name); });
+    CaseName());
 
 // --- Determinism ---------------------------------------------------------------------------------
 

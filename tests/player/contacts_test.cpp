@@ -7,6 +7,7 @@
 
 #include "engine/particles.hpp"
 #include "player/player_scene.hpp"
+#include "support/case_name.hpp"
 
 namespace runner::test {
 namespace {
@@ -76,7 +77,7 @@ TEST_P(Dash, AdvancesDoubleForOneSecondWithTheAuraShown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, Dash, ::testing::ValuesIn(kDashCases),
-                         [](const auto& c) { return std::string(c.param.name); });
+                         CaseName());
 
 // --- Obstacle slow-down and the wind effect ----------------------------------------------------------
 
@@ -276,7 +277,7 @@ TEST_P(GoalLine, AlignsWithTheGoalKeepingOnlyTheForwardAdvance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, GoalLine, ::testing::ValuesIn(kGoalLineCases),
-                         [](const auto& c) { return std::string(c.param.name); });
+                         CaseName());
 
 TEST_F(PlayerContacts, GoalClearsTheStageAndStopsTheCharacter) {
   CourseLayout course;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "player/player_scene.hpp"
+#include "support/case_name.hpp"
 
 namespace runner::test {
 namespace {
@@ -135,7 +136,7 @@ TEST_P(GroundSeam, OnTheGroundAcrossTheSeamUntilTheLastPieceEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Pieces, GroundSeam,
                          ::testing::Values(Seam{"EndToEnd", 5.0f}, Seam{"Overlapping", 4.0f}),
-                         [](const ::testing::TestParamInfo<Seam>& c) { return std::string(c.param.name); });
+                         CaseName());
 
 }  // namespace
 }  // namespace runner::test

@@ -18,6 +18,7 @@
 #include "engine/rendering.hpp"
 #include "player/player_script.hpp"
 #include "stage/game_manager.hpp"
+#include "support/case_name.hpp"
 #include "support/game.hpp"
 
 namespace runner::test {
@@ -112,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     Stage, WallClimb,
     ::testing::Values(WallCase{"Dashing", true, "", ""},
                       WallCase{"Running", false, R"("id": "dashRing3", "template": "DashRing",)", R"("id": "dashRing3",)"}),
-    [](const ::testing::TestParamInfo<WallCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
 // The recorded goal run: from the start control to the goal the character is at least 150 pixels
 // tall on a 540 x 960 screen, and the camera's speed changes by at most 20% from one frame to the

@@ -22,6 +22,7 @@
 #include "engine/reflect.hpp"
 #include "player/player_script.hpp"
 
+#include "support/case_name.hpp"
 #include "support/game.hpp"
 
 namespace runner::test {
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
     Assets, ShippedInputFile,
     ::testing::Values(ShippedInput{"GoalRun", "goal_run.txt", StageReport::Outcome::GoalReached, 9.78, 100.0f, 0},
                       ShippedInput{"FallRun", "fall_run.txt", StageReport::Outcome::Lost, 4.17, 100.0f, 0}),
-    [](const ::testing::TestParamInfo<ShippedInput>& c) { return std::string(c.param.name); });
+    CaseName());
 
 // The autopilot plays the stage from the start-up scene, as `runner` does with no display: it
 // waits for the stage, presses the start control, steers around the pit and the obstacles,
