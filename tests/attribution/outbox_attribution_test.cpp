@@ -201,9 +201,8 @@ TEST(OutboxThroughTheHost, TheOutboxHoldsTheKeysHashAndNeverTheKey) {
   // A stage of its own to hand over to, so the test needs nothing of the game's real scenes.
   std::filesystem::create_directories(testFolder() / "assets/scenes");
   std::ofstream(testFolder() / "assets/scenes/Proposal3.json") << R"({"scene": "Proposal3", "objects": []})";
-  HostOptions o;
+  HostOptions o = SceneFixture::withoutPhysics();
   o.assets = testFolder() / "assets";
-  o.physics = false;
   o.dataFolder = testFolder() / "data";
   {
     SceneFixture fx(o);

@@ -25,8 +25,7 @@ class AutoFadeEffectTest : public ::testing::Test {
  protected:
   AutoFadeEffectTest() : fx(options()) { registerEffectTypes(fx.types); }
   static HostOptions options() {
-    HostOptions o = SceneFixture::defaultOptions();
-    o.physics = false;
+    HostOptions o = SceneFixture::withoutPhysics();
     o.frameTime = 0.25f;
     return o;
   }

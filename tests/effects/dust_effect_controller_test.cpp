@@ -24,12 +24,7 @@ constexpr const char* kScene = R"({ "objects": [
 
 class DustEffectTest : public ::testing::Test {
  protected:
-  DustEffectTest() : fx(options()) { registerAllTypes(fx.types); }
-  static HostOptions options() {
-    HostOptions o = SceneFixture::defaultOptions();
-    o.physics = false;
-    return o;
-  }
+  DustEffectTest() : fx(SceneFixture::withoutPhysics()) { registerAllTypes(fx.types); }
   HeadlessHost& load(bool groundedAtStart) {
     auto& host = fx.load(kScene);
     player().isGround = groundedAtStart;

@@ -16,12 +16,7 @@ const PropertyId kCutoff = PropertyId::of("_Cutoff");
 
 class GroundDissolveTest : public ::testing::Test {
  protected:
-  GroundDissolveTest() : fx(options()) { registerEffectTypes(fx.types); }
-  static HostOptions options() {
-    HostOptions o = SceneFixture::defaultOptions();
-    o.physics = false;
-    return o;
-  }
+  GroundDissolveTest() : fx(SceneFixture::withoutPhysics()) { registerEffectTypes(fx.types); }
   // A piece on the shared ground material; `fields` tunes its controller.
   static std::string piece(const std::string& id, float z, const std::string& fields = "") {
     return R"({ "id": ")" + id + R"(", "position": [2, -1, )" + std::to_string(z) + R"(], "components": [

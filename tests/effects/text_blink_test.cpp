@@ -17,8 +17,7 @@ class TextBlinkTest : public ::testing::Test {
  protected:
   TextBlinkTest() : fx(options()) { registerEffectTypes(fx.types); }
   static HostOptions options() {
-    HostOptions o = SceneFixture::defaultOptions();
-    o.physics = false;
+    HostOptions o = SceneFixture::withoutPhysics();
     o.frameTime = 1.0f / 3.0f;
     return o;
   }

@@ -35,12 +35,7 @@ constexpr const char* kBothEnds = R"(, "startTransform": "start", "goalTransform
 
 class DistanceUIManagerTest : public ::testing::Test {
  protected:
-  DistanceUIManagerTest() : fx(options()) { registerHudTypes(fx.types); }
-  static HostOptions options() {
-    HostOptions o = SceneFixture::defaultOptions();
-    o.physics = false;
-    return o;
-  }
+  DistanceUIManagerTest() : fx(SceneFixture::withoutPhysics()) { registerHudTypes(fx.types); }
   Vec2 marker(const std::string& id) { return fx.component<RectTransform>(id).anchoredPosition(); }
   void place(const std::string& id, float z) { fx.object(id).setPosition(Vec3(3, -2, z)); }
   SceneFixture fx;

@@ -27,12 +27,7 @@ std::string barScene(const std::string& barFields, bool camera = true) {
 
 class ScreenSpaceHealthBarTest : public ::testing::Test {
  protected:
-  ScreenSpaceHealthBarTest() : fx(options()) { registerHudTypes(fx.types); }
-  static HostOptions options() {
-    HostOptions o = SceneFixture::defaultOptions();
-    o.physics = false;
-    return o;
-  }
+  ScreenSpaceHealthBarTest() : fx(SceneFixture::withoutPhysics()) { registerHudTypes(fx.types); }
   void expectNear(Vec3 actual, Vec3 expected) {
     EXPECT_NEAR(actual.x, expected.x, 1e-3f);
     EXPECT_NEAR(actual.y, expected.y, 1e-3f);

@@ -128,7 +128,7 @@ TEST_P(GroundSeam, OnTheGroundAcrossTheSeamUntilTheLastPieceEnds) {
   EXPECT_FALSE(anim("FirstAirJump"));
 
   // Off the far end: the last contact ends and the flag falls.
-  for (int i = 0; i < 60 && player().isGround; ++i) host.runFrame();
+  runUntil(host, [&] { return !player().isGround; }, 60);
   EXPECT_FALSE(player().isGround);
   EXPECT_FALSE(player().laidingOn);
   EXPECT_EQ(playerErrors(), 0);

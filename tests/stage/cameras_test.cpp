@@ -14,8 +14,7 @@ namespace runner::test {
 namespace {
 
 HostOptions cameraOptions(float frameTime) {
-  HostOptions o = SceneFixture::defaultOptions();
-  o.physics = false;
+  HostOptions o = SceneFixture::withoutPhysics();
   o.frameTime = frameTime;
   return o;
 }

@@ -93,9 +93,8 @@ class GameManagerTest : public ::testing::Test {
     writeFile(root / "scenes/Stage.json", stageScene());
     writeFile(root / "scenes/ModeleScene.json", R"({"scene": "ModeleScene", "objects": []})");
     writeFile(root / "scenes/Proposal3.json", R"({"scene": "Proposal3", "objects": []})");
-    HostOptions o;
+    HostOptions o = SceneFixture::withoutPhysics();
     o.assets = root;
-    o.physics = false;
     return o;
   }
   void TearDown() override { std::filesystem::remove_all(assetsFolder()); }
@@ -259,8 +258,7 @@ class FpsTest : public ::testing::TestWithParam<FpsCase> {};
 
 TEST_P(FpsTest, WritesTheAverageRateInEveryFrame) {
   const FpsCase& c = GetParam();
-  HostOptions o = SceneFixture::defaultOptions();
-  o.physics = false;
+  HostOptions o = SceneFixture::withoutPhysics();
   o.frameTime = c.frameTime;
   SceneFixture fx(o);
   registerAllTypes(fx.types);

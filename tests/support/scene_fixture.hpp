@@ -24,6 +24,12 @@ class SceneFixture {
     o.assets = RUNNER_SOURCE_DIR "/assets";
     return o;
   }
+  /// The default options with the physics world off, for scenes whose behaviours need no bodies.
+  static HostOptions withoutPhysics() {
+    HostOptions o = defaultOptions();
+    o.physics = false;
+    return o;
+  }
   /// Loads scene text; fails the test with the loader's messages when it does not load.
   HeadlessHost& load(const std::string& json) {
     host_ = std::make_unique<HeadlessHost>(types, options_);
