@@ -13,6 +13,7 @@
 #include "engine/engine.hpp"
 #include "engine/physics.hpp"
 #include "support/case_name.hpp"
+#include "support/run_until.hpp"
 #include "support/scene_fixture.hpp"
 
 namespace runner::test {
@@ -103,7 +104,7 @@ TEST_F(PhysicsTest, DroppedBodyBeginsOneContactAndEndsItWhenItLeaves) {
     { "id": "ball", "tag": "Player", "position": [0, 1, 0], "components": [
       { "type": "Rigidbody" }, { "type": "SphereCollider", "radius": 0.5 }, { "type": "PhysicsProbe" } ] })"));
   std::int64_t landed = 0;
-  while (frame() < 60 && heard("ball").empty()) run(1);
+  runUntil(fx.host(), [&] { return !heard("ball").empty(); }, 60 - frame());
   landed = frame();
   // A fall of half a metre takes about 0.32 s; the contact begins as the sphere reaches the box.
   EXPECT_NEAR(static_cast<float>(landed) * kStep, 0.32f, 0.06f);
@@ -161,7 +162,7 @@ class RestingTest : public PhysicsTest, public testing::WithParamInterface<Resti
 TEST_P(RestingTest, ContactBeginsOnceAndHoldsForTwoThousandSteps) {
   const RestingCase& c = GetParam();
   fx.load(scene(std::string(c.ground) + R"(, { "id": "runner", "tag": "Player", )" + c.body + " }"));
-  while (frame() < 60 && heard("ground").empty()) run(1);
+  runUntil(fx.host(), [&] { return !heard("ground").empty(); }, 60 - frame());
   const std::int64_t landed = frame();
   ASSERT_LT(landed, 60);
   run(20);  // settled
@@ -526,7 +527,7 @@ TEST_P(RemovalTest, OtherSideHearsTheEndInTheNextStep) {
       { "id": "ball", "position": [0, 0.75, 0], "components": [ { "type": "Rigidbody" }, { "type": "PhysicsProbe" } ],
         "children": [ { "id": "foot", "tag": "Player", "components": [
           { "type": "SphereCollider", "radius": 0.5 }, { "type": "PhysicsProbe" } ] } ] })"));
-  while (frame() < 60 && heard("ground").empty()) run(1);
+  runUntil(fx.host(), [&] { return !heard("ground").empty(); }, 60 - frame());
   ASSERT_EQ(heard("ground").size(), 1u);
   const std::int64_t begun = frame();
   EXPECT_EQ(heard("ground")[0], at(begun, "begin foot Player"));
