@@ -7,7 +7,7 @@ add_library(glm::glm INTERFACE IMPORTED)
 target_compile_options(glm::glm INTERFACE "SHELL:-idirafter /usr/include")
 
 # Bullet: Debian's source package of the version the desktop build links, fetched by scripts/web
-# into build/web-bullet/source and built here once as its three unity files.
+# into build/web-bullet/source and built here once as its three all-in-one source files.
 set(RUNNER_BULLET_SOURCE "${PROJECT_SOURCE_DIR}/build/web-bullet/source" CACHE PATH
   "Bullet's Debian source package (scripts/web fetches it)")
 set(bullet_src "${RUNNER_BULLET_SOURCE}/src")

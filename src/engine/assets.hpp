@@ -2,13 +2,12 @@
 /// Assets that scenes name by path under the assets folder: sound clips, sprites, materials.
 /// Loaded once per run and shared; a scene's blueprint points at them.
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <span>
 #include <string>
-#include <bit>
-#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -76,7 +75,7 @@ class Material : public Pooled {
   /// is not written again.
   void setFloatAt(std::uint32_t slot, float value) {
     float& at = floats_[slot].value;
-    if (std::bit_cast<std::uint32_t>(at) != std::bit_cast<std::uint32_t>(value)) at = value;
+    if (std::memcmp(&at, &value, sizeof value) != 0) at = value;  // (the browser's library has no bit_cast)
   }
 };
 

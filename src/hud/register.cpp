@@ -2,6 +2,7 @@
 
 #include "hud/damege_zone_script.hpp"
 #include "hud/distance_ui_manager.hpp"
+#include "hud/result_panel.hpp"
 #include "hud/screen_space_health_bar.hpp"
 
 namespace runner {
@@ -9,6 +10,7 @@ namespace runner {
 void registerHudTypes(TypeRegistry& registry) {
   registry.add<DamegeZoneScript>();
   registry.add<DistanceUIManager>();
+  registry.add<ResultPanel>();
   registry.add<ScreenSpaceHealthBar>();
 }
 
