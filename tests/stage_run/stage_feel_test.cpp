@@ -20,6 +20,7 @@
 #include "stage/game_manager.hpp"
 #include "support/case_name.hpp"
 #include "support/game.hpp"
+#include "support/scene_lookup.hpp"
 
 namespace runner::test {
 namespace {
@@ -49,7 +50,7 @@ TEST(StageFeel, NothingLandsWhenTheSceneLoads) {
   ASSERT_TRUE(host.loadScene("Proposal3", errors));
   SoundCount sounds;
   host.engine().addObserver(&sounds);
-  const SceneObject& player = *host.engine().findObject("player");
+  const SceneObject& player = objectIn(host.engine(), "player");
   auto& animator = *player.getComponent<Animator>();
   bool landing = false;
   for (int frame = 0; frame < 60; ++frame) {
@@ -80,7 +81,7 @@ TEST_P(WallClimb, EndsOnTheLedgeInOneClimb) {
   ASSERT_TRUE(host.loadSceneText(stageText(GetParam().from, GetParam().to), errors, "Proposal3.json"));
   Autopilot pilot(host.engine());
   pilot.attach(host);
-  const SceneObject& player = *host.engine().findObject("player");
+  const SceneObject& player = objectIn(host.engine(), "player");
   const auto& script = *player.getComponent<PlayerScript>();
   int climbs = 0;
   bool wasClimbing = false, dashingAtTheWall = false;
@@ -125,10 +126,10 @@ TEST(StageFeel, OpeningCameraKeepsTheCharacterLargeAndAttachesSmoothly) {
   std::string error;
   ASSERT_TRUE(InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt", host.script(), error)) << error;
   Engine& engine = host.engine();
-  const SceneObject& player = *engine.findObject("player");
+  const SceneObject& player = objectIn(engine, "player");
   const auto& script = *player.getComponent<PlayerScript>();
-  const GameManager& stage = *engine.findObject("stage")->getComponent<GameManager>();
-  const SceneObject& cameraObject = *engine.findObject("mainCamera");
+  const GameManager& stage = componentIn<GameManager>(engine, "stage");
+  const SceneObject& cameraObject = objectIn(engine, "mainCamera");
   const Camera& camera = *cameraObject.getComponent<Camera>();
 
   float smallest = 1.0e9f;

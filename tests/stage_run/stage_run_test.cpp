@@ -24,6 +24,7 @@
 
 #include "support/case_name.hpp"
 #include "support/game.hpp"
+#include "support/scene_lookup.hpp"
 
 namespace runner::test {
 namespace {
@@ -87,7 +88,7 @@ TEST_P(ShippedInputFile, ReachesItsOutcome) {
     watch.afterFrame();
     ended = c.outcome == StageReport::Outcome::GoalReached ? endingShown(host) : restartShown(host);
   }
-  ASSERT_TRUE(ended) << "at z = " << host.engine().findObject("player")->position().z;
+  ASSERT_TRUE(ended) << "at z = " << objectIn(host.engine(), "player").position().z;
   const StageReport& r = watch.report();
   EXPECT_EQ(r.outcome, c.outcome);
   EXPECT_NEAR(r.runSeconds, c.seconds, 0.1);
@@ -193,7 +194,7 @@ TEST(Autopilot, PressesTheStartAgainWhenItIsRefused) {
   hasty.settleSeconds = 0.0f;
   Autopilot pilot(host.engine(), hasty);
   pilot.attach(host);
-  const PlayerScript& player = *host.engine().findObject("player")->getComponent<PlayerScript>();
+  const PlayerScript& player = componentIn<PlayerScript>(host.engine(), "player");
   std::int64_t startedAt = 0;
   for (std::int64_t frame = 1; frame <= 120 && startedAt == 0; ++frame) {
     host.runFrame();
