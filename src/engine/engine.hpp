@@ -69,7 +69,6 @@ class Engine {
   void setSceneSource(SceneSource* source) { sceneSource_ = source; }
   void setStore(KeyValueStore* store) { store_ = store; }
   void setAttribution(AttributionService* service) { attribution_ = service; }
-  void addSystem(EngineSystem* system) { systems_.push_back(system); }
   /// Adds a system the engine owns (the built-in ones, see installBuiltinSystems).
   void adoptSystem(std::unique_ptr<EngineSystem> system);
   /// The first system of kind T, or null.

@@ -36,12 +36,6 @@ inline Vec3 lerp(Vec3 a, Vec3 b, float t) { return lerpUnclamped(a, b, clamp01(t
 inline Vec2 lerp(Vec2 a, Vec2 b, float t) { return lerpUnclamped(a, b, clamp01(t)); }
 inline Color lerp(Color a, Color b, float t) { return lerpUnclamped(a, b, clamp01(t)); }
 
-/// Where t lies between a and b, clamped to [0, 1]; 0 when a equals b.
-inline float inverseLerp(float a, float b, float v) {
-  if (a == b) return 0.0f;
-  return clamp01((v - a) / (b - a));
-}
-
 /// The identity rotation.
 inline Quat identityRotation() { return Quat(1.0f, 0.0f, 0.0f, 0.0f); }
 

@@ -38,7 +38,6 @@ class Renderer : public Component {
   Material& material();
   /// The material drawn: the own copy once made, else the shared one (null when neither).
   const Material* drawnMaterial() const { return own_ ? own_.get() : shared_.get(); }
-  bool hasOwnMaterial() const { return own_ != nullptr; }
 
   static void describe(Describe<Renderer>& d);
   /// "material.color" and "material.NAME" (a float property) of the drawn material.
@@ -66,9 +65,6 @@ class Camera : public Component {
   /// Vertical field of view in degrees.
   float fieldOfView() const { return fieldOfView_; }
   void setFieldOfView(float degrees) { fieldOfView_ = degrees; }
-  /// Distances of the near and far clipping planes, in world units.
-  float nearClip() const { return nearClip_; }
-  float farClip() const { return farClip_; }
   /// Flagged as the scene's main camera (see main()).
   bool isMain() const { return isMain_; }
 
@@ -98,6 +94,7 @@ class Camera : public Component {
 
  private:
   float fieldOfView_ = 60.0f;
+  // Distances of the near and far clipping planes, in world units; projectionMatrix uses them.
   float nearClip_ = 0.3f;
   float farClip_ = 1000.0f;
   bool isMain_ = false;

@@ -73,9 +73,8 @@ class AttributionStarterTest : public ::testing::Test {
   static HostOptions options() {
     std::filesystem::remove_all(assetsFolder());
     std::filesystem::create_directories(assetsFolder() / "scenes");
-    HostOptions o;
+    HostOptions o = SceneFixture::withoutPhysics();
     o.assets = assetsFolder();
-    o.physics = false;
     return o;
   }
   void addStageScene() {

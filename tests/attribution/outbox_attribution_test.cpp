@@ -14,6 +14,7 @@
 #include "engine/log.hpp"
 #include "engine/store/atomic_file.hpp"
 #include "engine/time.hpp"
+#include "support/case_name.hpp"
 #include "support/scene_fixture.hpp"
 
 namespace runner::test {
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DeliveryCase{"TakesAll", 3, {1, 2, 3}, {}},
                       DeliveryCase{"TakesOne", 1, {1, 2}, {2, 3}},
                       DeliveryCase{"Refuses", 0, {1}, {1, 2, 3}}),
-    [](const ::testing::TestParamInfo<DeliveryCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 // Outbox text that is not ours: refused whole, with the line named.
 struct BadOutboxCase {
@@ -181,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "runner attribution outbox 1\nnext 1\nevent 1 install GooglePlay 0.5 "
                       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n",
                       "line 3: next sequence behind the events"}),
-    [](const ::testing::TestParamInfo<BadOutboxCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST_F(OutboxServiceTest, ACorruptOutboxIsReportedAndReplacedByTheNextWrite) {
   std::ofstream(outboxFile()) << "garbage\n";
@@ -200,9 +201,8 @@ TEST(OutboxThroughTheHost, TheOutboxHoldsTheKeysHashAndNeverTheKey) {
   // A stage of its own to hand over to, so the test needs nothing of the game's real scenes.
   std::filesystem::create_directories(testFolder() / "assets/scenes");
   std::ofstream(testFolder() / "assets/scenes/Proposal3.json") << R"({"scene": "Proposal3", "objects": []})";
-  HostOptions o;
+  HostOptions o = SceneFixture::withoutPhysics();
   o.assets = testFolder() / "assets";
-  o.physics = false;
   o.dataFolder = testFolder() / "data";
   {
     SceneFixture fx(o);

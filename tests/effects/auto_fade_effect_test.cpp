@@ -7,6 +7,7 @@
 
 #include "effects/register.hpp"
 #include "engine/rendering.hpp"
+#include "support/case_name.hpp"
 #include "support/scene_fixture.hpp"
 
 namespace runner::test {
@@ -24,8 +25,7 @@ class AutoFadeEffectTest : public ::testing::Test {
  protected:
   AutoFadeEffectTest() : fx(options()) { registerEffectTypes(fx.types); }
   static HostOptions options() {
-    HostOptions o = SceneFixture::defaultOptions();
-    o.physics = false;
+    HostOptions o = SceneFixture::withoutPhysics();
     o.frameTime = 0.25f;
     return o;
   }
@@ -56,7 +56,8 @@ TEST_P(NonPositiveCycle, HoldsTheGradientsFirstColour) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NonPositiveCycle, ::testing::Values(0.0f, -1.0f, -0.3f));
+INSTANTIATE_TEST_SUITE_P(Cases, NonPositiveCycle, ::testing::Values(0.0f, -1.0f, -0.3f),
+                         [](const ::testing::TestParamInfo<float>& c) { return "Cycle" + numberName(c.param); });
 
 }  // namespace
 }  // namespace runner::test

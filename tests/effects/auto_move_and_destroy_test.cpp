@@ -10,12 +10,7 @@ namespace {
 
 class AutoMoveAndDestroyTest : public ::testing::Test {
  protected:
-  AutoMoveAndDestroyTest() : fx(options()) { registerEffectTypes(fx.types); }
-  static HostOptions options() {
-    HostOptions o = SceneFixture::defaultOptions();
-    o.physics = false;
-    return o;
-  }
+  AutoMoveAndDestroyTest() : fx(SceneFixture::withoutPhysics()) { registerEffectTypes(fx.types); }
   HeadlessHost& load(const std::string& rotation) {
     return fx.load(R"({ "objects": [ { "id": "fx", "position": [1, 2, 3], "rotation": )" + rotation +
                    R"(, "scale": [4, 4, 4], "components": [ { "type": "AutoMoveAndDestroy" } ] } ] })");

@@ -6,6 +6,7 @@
 #include "engine/particles.hpp"
 #include "player/player_script.hpp"
 #include "stage/game_manager.hpp"
+#include "support/case_name.hpp"
 #include "support/scene_fixture.hpp"
 
 namespace runner::test {
@@ -23,12 +24,7 @@ constexpr const char* kScene = R"({ "objects": [
 
 class DustEffectTest : public ::testing::Test {
  protected:
-  DustEffectTest() : fx(options()) { registerAllTypes(fx.types); }
-  static HostOptions options() {
-    HostOptions o = SceneFixture::defaultOptions();
-    o.physics = false;
-    return o;
-  }
+  DustEffectTest() : fx(SceneFixture::withoutPhysics()) { registerAllTypes(fx.types); }
   HeadlessHost& load(bool groundedAtStart) {
     auto& host = fx.load(kScene);
     player().isGround = groundedAtStart;
@@ -110,7 +106,7 @@ TEST_P(EndTable, AfterTheRunEndsTheDustStopsAtOnceAndNeverPlaysAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, EndTable,
                          ::testing::Values(EndCase{"Cleared", true, false}, EndCase{"Lost", false, true}),
-                         [](const ::testing::TestParamInfo<EndCase>& param) { return std::string(param.param.name); });
+                         CaseName());
 
 TEST_F(DustEffectTest, BeforeTheRunTheStartStepDoesNotReadTheStageManager) {
   auto& host = fx.load(R"({ "objects": [

@@ -6,6 +6,7 @@
 
 #include "effects/register.hpp"
 #include "engine/rendering.hpp"
+#include "support/case_name.hpp"
 #include "support/scene_fixture.hpp"
 
 namespace runner::test {
@@ -15,12 +16,7 @@ const PropertyId kCutoff = PropertyId::of("_Cutoff");
 
 class GroundDissolveTest : public ::testing::Test {
  protected:
-  GroundDissolveTest() : fx(options()) { registerEffectTypes(fx.types); }
-  static HostOptions options() {
-    HostOptions o = SceneFixture::defaultOptions();
-    o.physics = false;
-    return o;
-  }
+  GroundDissolveTest() : fx(SceneFixture::withoutPhysics()) { registerEffectTypes(fx.types); }
   // A piece on the shared ground material; `fields` tunes its controller.
   static std::string piece(const std::string& id, float z, const std::string& fields = "") {
     return R"({ "id": ")" + id + R"(", "position": [2, -1, )" + std::to_string(z) + R"(], "components": [
@@ -51,20 +47,27 @@ TEST_P(CutoffTable, CutoffIsTheClampedRampOfTheDistanceAhead) {
   EXPECT_FLOAT_EQ(cutoff("piece"), c.cutoff);
 }
 
+std::string cutoffCaseName(const ::testing::TestParamInfo<CutoffCase>& c) {
+  return "Distance" + numberName(c.param.disappearDistance) + "Ahead" + numberName(c.param.ahead);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Defaults, CutoffTable,
     ::testing::Values(CutoffCase{10, 5, 12.5f, 0.5f}, CutoffCase{10, 5, 10, 0}, CutoffCase{10, 5, 4, 0},
                       CutoffCase{10, 5, -6, 0},  // behind the player
-                      CutoffCase{10, 5, 15, 1}, CutoffCase{10, 5, 60, 1}));
+                      CutoffCase{10, 5, 15, 1}, CutoffCase{10, 5, 60, 1}),
+    cutoffCaseName);
 INSTANTIATE_TEST_SUITE_P(
     EmptyRamp, CutoffTable,
     ::testing::Values(CutoffCase{10, 0, -5, 0}, CutoffCase{10, 0, 10, 0}, CutoffCase{10, 0, 50, 0},
                       // Too short to change 1000 in single precision: still an empty ramp.
-                      CutoffCase{1000, 1e-5f, 2000, 0}));
+                      CutoffCase{1000, 1e-5f, 2000, 0}),
+    cutoffCaseName);
 INSTANTIATE_TEST_SUITE_P(
     ReversedRamp, CutoffTable,
     ::testing::Values(CutoffCase{10, -5, -8, 1}, CutoffCase{10, -5, 5, 1}, CutoffCase{10, -5, 7.5f, 0.5f},
-                      CutoffCase{10, -5, 10, 0}, CutoffCase{10, -5, 30, 0}));
+                      CutoffCase{10, -5, 10, 0}, CutoffCase{10, -5, 30, 0}),
+    cutoffCaseName);
 
 TEST_F(GroundDissolveTest, PiecesSharingAMaterialFadeOnTheirOwnAsThePlayerAdvances) {
   auto& host = fx.load(R"({ "objects": [ { "id": "player", "position": [0, 0, 0] }, )" +

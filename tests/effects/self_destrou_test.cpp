@@ -9,8 +9,7 @@ namespace runner::test {
 namespace {
 
 TEST(SelfDestrouTest, WaitsForTheLastParticleThenRemovesItsObject) {
-  HostOptions o = SceneFixture::defaultOptions();
-  o.physics = false;
+  HostOptions o = SceneFixture::withoutPhysics();
   SceneFixture fx(o);
   registerEffectTypes(fx.types);
   // One burst of particles living 0.5 s in a 0.1 s cycle that does not repeat.
@@ -34,8 +33,7 @@ TEST(SelfDestrouTest, WaitsForTheLastParticleThenRemovesItsObject) {
 }
 
 TEST(SelfDestrouTest, WithoutAParticleSystemEachFrameEndsWithAnError) {
-  HostOptions o = SceneFixture::defaultOptions();
-  o.physics = false;
+  HostOptions o = SceneFixture::withoutPhysics();
   SceneFixture fx(o);
   registerEffectTypes(fx.types);
   auto& host = fx.load(R"({ "objects": [ { "id": "bare", "components": [ { "type": "SelfDestrou" } ] } ] })");

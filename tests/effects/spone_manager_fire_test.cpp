@@ -26,8 +26,7 @@ class CreationLog : public EngineObserver {
 };
 
 TEST(SponeManagerFireTest, SpawnsAtStartThenEveryIntervalAtTheSpawnPointsCurrentPosition) {
-  HostOptions o = SceneFixture::defaultOptions();
-  o.physics = false;
+  HostOptions o = SceneFixture::withoutPhysics();
   o.frameTime = 0.5f;
   SceneFixture fx(o);
   registerEffectTypes(fx.types);

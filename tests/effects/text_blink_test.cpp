@@ -6,6 +6,7 @@
 
 #include "effects/register.hpp"
 #include "engine/ui.hpp"
+#include "support/case_name.hpp"
 #include "support/scene_fixture.hpp"
 
 namespace runner::test {
@@ -16,8 +17,7 @@ class TextBlinkTest : public ::testing::Test {
  protected:
   TextBlinkTest() : fx(options()) { registerEffectTypes(fx.types); }
   static HostOptions options() {
-    HostOptions o = SceneFixture::defaultOptions();
-    o.physics = false;
+    HostOptions o = SceneFixture::withoutPhysics();
     o.frameTime = 1.0f / 3.0f;
     return o;
   }
@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BlinkCase{"Default", "", {0.5f, 1.0f, 0.5f, 0.0f, 0.5f}},
                       BlinkCase{"Faster", R"(, "blinkSpeed": 3)", {1.0f, 0.0f, 1.0f, 0.0f}},
                       BlinkCase{"Still", R"(, "blinkSpeed": 0)", {0.0f, 0.0f, 0.0f}}),
-    [](const ::testing::TestParamInfo<BlinkCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST_F(TextBlinkTest, AnAssignedLabelBlinksInsteadOfTheOwnOne) {
   auto& host = load(R"(, "targetText": "other")");

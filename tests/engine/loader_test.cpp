@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/scene/loader.hpp"
+#include "support/case_name.hpp"
 #include "support/scene_fixture.hpp"
 
 namespace runner::test {
@@ -252,7 +253,7 @@ TEST_P(BigBadSceneTest, RejectsWithOneClearLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BigBadScenes, BigBadSceneTest, ::testing::ValuesIn(kBigBadScenes),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         CaseName());
 
 // Only a regular file is read: an endless device is refused before a byte is read.
 TEST(Loader, EndlessFileIsRefusedAsNoRegularFile) {

@@ -14,9 +14,8 @@ namespace runner::test {
 namespace {
 
 HostOptions quarterSecondFrames() {
-  HostOptions o = SceneFixture::defaultOptions();
+  HostOptions o = SceneFixture::withoutPhysics();
   o.frameTime = 0.25f;
-  o.physics = false;
   return o;
 }
 

@@ -30,9 +30,8 @@ std::filesystem::path materialAssets() {
 }
 
 HostOptions withMaterials() {
-  HostOptions o = SceneFixture::defaultOptions();
+  HostOptions o = SceneFixture::withoutPhysics();
   o.assets = materialAssets();
-  o.physics = false;
   return o;
 }
 

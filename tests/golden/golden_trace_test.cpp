@@ -29,6 +29,7 @@
 #include "engine/object.hpp"
 #include "engine/reflect.hpp"
 
+#include "support/case_name.hpp"
 #include "support/course_scene.hpp"
 #include "support/game.hpp"
 
@@ -195,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return h.loadSceneText(course::courseScene(10000, course::Layout::Bundle), e, "course.json");
                    },
                    courseWatched, 600, courseTypes}),
-    [](const ::testing::TestParamInfo<GoldenCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace runner::test

@@ -21,8 +21,7 @@ class DamegeZoneScriptTest : public ::testing::Test {
  protected:
   DamegeZoneScriptTest() : fx(options()) { registerAllTypes(fx.types); }
   static HostOptions options() {
-    HostOptions o = SceneFixture::defaultOptions();
-    o.physics = false;
+    HostOptions o = SceneFixture::withoutPhysics();
     o.frameTime = 0.25f;  // 0.5 × 0.25 = 0.125 per frame, exact in binary
     return o;
   }

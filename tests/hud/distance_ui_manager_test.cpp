@@ -6,6 +6,7 @@
 
 #include "hud/register.hpp"
 #include "engine/ui.hpp"
+#include "support/case_name.hpp"
 #include "support/scene_fixture.hpp"
 
 namespace runner::test {
@@ -34,12 +35,7 @@ constexpr const char* kBothEnds = R"(, "startTransform": "start", "goalTransform
 
 class DistanceUIManagerTest : public ::testing::Test {
  protected:
-  DistanceUIManagerTest() : fx(options()) { registerHudTypes(fx.types); }
-  static HostOptions options() {
-    HostOptions o = SceneFixture::defaultOptions();
-    o.physics = false;
-    return o;
-  }
+  DistanceUIManagerTest() : fx(SceneFixture::withoutPhysics()) { registerHudTypes(fx.types); }
   Vec2 marker(const std::string& id) { return fx.component<RectTransform>(id).anchoredPosition(); }
   void place(const std::string& id, float z) { fx.object(id).setPosition(Vec3(3, -2, z)); }
   SceneFixture fx;
@@ -67,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(StartAt0GoalAt1000Bar600, MarkerTable,
                          ::testing::Values(MarkerCase{250, -20, -150, -300},   // zone behind the start
                                            MarkerCase{-50, 0, -300, -300},     // character behind the start
                                            MarkerCase{1200, 500, 300, 0},      // character beyond the goal
-                                           MarkerCase{1000, 1000, 300, 300}));
+                                           MarkerCase{1000, 1000, 300, 300}),
+                         [](const ::testing::TestParamInfo<MarkerCase>& c) {
+                           return "Player" + numberName(c.param.playerZ) + "Wall" + numberName(c.param.wallZ);
+                         });
 
 TEST_F(DistanceUIManagerTest, StartIsReadEveryFrameButTheCourseLengthOnlyAtStartUp) {
   auto& host = fx.load(barScene(1000, kBothEnds));
@@ -108,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OffCase{"BothMissing", 1000, "", 1},
                       OffCase{"GoalAtTheStart", 0, kBothEnds, 0},
                       OffCase{"GoalBehindTheStart", -100, kBothEnds, 0}),
-    [](const ::testing::TestParamInfo<OffCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST_F(DistanceUIManagerTest, GoalRemovedAfterStartUpLeavesTheBarLive) {
   auto& host = fx.load(barScene(1000, kBothEnds));

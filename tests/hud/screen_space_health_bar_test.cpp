@@ -5,6 +5,7 @@
 
 #include "engine/rendering.hpp"
 #include "hud/register.hpp"
+#include "support/case_name.hpp"
 #include "support/scene_fixture.hpp"
 
 namespace runner::test {
@@ -26,12 +27,7 @@ std::string barScene(const std::string& barFields, bool camera = true) {
 
 class ScreenSpaceHealthBarTest : public ::testing::Test {
  protected:
-  ScreenSpaceHealthBarTest() : fx(options()) { registerHudTypes(fx.types); }
-  static HostOptions options() {
-    HostOptions o = SceneFixture::defaultOptions();
-    o.physics = false;
-    return o;
-  }
+  ScreenSpaceHealthBarTest() : fx(SceneFixture::withoutPhysics()) { registerHudTypes(fx.types); }
   void expectNear(Vec3 actual, Vec3 expected) {
     EXPECT_NEAR(actual.x, expected.x, 1e-3f);
     EXPECT_NEAR(actual.y, expected.y, 1e-3f);
@@ -67,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlacementCase{"SidewaysOffset", R"(, "offset": [-1, 0, 5])", {0.5f, 0, 5}, {246, 480, 10}},
         // Behind the camera the projection is mirrored, and the element still goes there.
         PlacementCase{"BehindTheCamera", "", {0, 0, -5}, {270, 288, -5}}),
-    [](const ::testing::TestParamInfo<PlacementCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST_F(ScreenSpaceHealthBarTest, FollowsTheTargetAndStaysPutOnceItIsDestroyed) {
   auto& host = fx.load(barScene(""));

@@ -12,6 +12,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/physics.hpp"
+#include "support/run_until.hpp"
 #include "support/scene_fixture.hpp"
 
 namespace runner::test {
@@ -91,7 +92,7 @@ TEST_P(SlopeHold, CapsuleMovedUpByCodeStaysOnTheSurface) {
                   "," + character(Vec3(0, 1, -6), GetParam().speed)));
   const auto& runner = fx.component<SlopeRunner>("runner");
   const float end = 0.8f * length * std::cos(rise);
-  while (fx.object("runner").position().z < end && fx.engine().time().frameCount < 1000) fx.host().run(1);
+  runUntil(fx.host(), [&] { return !(fx.object("runner").position().z < end); }, 1000 - fx.engine().time().frameCount);
   ASSERT_LT(fx.engine().time().frameCount, 1000);
 
   float deepest = -1.0f;

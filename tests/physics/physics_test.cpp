@@ -12,6 +12,8 @@
 
 #include "engine/engine.hpp"
 #include "engine/physics.hpp"
+#include "support/case_name.hpp"
+#include "support/run_until.hpp"
 #include "support/scene_fixture.hpp"
 
 namespace runner::test {
@@ -102,7 +104,7 @@ TEST_F(PhysicsTest, DroppedBodyBeginsOneContactAndEndsItWhenItLeaves) {
     { "id": "ball", "tag": "Player", "position": [0, 1, 0], "components": [
       { "type": "Rigidbody" }, { "type": "SphereCollider", "radius": 0.5 }, { "type": "PhysicsProbe" } ] })"));
   std::int64_t landed = 0;
-  while (frame() < 60 && heard("ball").empty()) run(1);
+  runUntil(fx.host(), [&] { return !heard("ball").empty(); }, 60 - frame());
   landed = frame();
   // A fall of half a metre takes about 0.32 s; the contact begins as the sphere reaches the box.
   EXPECT_NEAR(static_cast<float>(landed) * kStep, 0.32f, 0.06f);
@@ -160,7 +162,7 @@ class RestingTest : public PhysicsTest, public testing::WithParamInterface<Resti
 TEST_P(RestingTest, ContactBeginsOnceAndHoldsForTwoThousandSteps) {
   const RestingCase& c = GetParam();
   fx.load(scene(std::string(c.ground) + R"(, { "id": "runner", "tag": "Player", )" + c.body + " }"));
-  while (frame() < 60 && heard("ground").empty()) run(1);
+  runUntil(fx.host(), [&] { return !heard("ground").empty(); }, 60 - frame());
   const std::int64_t landed = frame();
   ASSERT_LT(landed, 60);
   run(20);  // settled
@@ -224,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(
                          { "type": "Rigidbody", "isKinematic": true }, { "type": "BoxCollider", "size": [10, 1, 10] },
                          { "type": "PhysicsProbe" } ],
                        "children": [ { "id": "keel", "position": [0, -1, 0], "components": [ { "type": "BoxCollider" } ] } ] })"}),
-    [](const testing::TestParamInfo<RestingCase>& p) { return std::string(p.param.name); });
+    CaseName());
 
 // --- Triggers ------------------------------------------------------------------------------------
 
@@ -276,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
                        { "id": "mover", "position": [0, 0, -2], "components": [ { "type": "Rigidbody", "isKinematic": true },
                          { "type": "SphereCollider", "radius": 0.25 }, { "type": "PhysicsProbe" } ] })",
                     true, {{"zone", "mover"}, {"mover", "zone"}}}),
-    [](const testing::TestParamInfo<TriggerCase>& p) { return std::string(p.param.name); });
+    CaseName());
 
 // --- Ray casts -----------------------------------------------------------------------------------
 
@@ -332,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RayCase{"EmptyMaskHitsNothing", {0, 0, 0}, {0, 0, 1}, 100, 0, "", 0},
                     RayCase{"ChildColliderOfABody", {3, 0, 5}, {0, 0, -1}, 100, kAll, "bumper", 3.5f},
                     RayCase{"BodysOwnColliderBehindAMaskedChild", {3, 0, 5}, {0, 0, -1}, 100, kAll & ~kZone, "cart", 4.5f}),
-    [](const testing::TestParamInfo<RayCase>& p) { return std::string(p.param.name); });
+    CaseName());
 
 // --- Positions, velocities and forces ------------------------------------------------------------
 
@@ -412,7 +414,8 @@ TEST_P(ForceTest, ChangesTheVelocityByForceTimesStepOverMassInOneStepOnly) {
 
 INSTANTIATE_TEST_SUITE_P(Physics, ForceTest,
                          testing::Values(ForceCase{1.0f, {0, 0, 10}}, ForceCase{4.0f, {2, -3, 0.5f}},
-                                         ForceCase{0.5f, {0, 1, 0}}));
+                                         ForceCase{0.5f, {0, 1, 0}}),
+                         [](const testing::TestParamInfo<ForceCase>& p) { return "Mass" + numberName(p.param.mass); });
 
 TEST_F(PhysicsTest, SettingTheVelocityReplacesAllThreeAxes) {
   fx.load(scene(R"({ "id": "ball", "position": [0, 10, 0], "components": [ { "type": "Rigidbody" },
@@ -460,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(
                     OneStepCase{"GravityOff", "[0, -4, 1]", R"(, "useGravity": false)", {1, 2, 3}, {1, 2, 3}},
                     OneStepCase{"DragTakesDragTimesStepOff", "[0, 0, 0]", R"(, "drag": 2)", {0, 0, 10}, {0, 0, 9.6f}},
                     OneStepCase{"FrozenAxisStaysPut", "[0, -9.81, 0]", R"(, "freezePositionY": true)", {1, 5, 0}, {1, 0, 0}}),
-    [](const testing::TestParamInfo<OneStepCase>& p) { return std::string(p.param.name); });
+    CaseName());
 
 TEST_F(PhysicsTest, SceneryMovedOrResizedByCodeIsWhereTheRaysFindIt) {
   fx.load(scene(R"({ "id": "wall", "position": [0, 0, 5], "components": [ { "type": "BoxCollider" } ] })"));
@@ -524,7 +527,7 @@ TEST_P(RemovalTest, OtherSideHearsTheEndInTheNextStep) {
       { "id": "ball", "position": [0, 0.75, 0], "components": [ { "type": "Rigidbody" }, { "type": "PhysicsProbe" } ],
         "children": [ { "id": "foot", "tag": "Player", "components": [
           { "type": "SphereCollider", "radius": 0.5 }, { "type": "PhysicsProbe" } ] } ] })"));
-  while (frame() < 60 && heard("ground").empty()) run(1);
+  runUntil(fx.host(), [&] { return !heard("ground").empty(); }, 60 - frame());
   ASSERT_EQ(heard("ground").size(), 1u);
   const std::int64_t begun = frame();
   EXPECT_EQ(heard("ground")[0], at(begun, "begin foot Player"));
@@ -572,7 +575,7 @@ INSTANTIATE_TEST_SUITE_P(
                     RemovalCase{"HideBodyInHandler", "ball", PhysicsProbe::kHideOtherRoot, true, "foot"},
                     RemovalCase{"DestroyChildColliderInHandler", "foot", PhysicsProbe::kDestroyOther, true, "-"},
                     RemovalCase{"DestroyBodyInHandler", "ball", PhysicsProbe::kDestroyOtherRoot, true, "-"}),
-    [](const testing::TestParamInfo<RemovalCase>& p) { return std::string(p.param.name); });
+    CaseName());
 
 // --- Determinism ---------------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 
 #include "engine/particles.hpp"
 #include "player/player_scene.hpp"
+#include "support/case_name.hpp"
 
 namespace runner::test {
 namespace {
@@ -76,7 +77,7 @@ TEST_P(Dash, AdvancesDoubleForOneSecondWithTheAuraShown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, Dash, ::testing::ValuesIn(kDashCases),
-                         [](const auto& c) { return std::string(c.param.name); });
+                         CaseName());
 
 // --- Obstacle slow-down and the wind effect ----------------------------------------------------------
 
@@ -85,8 +86,7 @@ TEST_F(PlayerContacts, ObstacleSlowsToTheFloorThenRecoversExactlyToTheDefaultSpe
   course.objects.push_back(triggerBox("rock", "Obstacles", Vec3(0, 1, 10), Vec3(6, 4, 4)));
   auto& host = load(course);
   ASSERT_TRUE(startRun());
-  int frames = 0;
-  while (!player().leaningBack && frames++ < 60) host.runFrame();
+  runUntil(host, [&] { return player().leaningBack; }, 60);
   ASSERT_TRUE(player().leaningBack);
   EXPECT_FLOAT_EQ(player().playerHelth, 90.0f);
 
@@ -125,8 +125,7 @@ TEST_F(PlayerContacts, WindEffectIsShownFadedOutAndBroughtBack) {
   ASSERT_NE(particles, nullptr);
   EXPECT_EQ(particles->rateOverTime(), 40.0f);
 
-  int frames = 0;
-  while (!player().leaningBack && frames++ < 60) host.runFrame();
+  std::int64_t frames = runUntil(host, [&] { return player().leaningBack; }, 60);
   host.runFrame();
   ASSERT_EQ(childrenNamed("Wind"), 1);
   EXPECT_EQ(childNamed("Wind")->getComponent<ParticleSystem>()->rateOverTime(), 0.0f);  // fading
@@ -136,7 +135,7 @@ TEST_F(PlayerContacts, WindEffectIsShownFadedOutAndBroughtBack) {
   EXPECT_EQ(childrenNamed("Wind"), 0);
 
   // Back at the default speed (about two seconds after the hit) the effect returns, and stays.
-  while (player().runSpeed != player().defaultRunSpeed && frames++ < 400) host.runFrame();
+  frames += runUntil(host, [&] { return player().runSpeed == player().defaultRunSpeed; }, 400 - frames);
   host.run(2);
   ASSERT_EQ(childrenNamed("Wind"), 1);
   EXPECT_EQ(childNamed("Wind")->getComponent<ParticleSystem>()->rateOverTime(), 40.0f);
@@ -152,8 +151,7 @@ TEST_F(PlayerContacts, SlopeTopThrowsTheCharacterUpAndLeavesAnEffectWhereItLaunc
   course.objects.push_back(triggerBox("slope", "SlopeTop", Vec3(0, 1, 10), Vec3(6, 4, 4)));
   auto& host = load(course);
   ASSERT_TRUE(startRun());
-  int frames = 0;
-  while (fx.engine().findObject("JumpEffect") == nullptr && frames++ < 60) host.runFrame();
+  runUntil(host, [&] { return fx.engine().findObject("JumpEffect") != nullptr; }, 60);
   SceneObject* effect = fx.engine().findObject("JumpEffect");
   ASSERT_NE(effect, nullptr);
   // The velocity is replaced: forward × runSpeed plus 15 up. The frame step then added its own
@@ -179,8 +177,7 @@ TEST_F(PlayerContacts, ClimbsAWallAndStopsDeadWhenLeavingIt) {
   course.objects.push_back(triggerBox("wall", "WallTriger", Vec3(0, 3, 10), Vec3(6, 6, 4)));
   auto& host = load(course);
   ASSERT_TRUE(startRun());
-  int frames = 0;
-  while (!player().climOn && frames++ < 60) host.runFrame();
+  std::int64_t frames = runUntil(host, [&] { return player().climOn; }, 60);
   ASSERT_TRUE(player().climOn);
   const float y0 = character().position().y;
   host.run(6);  // 0.1 s: five physics steps
@@ -190,7 +187,7 @@ TEST_F(PlayerContacts, ClimbsAWallAndStopsDeadWhenLeavingIt) {
   EXPECT_LT(player().runSpeed, 0.02f);  // pinned to 0 on every step, creeping up between them
   EXPECT_GT(character().position().y - y0, 2.0f);  // 30 per second up, less what gravity took
 
-  while (player().climOn && frames++ < 120) host.runFrame();
+  frames += runUntil(host, [&] { return !player().climOn; }, 120 - frames);
   ASSERT_FALSE(player().climOn);
   EXPECT_FALSE(anim("Clim"));
   EXPECT_EQ(body().velocity(), Vec3(0.0f));
@@ -258,8 +255,7 @@ TEST_P(GoalLine, AlignsWithTheGoalKeepingOnlyTheForwardAdvance) {
   if (c.goalLine) course.objects.push_back(triggerBox("line", "GoalLine", Vec3(0, 1, 10), Vec3(6, 4, 4)));
   auto& host = load(course);
   ASSERT_TRUE(startRun());
-  int frames = 0;
-  while (!player().dashOn && frames++ < 60) host.runFrame();
+  runUntil(host, [&] { return player().dashOn; }, 60);
   ASSERT_TRUE(player().dashOn);
   const std::vector<float> steps = advances(30);
   EXPECT_EQ(countNear(steps, c.advance), 30);
@@ -276,15 +272,14 @@ TEST_P(GoalLine, AlignsWithTheGoalKeepingOnlyTheForwardAdvance) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, GoalLine, ::testing::ValuesIn(kGoalLineCases),
-                         [](const auto& c) { return std::string(c.param.name); });
+                         CaseName());
 
 TEST_F(PlayerContacts, GoalClearsTheStageAndStopsTheCharacter) {
   CourseLayout course;
   course.objects.push_back(triggerBox("goalVolume", "Goal", Vec3(0, 1, 20), Vec3(6, 4, 4)));
   auto& host = load(course);
   ASSERT_TRUE(startRun());
-  int frames = 0;
-  while (!stage().stageCear && frames++ < 60) host.runFrame();
+  runUntil(host, [&] { return stage().stageCear; }, 60);
   ASSERT_TRUE(stage().stageCear);
   EXPECT_FALSE(player().start);
   EXPECT_EQ(player().runSpeed, 0.0f);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "player/player_scene.hpp"
+#include "support/case_name.hpp"
 
 namespace runner::test {
 namespace {
@@ -53,7 +54,7 @@ TEST_P(TenHits, EndTheRunOnlyAtZeroExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, TenHits, ::testing::ValuesIn(kHitsCases),
-                         [](const auto& c) { return std::string(c.param.name); });
+                         CaseName());
 
 class PlayerDamage : public PlayerCourse {};
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "player/player_scene.hpp"
+#include "support/case_name.hpp"
 
 namespace runner::test {
 namespace {
@@ -127,7 +128,7 @@ TEST_P(GroundSeam, OnTheGroundAcrossTheSeamUntilTheLastPieceEnds) {
   EXPECT_FALSE(anim("FirstAirJump"));
 
   // Off the far end: the last contact ends and the flag falls.
-  for (int i = 0; i < 60 && player().isGround; ++i) host.runFrame();
+  runUntil(host, [&] { return !player().isGround; }, 60);
   EXPECT_FALSE(player().isGround);
   EXPECT_FALSE(player().laidingOn);
   EXPECT_EQ(playerErrors(), 0);
@@ -135,7 +136,7 @@ TEST_P(GroundSeam, OnTheGroundAcrossTheSeamUntilTheLastPieceEnds) {
 
 INSTANTIATE_TEST_SUITE_P(Pieces, GroundSeam,
                          ::testing::Values(Seam{"EndToEnd", 5.0f}, Seam{"Overlapping", 4.0f}),
-                         [](const ::testing::TestParamInfo<Seam>& c) { return std::string(c.param.name); });
+                         CaseName());
 
 }  // namespace
 }  // namespace runner::test

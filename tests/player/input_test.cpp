@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "player/player_scene.hpp"
+#include "support/case_name.hpp"
 
 namespace runner::test {
 namespace {
@@ -90,7 +91,7 @@ TEST_P(DragSteering, MovesTheCharacterSideways) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, DragSteering, ::testing::ValuesIn(kDragCases),
-                         [](const auto& c) { return std::string(c.param.name); });
+                         CaseName());
 
 // Double taps. A frame time of 0.3 / 16 s makes presses 16 frames apart exactly the threshold
 // apart in the engine's single-float clock (frames 48 and 64 give 0.3 exactly).
@@ -145,7 +146,7 @@ TEST_P(DoubleTap, MovesSidewaysByThePointerTravel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Player, DoubleTap, ::testing::ValuesIn(kTapCases),
-                         [](const auto& c) { return std::string(c.param.name); });
+                         CaseName());
 
 class DoubleTapDrop : public PlayerCourse {
  protected:

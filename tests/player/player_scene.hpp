@@ -17,6 +17,7 @@
 #include "engine/ui.hpp"
 #include "player/player_script.hpp"
 #include "stage/game_manager.hpp"
+#include "support/run_until.hpp"
 #include "support/scene_fixture.hpp"
 
 namespace runner::test {
@@ -170,10 +171,7 @@ class PlayerCourse : public ::testing::Test {
   }
   /// Runs frames until the character stands on the ground (at most `limit`); true if it did.
   bool runUntilGrounded(int limit = 240) {
-    for (int i = 0; i < limit; ++i) {
-      if (player().isGround) return true;
-      fx.host().runFrame();
-    }
+    runUntil(fx.host(), [&] { return player().isGround; }, limit);
     return player().isGround;
   }
   /// Lands the character and presses the start button; true when the run is on after this frame.

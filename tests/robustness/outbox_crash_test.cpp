@@ -25,6 +25,7 @@
 #include "engine/log.hpp"
 #include "engine/store/atomic_file.hpp"
 #include "engine/time.hpp"
+#include "support/case_name.hpp"
 
 namespace runner::test {
 namespace {
@@ -292,7 +293,7 @@ std::vector<CorruptOutbox> corruptOutboxes() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Outboxes, CorruptOutboxTest, ::testing::ValuesIn(corruptOutboxes()),
-                         [](const auto& p) { return std::string(p.param.name); });
+                         CaseName());
 
 }  // namespace
 }  // namespace runner::test

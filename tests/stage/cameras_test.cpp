@@ -7,14 +7,14 @@
 #include "app/game_types.hpp"
 #include "player/player_script.hpp"
 #include "stage/goal_camera_controller_script.hpp"
+#include "support/case_name.hpp"
 #include "support/scene_fixture.hpp"
 
 namespace runner::test {
 namespace {
 
 HostOptions cameraOptions(float frameTime) {
-  HostOptions o = SceneFixture::defaultOptions();
-  o.physics = false;
+  HostOptions o = SceneFixture::withoutPhysics();
   o.frameTime = frameTime;
   return o;
 }
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 5 × 0.05 closes a quarter of the distance.
         FollowCase{"Partial", "", 0.05f, Vec3(-4, 1.5f, 10)},
         FollowCase{"NegativeRateStays", "-3", 0.25f, Vec3(-4, 0, 0)}),
-    [](const ::testing::TestParamInfo<FollowCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST(FollowCamera, LandsExactlyOnTheGoalPointBitForBit) {
   SceneFixture fx(cameraOptions(0.25f));
@@ -220,7 +220,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Turned 90°: right is −z and forward +x, so the view turns with the player.
                       GoalCase{"TurnedPlayer", "90", "", Vec3(-3, 2, 497)},
                       GoalCase{"OwnOffset", "0", R"(, "offset": [-1, 4, 2])", Vec3(-1, 4, 502)}),
-    [](const ::testing::TestParamInfo<GoalCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST(GoalCamera, DetachesEvenWhenThePlayerIsMissing) {
   SceneFixture fx(cameraOptions(1.0f / 60.0f));

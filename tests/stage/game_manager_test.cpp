@@ -12,6 +12,7 @@
 #include "engine/store/key_value_store.hpp"
 #include "stage/game_manager.hpp"
 #include "stage/goal_camera_controller_script.hpp"
+#include "support/case_name.hpp"
 #include "support/scene_fixture.hpp"
 
 namespace runner::test {
@@ -92,9 +93,8 @@ class GameManagerTest : public ::testing::Test {
     writeFile(root / "scenes/Stage.json", stageScene());
     writeFile(root / "scenes/ModeleScene.json", R"({"scene": "ModeleScene", "objects": []})");
     writeFile(root / "scenes/Proposal3.json", R"({"scene": "Proposal3", "objects": []})");
-    HostOptions o;
+    HostOptions o = SceneFixture::withoutPhysics();
     o.assets = root;
-    o.physics = false;
     return o;
   }
   void TearDown() override { std::filesystem::remove_all(assetsFolder()); }
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         EffectCase{"TurnedRight", 90.0f, "", Vec3(0, 0, 98.5f), Vec3(0, 0, 101.5f)},
         EffectCase{"ZeroOffset", 0.0f, "0", Vec3(0, 0, 100), Vec3(0, 0, 100)},
         EffectCase{"NegativeOffsetSwapsSides", 0.0f, "-2", Vec3(-2, 0, 100), Vec3(2, 0, 100)}),
-    [](const ::testing::TestParamInfo<EffectCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST_F(GameManagerTest, EveryClearedFrameSwapsTheCourseForTheGoalView) {
   auto& host = fx.load(stageScene());
@@ -229,9 +229,7 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, OutcomeTest,
                                            OutcomeCase{"Lost", true, false, true, true},
                                            OutcomeCase{"Cleared", false, true, false, false},
                                            OutcomeCase{"ClearedAndLost", true, true, true, false}),
-                         [](const ::testing::TestParamInfo<OutcomeCase>& param) {
-                           return std::string(param.param.name);
-                         });
+                         CaseName());
 
 TEST_F(GameManagerTest, RestartControlComesFirstAndAFailingClearSkipsTheFrameRateLine) {
   auto& host = fx.load(stageScene());
@@ -260,8 +258,7 @@ class FpsTest : public ::testing::TestWithParam<FpsCase> {};
 
 TEST_P(FpsTest, WritesTheAverageRateInEveryFrame) {
   const FpsCase& c = GetParam();
-  HostOptions o = SceneFixture::defaultOptions();
-  o.physics = false;
+  HostOptions o = SceneFixture::withoutPhysics();
   o.frameTime = c.frameTime;
   SceneFixture fx(o);
   registerAllTypes(fx.types);
@@ -279,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // 0.03 as a single float is a little below 0.03: 1 / it rounds to 33.333336.
                       FpsCase{"SevenDigits", 0.03f, 1, "FPS: 33.33334"},
                       FpsCase{"SlowFrames", 0.5f, 4, "FPS: 2"}),
-    [](const ::testing::TestParamInfo<FpsCase>& param) { return std::string(param.param.name); });
+    CaseName());
 
 TEST_F(GameManagerTest, ReStartEmptiesTheStoreThenLoadsTheActiveSceneAgain) {
   std::vector<std::string> errors;

@@ -18,7 +18,9 @@
 #include "engine/rendering.hpp"
 #include "player/player_script.hpp"
 #include "stage/game_manager.hpp"
+#include "support/case_name.hpp"
 #include "support/game.hpp"
+#include "support/scene_lookup.hpp"
 
 namespace runner::test {
 namespace {
@@ -48,7 +50,7 @@ TEST(StageFeel, NothingLandsWhenTheSceneLoads) {
   ASSERT_TRUE(host.loadScene("Proposal3", errors));
   SoundCount sounds;
   host.engine().addObserver(&sounds);
-  const SceneObject& player = *host.engine().findObject("player");
+  const SceneObject& player = objectIn(host.engine(), "player");
   auto& animator = *player.getComponent<Animator>();
   bool landing = false;
   for (int frame = 0; frame < 60; ++frame) {
@@ -79,7 +81,7 @@ TEST_P(WallClimb, EndsOnTheLedgeInOneClimb) {
   ASSERT_TRUE(host.loadSceneText(stageText(GetParam().from, GetParam().to), errors, "Proposal3.json"));
   Autopilot pilot(host.engine());
   pilot.attach(host);
-  const SceneObject& player = *host.engine().findObject("player");
+  const SceneObject& player = objectIn(host.engine(), "player");
   const auto& script = *player.getComponent<PlayerScript>();
   int climbs = 0;
   bool wasClimbing = false, dashingAtTheWall = false;
@@ -112,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
     Stage, WallClimb,
     ::testing::Values(WallCase{"Dashing", true, "", ""},
                       WallCase{"Running", false, R"("id": "dashRing3", "template": "DashRing",)", R"("id": "dashRing3",)"}),
-    [](const ::testing::TestParamInfo<WallCase>& c) { return std::string(c.param.name); });
+    CaseName());
 
 // The recorded goal run: from the start control to the goal the character is at least 150 pixels
 // tall on a 540 x 960 screen, and the camera's speed changes by at most 20% from one frame to the
@@ -124,10 +126,10 @@ TEST(StageFeel, OpeningCameraKeepsTheCharacterLargeAndAttachesSmoothly) {
   std::string error;
   ASSERT_TRUE(InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt", host.script(), error)) << error;
   Engine& engine = host.engine();
-  const SceneObject& player = *engine.findObject("player");
+  const SceneObject& player = objectIn(engine, "player");
   const auto& script = *player.getComponent<PlayerScript>();
-  const GameManager& stage = *engine.findObject("stage")->getComponent<GameManager>();
-  const SceneObject& cameraObject = *engine.findObject("mainCamera");
+  const GameManager& stage = componentIn<GameManager>(engine, "stage");
+  const SceneObject& cameraObject = objectIn(engine, "mainCamera");
   const Camera& camera = *cameraObject.getComponent<Camera>();
 
   float smallest = 1.0e9f;

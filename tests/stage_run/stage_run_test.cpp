@@ -22,7 +22,9 @@
 #include "engine/reflect.hpp"
 #include "player/player_script.hpp"
 
+#include "support/case_name.hpp"
 #include "support/game.hpp"
+#include "support/scene_lookup.hpp"
 
 namespace runner::test {
 namespace {
@@ -86,7 +88,7 @@ TEST_P(ShippedInputFile, ReachesItsOutcome) {
     watch.afterFrame();
     ended = c.outcome == StageReport::Outcome::GoalReached ? endingShown(host) : restartShown(host);
   }
-  ASSERT_TRUE(ended) << "at z = " << host.engine().findObject("player")->position().z;
+  ASSERT_TRUE(ended) << "at z = " << objectIn(host.engine(), "player").position().z;
   const StageReport& r = watch.report();
   EXPECT_EQ(r.outcome, c.outcome);
   EXPECT_NEAR(r.runSeconds, c.seconds, 0.1);
@@ -106,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
     Assets, ShippedInputFile,
     ::testing::Values(ShippedInput{"GoalRun", "goal_run.txt", StageReport::Outcome::GoalReached, 9.78, 100.0f, 0},
                       ShippedInput{"FallRun", "fall_run.txt", StageReport::Outcome::Lost, 4.17, 100.0f, 0}),
-    [](const ::testing::TestParamInfo<ShippedInput>& c) { return std::string(c.param.name); });
+    CaseName());
 
 // The autopilot plays the stage from the start-up scene, as `runner` does with no display: it
 // waits for the stage, presses the start control, steers around the pit and the obstacles,
@@ -192,7 +194,7 @@ TEST(Autopilot, PressesTheStartAgainWhenItIsRefused) {
   hasty.settleSeconds = 0.0f;
   Autopilot pilot(host.engine(), hasty);
   pilot.attach(host);
-  const PlayerScript& player = *host.engine().findObject("player")->getComponent<PlayerScript>();
+  const PlayerScript& player = componentIn<PlayerScript>(host.engine(), "player");
   std::int64_t startedAt = 0;
   for (std::int64_t frame = 1; frame <= 120 && startedAt == 0; ++frame) {
     host.runFrame();

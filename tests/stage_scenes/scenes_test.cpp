@@ -21,6 +21,7 @@
 #include "stage/game_manager.hpp"
 
 #include "support/game.hpp"
+#include "support/scene_lookup.hpp"
 
 namespace runner::test {
 namespace {
@@ -49,16 +50,10 @@ std::string errorLines(const MemoryLogSink& log) { return linesAt(log, LogLevel:
 constexpr Vec2 kStartButton{270.0f, 420.0f};
 constexpr Vec2 kBackButton{270.0f, 140.0f};
 
-SceneObject& objectOf(HeadlessHost& host, const std::string& id) {
-  SceneObject* o = host.engine().findObject(id);
-  if (o == nullptr) throw std::runtime_error("no object " + id);
-  return *o;
-}
+SceneObject& objectOf(HeadlessHost& host, const std::string& id) { return objectIn(host.engine(), id); }
 template <class T>
 T& componentOf(HeadlessHost& host, const std::string& id) {
-  T* c = objectOf(host, id).getComponent<T>();
-  if (c == nullptr) throw std::runtime_error("no component on " + id);
-  return *c;
+  return componentIn<T>(host.engine(), id);
 }
 
 void tap(HeadlessHost& host, Vec2 at) {

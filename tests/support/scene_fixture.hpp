@@ -2,11 +2,14 @@
 // A headless host with the engine's types and a test's own behaviours, for small JSON scenes.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "backends/headless/host.hpp"
 #include "engine/builtin_types.hpp"
+#include "support/scene_lookup.hpp"
 
 namespace runner::test {
 
@@ -21,6 +24,12 @@ class SceneFixture {
     o.assets = RUNNER_SOURCE_DIR "/assets";
     return o;
   }
+  /// The default options with the physics world off, for scenes whose behaviours need no bodies.
+  static HostOptions withoutPhysics() {
+    HostOptions o = defaultOptions();
+    o.physics = false;
+    return o;
+  }
   /// Loads scene text; fails the test with the loader's messages when it does not load.
   HeadlessHost& load(const std::string& json) {
     host_ = std::make_unique<HeadlessHost>(types, options_);
@@ -31,18 +40,18 @@ class SceneFixture {
     EXPECT_TRUE(ok) << all;
     return *host_;
   }
-  HeadlessHost& host() { return *host_; }
-  Engine& engine() { return host_->engine(); }
-  SceneObject& object(const std::string& id) {
-    SceneObject* o = host_->engine().findObject(id);
-    EXPECT_NE(o, nullptr) << id;
-    return *o;
+  /// The host of the last load; a test that has loaded nothing fails here.
+  HeadlessHost& host() {
+    if (!host_) throw std::logic_error("no scene loaded");
+    return *host_;
   }
+  Engine& engine() { return host().engine(); }
+  /// The object with `id`; a missing one fails the test with its id, never a null reference.
+  SceneObject& object(const std::string& id) { return objectIn(engine(), id); }
+  /// The first `T` on the object with `id`; fails the test as `object` does when there is none.
   template <class T>
   T& component(const std::string& id) {
-    T* c = object(id).getComponent<T>();
-    EXPECT_NE(c, nullptr) << id;
-    return *c;
+    return componentIn<T>(engine(), id);
   }
 
   TypeRegistry types;

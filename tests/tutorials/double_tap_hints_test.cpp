@@ -11,6 +11,7 @@
 #include "engine/engine.hpp"
 #include "engine/ui.hpp"
 #include "player/player_script.hpp"
+#include "support/case_name.hpp"
 #include "support/scene_fixture.hpp"
 #include "tutorials/register.hpp"
 
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         FirstAirCase{"InTheAirInTheFirstFrameDuringTheRun", true, {{0.0f, 0.5f}, {3.0f, 3.5f}}, 1.0f / 60.0f},
         FirstAirCase{"FirstJumpBeforeTheRun", false, {{1.0f, 1.5f}, {4.0f, 4.5f}, {8.0f, 8.1f}}, 1.0f},
         FirstAirCase{"FirstJumpDuringTheRun", true, {{2.0f, 2.05f}, {5.0f, 7.0f}}, 2.0f}),
-    [](const ::testing::TestParamInfo<FirstAirCase>& p) { return std::string(p.param.name); });
+    CaseName());
 
 TEST_F(HintTest, DoubleTapTutorialTapsTwiceByScaleAtTheSpotForAboutOneAndAHalfSeconds) {
   auto& host = load("DoubleTapTutorial");
@@ -197,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Landing and leaving again at once still counts: one frame on the ground is enough.
         ExitCase{"OneFrameLandings", {{1.0f, 3.0f}, {3.0f + kFrame, 6.0f}, {6.0f + kFrame, 9.0f}},
                  {3.0f + kFrame, 6.0f + kFrame}}),
-    [](const ::testing::TestParamInfo<ExitCase>& p) { return std::string(p.param.name); });
+    CaseName());
 
 TEST_F(HintTest, TutorialFollPressesDownAndFadesForAboutOnePointNineSeconds) {
   auto& host = load("TutorialFoll");

@@ -11,6 +11,7 @@
 #include "engine/engine.hpp"
 #include "engine/ui.hpp"
 #include "player/player_script.hpp"
+#include "support/case_name.hpp"
 #include "support/scene_fixture.hpp"
 #include "tutorials/register.hpp"
 
@@ -227,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"InThePauseAfterTheTaps", 5.7f, 6.0f, 6.07f, true, true, false},
         // Begun in the second pass's swipe: the first pass played in full.
         EndCase{"DuringTheSecondSwipe", 6.3f, 6.3f, 6.3f, false, true, false}),
-    [](const ::testing::TestParamInfo<EndCase>& p) { return std::string(p.param.name); });
+    CaseName());
 
 TEST_F(FingerTutorialTest, RunBegunAtTheStartOfTheLongWaitLeavesTheFingerUpForTwoAndAHalfSeconds) {
   auto& baselineHost = load();
@@ -302,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Every scale change ends at once: a tap is only its 0.2 s pause.
         TuningCase{"TapDurationZero", R"(, "tapDuration": 0)", 0.0f, 150.0f, 1.0f, 2.4f, 2.47f},
         TuningCase{"TapScaleFactorOne", R"(, "tapScaleFactor": 1)", 0.0f, 150.0f, 1.0f, 3.0f, 3.1f}),
-    [](const ::testing::TestParamInfo<TuningCase>& p) { return std::string(p.param.name); });
+    CaseName());
 
 }  // namespace
 }  // namespace runner::test

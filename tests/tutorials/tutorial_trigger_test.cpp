@@ -9,6 +9,7 @@
 #include "engine/engine.hpp"
 #include "engine/ui.hpp"
 #include "player/player_script.hpp"
+#include "support/case_name.hpp"
 #include "support/scene_fixture.hpp"
 #include "tutorials/register.hpp"
 
@@ -149,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Without a finger the animation only waits a frame.
         TimingCase{"NoFingerDuringTheRun", true, false, kFrame, kFrame},
         TimingCase{"NoFingerBeforeTheRun", false, false, 2.5f + kFrame, 2.5f + 2.0f * kFrame}),
-    [](const ::testing::TestParamInfo<TimingCase>& p) { return std::string(p.param.name); });
+    CaseName());
 
 TEST_F(TutorialTriggerTest, TheFingerJumpsDownSixTimesThenRestsHidden) {
   auto& host = load();

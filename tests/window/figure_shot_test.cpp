@@ -7,6 +7,7 @@
 
 #include "engine/animation.hpp"
 #include "offscreen_fixture.hpp"
+#include "support/case_name.hpp"
 
 namespace runner {
 namespace {
@@ -148,7 +149,10 @@ TEST_P(ShadowShotTest, TheGroundUnderTheCharacterIsDarkerTheCloserItIs) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Heights, ShadowShotTest,
-                         ::testing::Values(ShadowCase{0.0f, 60, 400}, ShadowCase{8.0f, 0, 20}));
+                         ::testing::Values(ShadowCase{0.0f, 60, 400}, ShadowCase{8.0f, 0, 20}),
+                         [](const ::testing::TestParamInfo<ShadowCase>& c) {
+                           return "FeetAt" + test::numberName(c.param.height);
+                         });
 
 }  // namespace
 }  // namespace runner

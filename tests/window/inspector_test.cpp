@@ -9,6 +9,7 @@
 
 #include "backends/window/inspector/inspector.hpp"
 #include "player/player_script.hpp"
+#include "support/scene_lookup.hpp"
 #include "window/session_fixture.hpp"
 
 namespace runner::testing {
@@ -40,7 +41,7 @@ TEST_F(InspectorTest, AnEditOfADescribedFieldChangesTheNextFrame) {
   ASSERT_TRUE(inspector().shown());
   inspector().pause(platform_->now());
 
-  SceneObject& player = *engine().findObject("player");
+  SceneObject& player = test::objectIn(engine(), "player");
   inspector().select(&player);
   PlayerScript& script = *player.getComponent<PlayerScript>();
   const FieldInfo* runSpeed = script.type().findField("runSpeed");

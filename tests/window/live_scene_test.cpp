@@ -15,6 +15,7 @@
 #include "backends/headless/live_scene.hpp"
 #include "engine/rendering.hpp"
 #include "player/player_script.hpp"
+#include "support/scene_lookup.hpp"
 #include "window/session_fixture.hpp"
 
 namespace runner::testing {
@@ -56,7 +57,7 @@ class LiveSceneTest : public SessionFixture {
   std::string withRunSpeed(const std::string& value) {
     return std::regex_replace(read(RUNNER_SOURCE_DIR "/assets/scenes/Proposal3.json"), std::regex("\"runSpeed\": *[-0-9.e]+"), "\"runSpeed\": " + value, std::regex_constants::format_first_only);
   }
-  float runSpeed() { return engine().findObject("player")->getComponent<PlayerScript>()->runSpeed; }
+  float runSpeed() { return test::componentIn<PlayerScript>(engine(), "player").runSpeed; }
   Vec3 cameraPosition() { return Camera::main(engine())->object().position(); }
 
   fs::path folder_;
@@ -81,7 +82,7 @@ TEST_F(LiveSceneTest, AChangedSceneFileRunsWithinHalfASecondKeepingTheCamera) {
   // The reloaded scene plays from its start.
   session_->loop().hold(platform_->now(), false);
   playUntil(saved + 1.0);
-  EXPECT_FALSE(engine().findObject("player")->getComponent<PlayerScript>()->start);
+  EXPECT_FALSE(test::componentIn<PlayerScript>(engine(), "player").start);
 
   // A material the scene names counts as one of its files.
   const fs::path material = folder_ / "materials" / "ground.json";
@@ -105,7 +106,7 @@ TEST_F(LiveSceneTest, ABrokenFileKeepsTheRunningSceneAndShowsItsProblem) {
   const std::string console = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(engine().sceneSerial(), scene) << "the running scene is kept";
   EXPECT_GT(engine().time().frameCount, frame + 20) << "and keeps running";
-  EXPECT_TRUE(engine().findObject("player")->getComponent<PlayerScript>()->start);
+  EXPECT_TRUE(test::componentIn<PlayerScript>(engine(), "player").start);
 
   // The problem names the file, the line and the field.
   const std::size_t at = text.find("\"runSpeed\": \"fast\"");

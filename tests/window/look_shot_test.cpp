@@ -6,6 +6,7 @@
 
 #include "offscreen_fixture.hpp"
 #include "player/player_script.hpp"
+#include "support/case_name.hpp"
 
 namespace runner {
 namespace {
@@ -149,7 +150,7 @@ TEST_P(EndingShotTest, ThePanelShowsItsButtonAndTheButtonRestartsTheStage) {
 INSTANTIATE_TEST_SUITE_P(Endings, EndingShotTest,
                          ::testing::Values(EndingCase{"goal", true, "goalText", "playAgainButton"},
                                            EndingCase{"fall", false, "restartButton", "retryButton"}),
-                         [](const ::testing::TestParamInfo<EndingCase>& c) { return std::string(c.param.name); });
+                         test::CaseName());
 
 // The speed read-out goes on counting while a fallen character drops; the loss panel covers it
 // with its own label, so the top bar shows no running figure after the run has ended.

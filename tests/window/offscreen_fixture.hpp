@@ -14,6 +14,7 @@
 #include "backends/window/offscreen.hpp"
 #include "engine/object.hpp"
 #include "engine/ui.hpp"
+#include "support/scene_lookup.hpp"
 
 namespace runner::testing {
 
@@ -52,11 +53,7 @@ class OffscreenShot : public ::testing::Test {
     ASSERT_TRUE(ok) << (errors.empty() ? "" : errors.front());
   }
   Engine& engine() { return host_->engine(); }
-  SceneObject& object(const char* id) {
-    SceneObject* o = engine().findObject(id);
-    if (o == nullptr) throw std::runtime_error(std::string("no object ") + id);
-    return *o;
-  }
+  SceneObject& object(const char* id) { return test::objectIn(engine(), id); }
   /// Draws the engine's state now.
   void draw() {
     renderer_.draw(engine(), kWidth, kHeight, kWidth, kHeight);

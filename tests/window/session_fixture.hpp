@@ -14,6 +14,7 @@
 #include "engine/object.hpp"
 #include "engine/ui.hpp"
 #include "support/game.hpp"
+#include "support/scene_lookup.hpp"
 #include "window/fake_platform.hpp"
 
 namespace runner::testing {
@@ -51,7 +52,7 @@ class SessionFixture : public ::testing::Test {
   }
   /// The middle of the start control, from its rectangle as the scene lays it out.
   Vec2 startControl() {
-    const SceneObject& start = *engine().findObject("startButton");
+    const SceneObject& start = test::objectIn(engine(), "startButton");
     const RectTransform* rect = start.getComponent<RectTransform>();
     return Vec2(start.localToWorld() * Vec4(rect->rectMin() + 0.5f * rect->size(), 0, 1));
   }
@@ -64,7 +65,7 @@ class SessionFixture : public ::testing::Test {
     for (int i = 1; i <= 8; ++i) platform_->pointerAt(at + 0.40 + 0.03 * i, PointerEvent::Kind::Move, {200.0f + 15.0f * i, 300});
     platform_->pointerAt(at + 0.70, PointerEvent::Kind::Up, {320, 300});
   }
-  float playerZ() { return engine().findObject("player")->position().z; }
+  float playerZ() { return test::objectIn(engine(), "player").position().z; }
 
   /// The recorded input replayed headless with `runner sim`'s defaults: the trace, and the
   /// player's z at the end.
@@ -80,7 +81,7 @@ class SessionFixture : public ::testing::Test {
       host.runFrame();
       trace.endFrame();
     }
-    z = host.engine().findObject("player")->position().z;
+    z = test::objectIn(host.engine(), "player").position().z;
     return out.str();
   }
 

@@ -14,6 +14,7 @@
 #include "engine/object.hpp"
 #include "engine/rendering.hpp"
 #include "offscreen_fixture.hpp"
+#include "support/case_name.hpp"
 
 // Mesa keeps per-process allocations in its GL driver (shader compiler caches, the loaded
 // driver's tables) that it never frees; they are not ours to leak.
@@ -82,7 +83,8 @@ TEST_P(ShapeShotTest, EveryMeshCoversTheMiddleOfTheView) {
 INSTANTIATE_TEST_SUITE_P(Meshes, ShapeShotTest,
                          ::testing::Values(ShapeCase{"Box", 0.9}, ShapeCase{"Sphere", 0.9},
                                            ShapeCase{"Capsule", 0.9}, ShapeCase{"Cylinder", 0.9},
-                                           ShapeCase{"Ring", 0.05}, ShapeCase{"Plane", 0.9}));
+                                           ShapeCase{"Ring", 0.05}, ShapeCase{"Plane", 0.9}),
+                         [](const ::testing::TestParamInfo<ShapeCase>& c) { return std::string(c.param.mesh); });
 
 struct DissolveCase {
   float cutoff;
@@ -104,7 +106,10 @@ TEST_P(DissolveShotTest, CutoffDecidesHowMuchOfTheShapeIsLeft) {
 
 INSTANTIATE_TEST_SUITE_P(Cutoffs, DissolveShotTest,
                          ::testing::Values(DissolveCase{0.0f, 1.0, 1.0}, DissolveCase{0.5f, 0.2, 0.8},
-                                           DissolveCase{1.01f, 0.0, 0.0}));
+                                           DissolveCase{1.01f, 0.0, 0.0}),
+                         [](const ::testing::TestParamInfo<DissolveCase>& c) {
+                           return "Cutoff" + test::numberName(c.param.cutoff);
+                         });
 
 }  // namespace
 }  // namespace runner

@@ -15,6 +15,7 @@
 #include "engine/object.hpp"
 #include "engine/ui.hpp"
 #include "player/player_script.hpp"
+#include "support/scene_lookup.hpp"
 
 namespace runner {
 namespace {
@@ -65,12 +66,12 @@ class WindowSessionTest : public ::testing::Test {
 TEST_F(WindowSessionTest, PressingTheStartControlStartsTheRun) {
   runFrames(2);
   ASSERT_EQ(engine().activeSceneName(), "Proposal3");
-  const PlayerScript* player = engine().findObject("player")->getComponent<PlayerScript>();
+  const PlayerScript* player = test::objectIn(engine(), "player").getComponent<PlayerScript>();
   runFrames(10);
   EXPECT_FALSE(player->start) << "the run waits for the start control";
 
   // The middle of the start control, from its rectangle as the scene lays it out.
-  const SceneObject& start = *engine().findObject("startButton");
+  const SceneObject& start = test::objectIn(engine(), "startButton");
   const RectTransform* rect = start.getComponent<RectTransform>();
   const Vec2 centre = Vec2(start.localToWorld() * Vec4(rect->rectMin() + 0.5f * rect->size(), 0, 1));
   button(SDL_MOUSEBUTTONDOWN, centre);
