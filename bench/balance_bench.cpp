@@ -10,25 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "support/game_setup.hpp"
 #include "app/balance/balance_runs.hpp"
 #include "app/game_types.hpp"
 
 namespace runner {
 namespace {
 
-TypeRegistry& types() {
-  static TypeRegistry t = [] {
-    TypeRegistry r;
-    registerAllTypes(r);
-    return r;
-  }();
-  return t;
-}
-
-std::filesystem::path assetsFolder() {
-  if (const char* env = std::getenv("RUNNER_ASSETS")) return env;
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "assets";
-}
+using bench::assetsFolder;
+using bench::types;
 
 /// Proposal3 at its own difficulty, played by the "average" skill.
 BalanceResults prepared(int runs) {

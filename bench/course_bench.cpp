@@ -4,6 +4,7 @@
 // (100, 1,000, 10,000) and the heap allocations of a steady frame.
 #include <benchmark/benchmark.h>
 
+#include "support/game_setup.hpp"
 #include "support/allocation_count.hpp"
 #include "support/checks.hpp"
 #include "support/course_scene.hpp"
@@ -28,14 +29,11 @@
 namespace runner {
 namespace {
 
+using bench::assetsFolder;
+
 using course::Layout;
 
 // RUNNER_ASSETS when set, else the assets folder of the source tree this file was built from.
-std::filesystem::path assetsFolder() {
-  if (const char* env = std::getenv("RUNNER_ASSETS")) return env;
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "assets";
-}
-
 // One course per size and layout, built on first use and kept: building a large course takes
 // far longer than the frames measured, and Google Benchmark calls each case several times.
 HeadlessHost& course(int pieces, Layout layout) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/game_setup.hpp"
 #include "app/autopilot.hpp"
 #include "app/game_types.hpp"
 #include "backends/headless/host.hpp"
@@ -35,14 +36,11 @@
 namespace runner {
 namespace {
 
+using bench::assetsFolder;
+
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kScreenWidth = 540;
 constexpr int kScreenHeight = 960;
-
-std::filesystem::path assetsFolder() {
-  if (const char* env = std::getenv("RUNNER_ASSETS")) return env;
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "assets";
-}
 
 // How far the lowest point of `target`'s capsule is below the ground straight under it; false
 // when there is no ground under it within reach.

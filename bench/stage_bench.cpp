@@ -4,6 +4,7 @@
 // contacts, every behaviour, the UI, particles and animation.
 #include <benchmark/benchmark.h>
 
+#include "support/game_setup.hpp"
 #include "support/checks.hpp"
 
 #include <algorithm>
@@ -23,19 +24,8 @@
 namespace runner {
 namespace {
 
-TypeRegistry& types() {
-  static TypeRegistry t = [] {
-    TypeRegistry r;
-    registerAllTypes(r);
-    return r;
-  }();
-  return t;
-}
-
-std::filesystem::path assetsFolder() {
-  if (const char* env = std::getenv("RUNNER_ASSETS")) return env;
-  return std::filesystem::path(__FILE__).parent_path().parent_path() / "assets";
-}
+using bench::assetsFolder;
+using bench::types;
 
 const InputScript& goalRun() {
   static const InputScript script = [] {

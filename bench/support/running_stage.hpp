@@ -9,22 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "app/game_types.hpp"
+#include "support/game_setup.hpp"
 #include "backends/headless/host.hpp"
 #include "player/player_script.hpp"
 
 namespace runner::bench {
 
 constexpr float kPieceLength = 10.0f;
-
-inline TypeRegistry& types() {
-  static TypeRegistry t = [] {
-    TypeRegistry r;
-    registerAllTypes(r);
-    return r;
-  }();
-  return t;
-}
 
 // A stage as the game builds one: the character with everything it drives, the stage manager,
 // the opening, overview and goal cameras, and the course's ground pieces under "GroundBundle".
@@ -82,11 +73,6 @@ inline std::string stageScene(int pieces) {
   }
   json += "] } ] }";
   return json;
-}
-
-inline std::filesystem::path assetsFolder() {
-  if (const char* env = std::getenv("RUNNER_ASSETS")) return env;
-  return std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "assets";
 }
 
 struct Stage {
