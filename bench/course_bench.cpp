@@ -21,7 +21,7 @@
 #include <string>
 
 #include "app/game_types.hpp"
-#include "backends/headless/host.hpp"
+#include "backends/host_core/host.hpp"
 #include "engine/physics.hpp"
 #include "engine/time.hpp"
 #include "engine/ui.hpp"
@@ -36,13 +36,13 @@ using course::Layout;
 // RUNNER_ASSETS when set, else the assets folder of the source tree this file was built from.
 // One course per size and layout, built on first use and kept: building a large course takes
 // far longer than the frames measured, and Google Benchmark calls each case several times.
-HeadlessHost& course(int pieces, Layout layout) {
-  static std::map<std::pair<int, Layout>, std::unique_ptr<HeadlessHost>> courses;
+HostCore& course(int pieces, Layout layout) {
+  static std::map<std::pair<int, Layout>, std::unique_ptr<HostCore>> courses;
   auto& slot = courses[{pieces, layout}];
   if (slot) return *slot;
   HostOptions options;
   options.assets = assetsFolder();
-  slot = std::make_unique<HeadlessHost>(course::types(), options);
+  slot = std::make_unique<HostCore>(course::types(), options);
   std::vector<std::string> errors;
   if (!slot->loadSceneText(course::courseScene(pieces, layout), errors)) {
     for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
@@ -58,7 +58,7 @@ HeadlessHost& course(int pieces, Layout layout) {
 
 void runCourse(benchmark::State& state, Layout layout) {
   const int pieces = static_cast<int>(state.range(0));
-  HeadlessHost& host = course(pieces, layout);
+  HostCore& host = course(pieces, layout);
   long allocated = 0;
   for (auto _ : state) {
     bench::startCountingAllocations();
@@ -94,7 +94,7 @@ void BM_CourseStart(benchmark::State& state) {
   options.assets = assetsFolder();
   double slowestNext = 0.0;
   for (auto _ : state) {
-    auto host = std::make_unique<HeadlessHost>(course::types(), options);
+    auto host = std::make_unique<HostCore>(course::types(), options);
     std::vector<std::string> errors;
     if (!host->loadSceneText(text, errors)) {
       state.SkipWithError("the course scene does not load");

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <new>
 
-#include "backends/headless/host.hpp"
+#include "backends/host_core/host.hpp"
 #include "engine/builtin_types.hpp"
 #include "engine/sequence.hpp"
 
@@ -37,10 +37,10 @@ class Ticker : public Behaviour {
   }
 };
 
-std::unique_ptr<HeadlessHost> makeHost(TypeRegistry& types, int behaviours, bool sequences) {
+std::unique_ptr<HostCore> makeHost(TypeRegistry& types, int behaviours, bool sequences) {
   HostOptions options;
   options.physics = false;
-  auto host = std::make_unique<HeadlessHost>(types, options);
+  auto host = std::make_unique<HostCore>(types, options);
   std::string json = R"({"objects": [)";
   for (int i = 0; i < behaviours; ++i) {
     if (i) json += ',';

@@ -21,8 +21,8 @@
 #include "support/game_setup.hpp"
 #include "app/autopilot.hpp"
 #include "app/game_types.hpp"
-#include "backends/headless/host.hpp"
-#include "backends/headless/input_script.hpp"
+#include "backends/host_core/host.hpp"
+#include "backends/host_core/input_script.hpp"
 #include "engine/animation.hpp"
 #include "engine/audio.hpp"
 #include "engine/engine.hpp"
@@ -105,13 +105,13 @@ TypeRegistry& types() {
   return t;
 }
 
-std::unique_ptr<HeadlessHost> loadText(const std::string& text, const char* name) {
+std::unique_ptr<HostCore> loadText(const std::string& text, const char* name) {
   HostOptions options;
   options.assets = assetsFolder();
   options.frameTime = kFrame;
   options.screenWidth = kScreenWidth;
   options.screenHeight = kScreenHeight;
-  auto host = std::make_unique<HeadlessHost>(types(), options);
+  auto host = std::make_unique<HostCore>(types(), options);
   std::vector<std::string> errors;
   if (!host->loadSceneText(text, errors, name)) {
     for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());

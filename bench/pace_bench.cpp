@@ -17,7 +17,7 @@
 
 #include "app/game_types.hpp"
 #include "app/headless_play.hpp"
-#include "backends/headless/host.hpp"
+#include "backends/host_core/host.hpp"
 #include "backends/window/window_host.hpp"
 #include "engine/object.hpp"
 #include "engine/ui.hpp"
@@ -84,7 +84,7 @@ void BM_OneFramePerDraw(benchmark::State& state) {
   TypeRegistry types;
   registerAllTypes(types);
   for (auto _ : state) {
-    HeadlessHost host(types, shippedAssets());
+    HostCore host(types, shippedAssets());
     std::vector<std::string> errors;
     if (!host.loadScene("Proposal3", errors)) return state.SkipWithError("no stage");
     StageWatch watch(host.engine());

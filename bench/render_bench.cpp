@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/game_types.hpp"
-#include "backends/headless/host.hpp"
+#include "backends/host_core/host.hpp"
 #include "backends/window/gl_renderer.hpp"
 #include "backends/window/offscreen.hpp"
 #include "support/allocation_count.hpp"
@@ -18,10 +18,10 @@ namespace runner {
 namespace {
 
 /// The stage at `frame` of the shipped goal run (frame 330 is on the long middle stretch).
-std::unique_ptr<HeadlessHost> stageAt(const TypeRegistry& types, std::int64_t frame) {
+std::unique_ptr<HostCore> stageAt(const TypeRegistry& types, std::int64_t frame) {
   HostOptions options;
   options.assets = RUNNER_SOURCE_DIR "/assets";
-  auto host = std::make_unique<HeadlessHost>(types, options);
+  auto host = std::make_unique<HostCore>(types, options);
   std::string error;
   std::vector<std::string> errors;
   if (!InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt", host->script(), error) ||
@@ -43,7 +43,7 @@ void BM_DrawStageFrame(benchmark::State& state) {
     state.SkipWithError(error.c_str());
     return;
   }
-  std::unique_ptr<HeadlessHost> host = stageAt(types, 330);
+  std::unique_ptr<HostCore> host = stageAt(types, 330);
   if (!host) {
     state.SkipWithError("the stage does not load");
     return;

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/game_types.hpp"
-#include "backends/headless/host.hpp"
-#include "backends/headless/input_script.hpp"
+#include "backends/host_core/host.hpp"
+#include "backends/host_core/input_script.hpp"
 #include "stage/game_manager.hpp"
 
 namespace runner {
@@ -45,10 +45,10 @@ std::int64_t runFrames() { return goalRun().events().back().frame + 60; }
 
 // A fresh host at frame 0 of the stage with the recorded run queued (frame numbers in the
 // script count from the scene's first frame, so every run needs a new host).
-std::unique_ptr<HeadlessHost> freshStage() {
+std::unique_ptr<HostCore> freshStage() {
   HostOptions options;
   options.assets = assetsFolder();
-  auto host = std::make_unique<HeadlessHost>(types(), options);
+  auto host = std::make_unique<HostCore>(types(), options);
   host->script() = goalRun();
   std::vector<std::string> errors;
   if (!host->loadScene("Proposal3", errors)) {
@@ -58,7 +58,7 @@ std::unique_ptr<HeadlessHost> freshStage() {
   return host;
 }
 
-void checkCleared(HeadlessHost& host) {
+void checkCleared(HostCore& host) {
   const SceneObject* stage = host.engine().findObject("stage");
   if (stage == nullptr || !stage->getComponent<GameManager>()->stageCear) {
     std::fprintf(stderr, "the replayed run did not clear the stage\n");
@@ -70,7 +70,7 @@ void checkCleared(HeadlessHost& host) {
 // the timing) whenever one ends.
 void BM_StageFrame(benchmark::State& state) {
   const std::int64_t frames = runFrames();
-  std::unique_ptr<HeadlessHost> host = freshStage();
+  std::unique_ptr<HostCore> host = freshStage();
   std::int64_t frame = 0;
   for (auto _ : state) {
     host->runFrame();
@@ -100,7 +100,7 @@ void BM_StageRun(benchmark::State& state) {
   micros.reserve(static_cast<std::size_t>(frames) * 64);
   for (auto _ : state) {
     state.PauseTiming();
-    std::unique_ptr<HeadlessHost> host = freshStage();
+    std::unique_ptr<HostCore> host = freshStage();
     state.ResumeTiming();
     double total = 0.0;
     for (std::int64_t i = 0; i < frames; ++i) {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/game_types.hpp"
-#include "backends/headless/host.hpp"
+#include "backends/host_core/host.hpp"
 
 namespace {
 
@@ -23,7 +23,7 @@ runner::TypeRegistry& types() {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Never destroyed: libFuzzer ends the process with exit(), and a host torn down then would hand
   // its sequences' frames back to the engine's frame pool, a static that may already be gone.
-  static runner::HeadlessHost& host = *new runner::HeadlessHost(types(), [] {
+  static runner::HostCore& host = *new runner::HostCore(types(), [] {
     runner::HostOptions o;
     o.assets = RUNNER_FUZZ_ASSETS;
     return o;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "backends/headless/host.hpp"
+#include "backends/host_core/host.hpp"
 #include "engine/builtin_types.hpp"
 #include "engine/engine.hpp"
 
@@ -25,12 +25,12 @@ enum class Build : std::int64_t { Centred, WithACentre, TwoColliders };
 
 struct Course {
   TypeRegistry types;
-  std::unique_ptr<HeadlessHost> host;
+  std::unique_ptr<HostCore> host;
   Rigidbody* runner = nullptr;
 
   explicit Course(int boxes, Build build = Build::Centred) {
     registerEngineTypes(types);
-    host = std::make_unique<HeadlessHost>(types);
+    host = std::make_unique<HostCore>(types);
     Engine& engine = host->engine();
     engine.physics()->setGravity(Vec3(0, -9.81f, 0));
     const int side = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(boxes))));

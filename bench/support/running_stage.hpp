@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/game_setup.hpp"
-#include "backends/headless/host.hpp"
+#include "backends/host_core/host.hpp"
 #include "player/player_script.hpp"
 
 namespace runner::bench {
@@ -76,7 +76,7 @@ inline std::string stageScene(int pieces) {
 }
 
 struct Stage {
-  std::unique_ptr<HeadlessHost> host;
+  std::unique_ptr<HostCore> host;
   PlayerScript* player = nullptr;
   SceneObject* character = nullptr;
   float courseEnd = 0.0f;
@@ -94,7 +94,7 @@ inline Stage makeStage(int pieces) {
   Stage s;
   HostOptions options;
   options.assets = assetsFolder();
-  s.host = std::make_unique<HeadlessHost>(types(), options);
+  s.host = std::make_unique<HostCore>(types(), options);
   std::vector<std::string> errors;
   if (!s.host->loadSceneText(stageScene(pieces), errors)) {
     for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <span>
 
-#include "backends/headless/host.hpp"
+#include "backends/host_core/host.hpp"
 #include "engine/binding.hpp"
 #include "engine/engine.hpp"
 #include "engine/object.hpp"
@@ -71,7 +71,7 @@ Autopilot::Autopilot(Engine& engine, Settings settings, Skill skill)
   if (skill_.reactionSeconds > 0.0f) sightRing_.resize(kSightFrames);
 }
 
-void Autopilot::attach(HeadlessHost& host) {
+void Autopilot::attach(HostCore& host) {
   host.setBeforeFrame([this](FrameInput& input) { drive(input); });
 }
 

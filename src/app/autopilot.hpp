@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/balance/random.hpp"
-#include "backends/headless/input_script.hpp"
+#include "backends/host_core/input_script.hpp"
 #include "engine/input.hpp"
 #include "engine/math.hpp"
 #include "engine/ref.hpp"
@@ -13,7 +13,7 @@
 namespace runner {
 
 class Engine;
-class HeadlessHost;
+class HostCore;
 class PlayerScript;
 class SceneObject;
 
@@ -87,7 +87,7 @@ class Autopilot {
 
   /// Makes the pilot play every frame `host` runs from now on (through its before-frame hook);
   /// the pilot must outlive those frames, or be detached with host.setBeforeFrame({}).
-  void attach(HeadlessHost& host);
+  void attach(HostCore& host);
   /// Looks at the scene as the last frame left it and adds the next frame's pointer events to
   /// `input`. Call once per frame, before the frame runs, in frame order.
   void drive(FrameInput& input);

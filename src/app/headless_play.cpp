@@ -4,8 +4,8 @@
 
 #include "app/autopilot.hpp"
 #include "app/warning_echo.hpp"
-#include "backends/headless/attribution_delivery.hpp"
-#include "backends/headless/host.hpp"
+#include "backends/host_core/attribution_delivery.hpp"
+#include "backends/host_core/host.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/object.hpp"
@@ -117,7 +117,7 @@ std::string StageWatch::summary() const {
   return out;
 }
 
-bool playStage(HeadlessHost& host, Autopilot& pilot, const HeadlessPlayOptions& options, StageReport& report,
+bool playStage(HostCore& host, Autopilot& pilot, const HeadlessPlayOptions& options, StageReport& report,
                std::vector<std::string>& errors) {
   if (!host.loadScene(options.scene, errors)) return false;
   StageWatch watch(host.engine());
@@ -142,7 +142,7 @@ bool playStage(HeadlessHost& host, Autopilot& pilot, const HeadlessPlayOptions& 
 
 int playHeadless(const TypeRegistry& types, const HostOptions& hostOptions, std::FILE* out,
                  const std::string& attributionEndpoint) {
-  HeadlessHost host(types, hostOptions);
+  HostCore host(types, hostOptions);
   cli::WarningEcho warnings(host.engine().log(), host.logLines());
   Autopilot pilot(host.engine());
   HeadlessPlayOptions options;

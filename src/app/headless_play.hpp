@@ -12,7 +12,7 @@ namespace runner {
 
 class Autopilot;
 class Engine;
-class HeadlessHost;
+class HostCore;
 class PlayerScript;
 class GameManager;
 class Text;
@@ -86,7 +86,7 @@ struct HeadlessPlayOptions {
 /// Opens the scene in `host` and plays it with `pilot` (attached here) until the pilot is done
 /// or maxFrames have run; the report is false with the problems in `errors` when the scene
 /// cannot be loaded.
-bool playStage(HeadlessHost& host, Autopilot& pilot, const HeadlessPlayOptions& options, StageReport& report,
+bool playStage(HostCore& host, Autopilot& pilot, const HeadlessPlayOptions& options, StageReport& report,
                std::vector<std::string>& errors);
 
 /// The `runner` command with no display: plays the start-up scene with the autopilot, printing

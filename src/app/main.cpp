@@ -17,9 +17,9 @@
 #include "engine/store/data_folder.hpp"
 #include "engine/store/output_file.hpp"
 #include "app/game_types.hpp"
-#include "backends/headless/attribution_delivery.hpp"
-#include "backends/headless/host.hpp"
-#include "backends/headless/trace.hpp"
+#include "backends/host_core/attribution_delivery.hpp"
+#include "backends/host_core/host.hpp"
+#include "backends/host_core/trace.hpp"
 #if RUNNER_HAS_WINDOW
 #include "backends/window/window_host.hpp"
 #endif
@@ -105,7 +105,7 @@ int runSim(const Common& common, const char* argv0, const std::string& scene, st
     if (!WatchPath::parse(w, path, error)) return fail(error);
     watches.push_back(path);
   }
-  HeadlessHost host(types, options);
+  HostCore host(types, options);
   cli::WarningEcho warnings(host.engine().log(), host.logLines());
   if (!inputFile.empty()) {
     std::string error;
@@ -243,7 +243,7 @@ int runAutopilot(const Common& common, const char* argv0, const std::string& sce
   registerAllTypes(types);
   HostOptions options;
   if (!hostOptions(common, argv0, options)) return 1;
-  HeadlessHost host(types, options);
+  HostCore host(types, options);
   Autopilot pilot(host.engine());
   HeadlessPlayOptions play;
   play.scene = scene;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/game_types.hpp"
-#include "backends/headless/trace.hpp"
+#include "backends/host_core/trace.hpp"
 #include "backends/web/web_game.hpp"
 #include "backends/web/web_page.hpp"
 #include "engine/store/key_value_store.hpp"
@@ -127,7 +127,7 @@ EMSCRIPTEN_KEEPALIVE const char* runner_web_replay(const char* scene, int frames
   }
   HostOptions options = hostOptions("");
   options.frameTime = dt;
-  HeadlessHost host(types(), options);
+  HostCore host(types(), options);
   std::string error;
   if (inputFile[0] != '\0' && !InputScript::load(inputFile, host.script(), error))
     return (answer = "error: " + error).c_str();
@@ -150,7 +150,7 @@ EMSCRIPTEN_KEEPALIVE const char* runner_web_replay(const char* scene, int frames
 EMSCRIPTEN_KEEPALIVE double runner_web_bench_stage(const char* inputFile, int frames, int runs) {
   std::vector<double> perFrame;
   for (int run = 0; run < runs; ++run) {
-    HeadlessHost host(types(), hostOptions(""));
+    HostCore host(types(), hostOptions(""));
     std::string error;
     std::vector<std::string> errors;
     if (!InputScript::load(inputFile, host.script(), error) || !host.loadScene("Proposal3", errors)) return -1.0;

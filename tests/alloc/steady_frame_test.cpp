@@ -132,7 +132,7 @@ TEST(SteadyFrameAllocations, EngineWithBehavioursSequencesAndDelayedCalls) {
   types.add<Caller>();
   HostOptions options;
   options.physics = false;
-  HeadlessHost host(types, options);
+  HostCore host(types, options);
   std::string json = R"({"objects": [)";
   for (int i = 0; i < 300; ++i) {
     if (i) json += ',';
@@ -195,7 +195,7 @@ class CreationCount : public EngineObserver {
 // spawner makes an effect every two seconds. Every frame that creates no object allocates
 // nothing (the host's log record is emptied as it goes, so that its growth is not counted).
 TEST(SteadyFrameAllocations, ShippedStageWaitingForItsStart) {
-  HeadlessHost host(test::gameTypes(), test::shippedAssets());
+  HostCore host(test::gameTypes(), test::shippedAssets());
   std::vector<std::string> errors;
   ASSERT_TRUE(host.loadScene("Proposal3", errors));
   CreationCount creations;

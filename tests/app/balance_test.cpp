@@ -87,7 +87,7 @@ TEST_F(BalanceCommand, SameSeedGivesTheSameReportWhateverTheJobs) {
 TEST(Balance, AClumsierPlayerReachesTheGoalLessOften) {
   const BalanceResults perfectRuns = play(planOf({1.0f}, {"perfect"}, 2), 2);
 
-  HeadlessHost host(gameTypes(), test::shippedAssets());
+  HostCore host(gameTypes(), test::shippedAssets());
   Autopilot pilot(host.engine());
   HeadlessPlayOptions options;
   options.scene = "Proposal3";

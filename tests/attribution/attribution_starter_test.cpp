@@ -10,7 +10,7 @@
 
 #include "app/game_types.hpp"
 #include "attribution/attribution_starter.hpp"
-#include "backends/headless/trace.hpp"
+#include "backends/host_core/trace.hpp"
 #include "engine/attribution.hpp"
 #include "support/scene_fixture.hpp"
 
@@ -80,8 +80,8 @@ class AttributionStarterTest : public ::testing::Test {
   void addStageScene() {
     std::ofstream(assetsFolder() / "scenes/Proposal3.json") << R"({"scene": "Proposal3", "objects": []})";
   }
-  HeadlessHost& load() {
-    HeadlessHost& host = fx.load(kStarterScene);
+  HostCore& load() {
+    HostCore& host = fx.load(kStarterScene);
     fx.engine().setAttribution(&service);
     fx.engine().log().addSink(&journal);
     fx.engine().addObserver(&journal);
@@ -168,7 +168,7 @@ TEST_F(AttributionStarterTest, TracesShowTheKeyHidden) {
 TEST(AttributionStarterScene, RefusesAKeyThatIsNotAString) {
   TypeRegistry types;
   registerAllTypes(types);
-  HeadlessHost host(types, SceneFixture::defaultOptions());
+  HostCore host(types, SceneFixture::defaultOptions());
   std::vector<std::string> errors;
   EXPECT_FALSE(host.loadSceneText(R"({ "objects": [ { "id": "s", "components": [
       { "type": "AttributionStarter", "attributionKey": 12 } ] } ] })", errors));

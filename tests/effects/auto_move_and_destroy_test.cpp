@@ -11,7 +11,7 @@ namespace {
 class AutoMoveAndDestroyTest : public ::testing::Test {
  protected:
   AutoMoveAndDestroyTest() : fx(SceneFixture::withoutPhysics()) { registerEffectTypes(fx.types); }
-  HeadlessHost& load(const std::string& rotation) {
+  HostCore& load(const std::string& rotation) {
     return fx.load(R"({ "objects": [ { "id": "fx", "position": [1, 2, 3], "rotation": )" + rotation +
                    R"(, "scale": [4, 4, 4], "components": [ { "type": "AutoMoveAndDestroy" } ] } ] })");
   }

@@ -25,7 +25,7 @@ constexpr const char* kScene = R"({ "objects": [
 class DustEffectTest : public ::testing::Test {
  protected:
   DustEffectTest() : fx(SceneFixture::withoutPhysics()) { registerAllTypes(fx.types); }
-  HeadlessHost& load(bool groundedAtStart) {
+  HostCore& load(bool groundedAtStart) {
     auto& host = fx.load(kScene);
     player().isGround = groundedAtStart;
     host.runFrame();  // the start step

@@ -21,7 +21,7 @@ class TextBlinkTest : public ::testing::Test {
     o.frameTime = 1.0f / 3.0f;
     return o;
   }
-  HeadlessHost& load(const std::string& blinkFields) {
+  HostCore& load(const std::string& blinkFields) {
     return fx.load(R"({ "objects": [ { "id": "canvas", "components": [ { "type": "Canvas" } ], "children": [
       { "id": "label", "components": [ { "type": "RectTransform" },
           { "type": "Text", "text": "TAP", "color": [0.2, 0.4, 0.6, 0.3] },

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "backends/headless/trace.hpp"
+#include "backends/host_core/trace.hpp"
 #include "engine/animation.hpp"
 #include "support/scene_fixture.hpp"
 
@@ -124,7 +124,7 @@ TEST_F(AnimationTest, SceneDataErrorsNameTheProblem) {
       {R"("states": [ { "name": "s", "when": { "a": { ">=": 3 } } } ])", "a float condition is"},
   };
   for (const Case& c : cases) {
-    HeadlessHost host(fx.types, SceneFixture::defaultOptions());
+    HostCore host(fx.types, SceneFixture::defaultOptions());
     std::vector<std::string> errors;
     const std::string scene =
         std::string(R"({ "objects": [ { "id": "x", "components": [ { "type": "Animator", )") + c.field + " } ] } ] }";

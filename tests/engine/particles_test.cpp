@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/headless/trace.hpp"
+#include "backends/host_core/trace.hpp"
 #include "engine/particles.hpp"
 #include "support/scene_fixture.hpp"
 

@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "backends/headless/trace.hpp"
+#include "backends/host_core/trace.hpp"
 #include "engine/gradient.hpp"
 #include "engine/rendering.hpp"
 #include "support/scene_fixture.hpp"

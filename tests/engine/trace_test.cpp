@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "app/game_types.hpp"
-#include "backends/headless/trace.hpp"
+#include "backends/host_core/trace.hpp"
 #include "support/scene_fixture.hpp"
 
 namespace runner::test {
@@ -14,7 +14,7 @@ namespace {
 std::string traceOf(const std::string& scene, const std::string& input, int frames) {
   TypeRegistry types;
   registerAllTypes(types);
-  HeadlessHost host(types, SceneFixture::defaultOptions());
+  HostCore host(types, SceneFixture::defaultOptions());
   std::string error;
   EXPECT_TRUE(InputScript::parse(input, "in.txt", host.script(), error)) << error;
   std::ostringstream out;
@@ -86,7 +86,7 @@ TEST(InputScript, RecordedRealTimeRunReplaysTheSameFrames) {
   {
     TypeRegistry types;
     registerAllTypes(types);
-    HeadlessHost host(types, SceneFixture::defaultOptions());
+    HostCore host(types, SceneFixture::defaultOptions());
     std::vector<std::string> errors;
     ASSERT_TRUE(host.loadScene("Demo", errors));
     std::int64_t frame = 0;
@@ -105,7 +105,7 @@ TEST(InputScript, RecordedRealTimeRunReplaysTheSameFrames) {
   }
   TypeRegistry types;
   registerAllTypes(types);
-  HeadlessHost replay(types, SceneFixture::defaultOptions());
+  HostCore replay(types, SceneFixture::defaultOptions());
   std::string error;
   ASSERT_TRUE(InputScript::parse(recorded.text(), "rec.txt", replay.script(), error)) << error;
   EXPECT_TRUE(replay.script().hasFrameTimes());

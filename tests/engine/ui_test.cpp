@@ -58,7 +58,7 @@ class UiTest : public ::testing::Test {
     journal().clear();
     fx.types.add<Recorder>();
   }
-  void press(HeadlessHost& host, Vec2 down, Vec2 up) {
+  void press(HostCore& host, Vec2 down, Vec2 up) {
     host.pointerDown(down);
     host.runFrame();
     host.pointerMove(up);

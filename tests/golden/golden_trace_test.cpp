@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "backends/headless/host.hpp"
-#include "backends/headless/trace.hpp"
+#include "backends/host_core/host.hpp"
+#include "backends/host_core/trace.hpp"
 #include "engine/component.hpp"
 #include "engine/object.hpp"
 #include "engine/reflect.hpp"
@@ -89,7 +89,7 @@ std::string hex(std::uint64_t v) {
 
 struct GoldenCase {
   const char* name;
-  std::function<bool(HeadlessHost&, std::vector<std::string>&)> load;
+  std::function<bool(HostCore&, std::vector<std::string>&)> load;
   std::function<bool(const SceneObject&)> watched;
   std::int64_t frames;
   const TypeRegistry& (*types)();
@@ -99,7 +99,7 @@ void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 
 // The trace of a case from the current build, one frame per line (newline included).
 std::vector<std::string> traceOf(const GoldenCase& c) {
-  HeadlessHost host(c.types(), shippedAssets());
+  HostCore host(c.types(), shippedAssets());
   std::ostringstream out;
   std::vector<std::string> errors;
   std::unique_ptr<TraceWriter> trace;
@@ -166,7 +166,7 @@ TEST_P(GoldenTrace, IsTheRecordedOne) {
 const TypeRegistry& gameTypesRef() { return gameTypes(); }
 const TypeRegistry& courseTypes() { return course::types(); }
 
-bool loadWithInput(HeadlessHost& host, const char* input, std::vector<std::string>& errors) {
+bool loadWithInput(HostCore& host, const char* input, std::vector<std::string>& errors) {
   std::string error;
   if (!InputScript::load((kInputs / input).string(), host.script(), error)) {
     errors.push_back(error);
@@ -186,13 +186,13 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, GoldenTrace,
     ::testing::Values(
         GoldenCase{"goal_run",
-                   [](HeadlessHost& h, std::vector<std::string>& e) { return loadWithInput(h, "goal_run.txt", e); },
+                   [](HostCore& h, std::vector<std::string>& e) { return loadWithInput(h, "goal_run.txt", e); },
                    [](const SceneObject&) { return true; }, 680, gameTypesRef},
         GoldenCase{"fall_run",
-                   [](HeadlessHost& h, std::vector<std::string>& e) { return loadWithInput(h, "fall_run.txt", e); },
+                   [](HostCore& h, std::vector<std::string>& e) { return loadWithInput(h, "fall_run.txt", e); },
                    [](const SceneObject&) { return true; }, 420, gameTypesRef},
         GoldenCase{"course_10000",
-                   [](HeadlessHost& h, std::vector<std::string>& e) {
+                   [](HostCore& h, std::vector<std::string>& e) {
                      return h.loadSceneText(course::courseScene(10000, course::Layout::Bundle), e, "course.json");
                    },
                    courseWatched, 600, courseTypes}),

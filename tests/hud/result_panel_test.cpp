@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/headless/host.hpp"
+#include "backends/host_core/host.hpp"
 #include "engine/engine.hpp"
 #include "engine/object.hpp"
 #include "engine/ui.hpp"
@@ -39,14 +39,14 @@ struct Replay {
   std::string timeAtGoal;
 };
 
-const std::string& label(HeadlessHost& host, const char* id) {
+const std::string& label(HostCore& host, const char* id) {
   return host.engine().findObject(id)->getComponent<Text>()->text();
 }
 
 // Replays assets/inputs/goal_run.txt on Proposal3, with `change` (a piece of the scene's text
 // and what replaces it) applied first when it is given.
 Replay replay(const std::string& from = "", const std::string& to = "") {
-  HeadlessHost host(gameTypes(), shippedAssets());
+  HostCore host(gameTypes(), shippedAssets());
   std::string error;
   EXPECT_TRUE(InputScript::load(kAssets + "/inputs/goal_run.txt", host.script(), error)) << error;
   std::string scene = readFile(kAssets + "/scenes/Proposal3.json");

@@ -150,8 +150,8 @@ class PlayerCourse : public ::testing::Test {
     if (observing_) fx.engine().removeObserver(&sounds);
   }
 
-  HeadlessHost& load(const CourseLayout& course) {
-    HeadlessHost& host = fx.load(courseJson(course));
+  HostCore& load(const CourseLayout& course) {
+    HostCore& host = fx.load(courseJson(course));
     host.engine().addObserver(&sounds);
     observing_ = true;
     return host;

@@ -20,9 +20,9 @@
 #include "app/game_types.hpp"
 #include "backends/attribution/outbox.hpp"
 #include "backends/attribution/outbox_attribution.hpp"
-#include "backends/headless/host.hpp"
-#include "backends/headless/monkey.hpp"
-#include "backends/headless/trace.hpp"
+#include "backends/host_core/host.hpp"
+#include "backends/host_core/monkey.hpp"
+#include "backends/host_core/trace.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/object.hpp"
@@ -122,7 +122,7 @@ Outcome play(std::uint64_t seed, std::int64_t frames, bool withTrace) {
   HostOptions options;
   options.assets = RUNNER_SOURCE_DIR "/assets";
   options.dataFolder = data;
-  HeadlessHost host(gameTypes(), options);
+  HostCore host(gameTypes(), options);
   Engine& engine = host.engine();
   engine.log().addSink(&out.problems);
   SpawnedAges ages(engine);

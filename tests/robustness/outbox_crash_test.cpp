@@ -21,7 +21,7 @@
 #include "backends/attribution/key_digest.hpp"
 #include "backends/attribution/outbox.hpp"
 #include "backends/attribution/outbox_attribution.hpp"
-#include "backends/headless/host.hpp"
+#include "backends/host_core/host.hpp"
 #include "engine/log.hpp"
 #include "engine/store/atomic_file.hpp"
 #include "engine/time.hpp"
@@ -239,7 +239,7 @@ TEST_P(CorruptOutboxTest, IsReportedOnceAndKeepsItsWholeRecords) {
   options.assets = RUNNER_SOURCE_DIR "/assets";
   options.dataFolder = folder_;
   auto start = [&] {
-    HeadlessHost host(types, options);
+    HostCore host(types, options);
     std::vector<std::string> errors;
     EXPECT_TRUE(host.loadScene("Startup", errors));
     host.run(2);

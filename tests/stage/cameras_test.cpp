@@ -112,7 +112,7 @@ constexpr const char* kOpeningScene = R"({ "objects": [
 class OpeningCameraTest : public ::testing::Test {
  protected:
   OpeningCameraTest() : fx(cameraOptions(0.25f)) { registerAllTypes(fx.types); }
-  HeadlessHost& load(const std::string& extra = "") {
+  HostCore& load(const std::string& extra = "") {
     return fx.load(withValues(kOpeningScene, "EXTRA", extra));
   }
   void startRun() { fx.component<PlayerScript>("flags").start = true; }

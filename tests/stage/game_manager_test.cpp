@@ -281,7 +281,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GameManagerTest, ReStartEmptiesTheStoreThenLoadsTheActiveSceneAgain) {
   std::vector<std::string> errors;
   ASSERT_TRUE(fx.load(stageScene()).loadScene("Stage", errors));
-  HeadlessHost& host = fx.host();
+  HostCore& host = fx.host();
   EffectWatch watch(fx.engine());
   KeyValueStore& store = *fx.engine().store();
   store.setInt("bestStage", 3);  // keys of any writer

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "backends/headless/input_script.hpp"
+#include "backends/host_core/input_script.hpp"
 
 namespace {
 

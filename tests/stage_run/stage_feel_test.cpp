@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/autopilot.hpp"
-#include "backends/headless/host.hpp"
+#include "backends/host_core/host.hpp"
 #include "engine/animation.hpp"
 #include "engine/engine.hpp"
 #include "engine/object.hpp"
@@ -45,7 +45,7 @@ struct SoundCount final : EngineObserver {
 };
 
 TEST(StageFeel, NothingLandsWhenTheSceneLoads) {
-  HeadlessHost host(gameTypes(), shippedAssets());
+  HostCore host(gameTypes(), shippedAssets());
   std::vector<std::string> errors;
   ASSERT_TRUE(host.loadScene("Proposal3", errors));
   SoundCount sounds;
@@ -76,7 +76,7 @@ void PrintTo(const WallCase& c, std::ostream* os) { *os << c.name; }
 class WallClimb : public ::testing::TestWithParam<WallCase> {};
 
 TEST_P(WallClimb, EndsOnTheLedgeInOneClimb) {
-  HeadlessHost host(gameTypes(), shippedAssets());
+  HostCore host(gameTypes(), shippedAssets());
   std::vector<std::string> errors;
   ASSERT_TRUE(host.loadSceneText(stageText(GetParam().from, GetParam().to), errors, "Proposal3.json"));
   Autopilot pilot(host.engine());
@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
 // tall on a 540 x 960 screen, and the camera's speed changes by at most 20% from one frame to the
 // next around its attachment to the character.
 TEST(StageFeel, OpeningCameraKeepsTheCharacterLargeAndAttachesSmoothly) {
-  HeadlessHost host(gameTypes(), shippedAssets());
+  HostCore host(gameTypes(), shippedAssets());
   std::vector<std::string> errors;
   ASSERT_TRUE(host.loadScene("Proposal3", errors));
   std::string error;

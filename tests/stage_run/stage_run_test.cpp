@@ -14,8 +14,8 @@
 #include "app/autopilot.hpp"
 #include "app/game_types.hpp"
 #include "app/headless_play.hpp"
-#include "backends/headless/host.hpp"
-#include "backends/headless/trace.hpp"
+#include "backends/host_core/host.hpp"
+#include "backends/host_core/trace.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/object.hpp"
@@ -34,7 +34,7 @@ namespace fs = std::filesystem;
 const fs::path kAssets = RUNNER_SOURCE_DIR "/assets";
 constexpr std::int64_t kMostFrames = 60 * 60;
 
-bool shown(HeadlessHost& host, const std::string& id) {
+bool shown(HostCore& host, const std::string& id) {
   const SceneObject* o = host.engine().findObject(id);
   if (o == nullptr) throw std::runtime_error("no object " + id);
   return o->activeInHierarchy();
@@ -56,8 +56,8 @@ std::string readFile(const fs::path& path) {
 }
 
 // What a run ends with on screen: the ending of a cleared stage, or the restart control.
-bool endingShown(HeadlessHost& host) { return shown(host, "goalText") && shown(host, "goalAsiba"); }
-bool restartShown(HeadlessHost& host) { return shown(host, "restartButton"); }
+bool endingShown(HostCore& host) { return shown(host, "goalText") && shown(host, "goalAsiba"); }
+bool restartShown(HostCore& host) { return shown(host, "restartButton"); }
 
 struct ShippedInput {
   const char* name;
@@ -76,7 +76,7 @@ class ShippedInputFile : public ::testing::TestWithParam<ShippedInput> {};
 // frame after frame, until the outcome is on screen.
 TEST_P(ShippedInputFile, ReachesItsOutcome) {
   const ShippedInput& c = GetParam();
-  HeadlessHost host(gameTypes(), shippedAssets());
+  HostCore host(gameTypes(), shippedAssets());
   std::string error;
   ASSERT_TRUE(InputScript::load((kAssets / "inputs" / c.file).string(), host.script(), error)) << error;
   std::vector<std::string> errors;
@@ -114,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(
 // waits for the stage, presses the start control, steers around the pit and the obstacles,
 // drops once out of the slope's flight, climbs the wall and reaches the goal unhurt.
 TEST(Autopilot, ClearsTheStageFromStartUp) {
-  HeadlessHost host(gameTypes(), shippedAssets());
+  HostCore host(gameTypes(), shippedAssets());
   Autopilot pilot(host.engine());
   HeadlessPlayOptions play;
   play.scene = "Startup";
@@ -137,7 +137,7 @@ TEST(Autopilot, ClearsTheStageFromStartUp) {
 }
 
 // Proposal3 with one setting changed, loaded from text.
-bool loadChanged(HeadlessHost& host, const std::string& setting, const std::string& changed) {
+bool loadChanged(HostCore& host, const std::string& setting, const std::string& changed) {
   std::string scene = readFile(kAssets / "scenes" / "Proposal3.json");
   const auto at = scene.find(setting);
   if (at == std::string::npos) return false;
@@ -158,7 +158,7 @@ void PrintTo(const Scale& c, std::ostream* os) { *os << c.slideSpeed; }
 class DragScale : public ::testing::TestWithParam<Scale> {};
 
 TEST_P(DragScale, IsLearntFromTheCharacter) {
-  HeadlessHost host(gameTypes(), shippedAssets());
+  HostCore host(gameTypes(), shippedAssets());
   std::ostringstream changed;
   const float slideSpeed = GetParam().slideSpeed;
   changed << "\"slideSpeed\": " << slideSpeed;
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Scales, DragScale, ::testing::Values(Scale{8.0f, 5}, Sc
 // A press on the start control while the character is still dropping onto the ground is
 // refused (the control stays); the pilot sees that and presses again once the character stands.
 TEST(Autopilot, PressesTheStartAgainWhenItIsRefused) {
-  HeadlessHost host(gameTypes(), shippedAssets());
+  HostCore host(gameTypes(), shippedAssets());
   const std::string placed = R"("id": "player", "name": "Player", "tag": "Player", "position": [0, 1, 0])";
   ASSERT_TRUE(loadChanged(host, placed, R"("id": "player", "name": "Player", "tag": "Player", "position": [0, 4, 0])"));
   Autopilot::Settings hasty;
@@ -228,7 +228,7 @@ TEST(Autopilot, RecordedRunReplaysToTheSameTrace) {
   std::string script;
   std::int64_t frames = 0;
   {
-    HeadlessHost host(gameTypes(), shippedAssets());
+    HostCore host(gameTypes(), shippedAssets());
     TraceWriter trace(host.engine(), live, watches);
     ASSERT_TRUE(host.loadScene("Proposal3", errors));
     Autopilot pilot(host.engine());
@@ -244,7 +244,7 @@ TEST(Autopilot, RecordedRunReplaysToTheSameTrace) {
 
   std::ostringstream replayed;
   {
-    HeadlessHost host(gameTypes(), shippedAssets());
+    HostCore host(gameTypes(), shippedAssets());
     std::string error;
     ASSERT_TRUE(InputScript::parse(script, "recorded", host.script(), error)) << error;
     TraceWriter trace(host.engine(), replayed, watches);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/game_types.hpp"
-#include "backends/headless/host.hpp"
+#include "backends/host_core/host.hpp"
 #include "engine/animation.hpp"
 #include "engine/assets.hpp"
 #include "engine/engine.hpp"
@@ -50,13 +50,13 @@ std::string errorLines(const MemoryLogSink& log) { return linesAt(log, LogLevel:
 constexpr Vec2 kStartButton{270.0f, 420.0f};
 constexpr Vec2 kBackButton{270.0f, 140.0f};
 
-SceneObject& objectOf(HeadlessHost& host, const std::string& id) { return objectIn(host.engine(), id); }
+SceneObject& objectOf(HostCore& host, const std::string& id) { return objectIn(host.engine(), id); }
 template <class T>
-T& componentOf(HeadlessHost& host, const std::string& id) {
+T& componentOf(HostCore& host, const std::string& id) {
   return componentIn<T>(host.engine(), id);
 }
 
-void tap(HeadlessHost& host, Vec2 at) {
+void tap(HostCore& host, Vec2 at) {
   host.pointerDown(at);
   host.runFrame();
   host.pointerUp();
@@ -74,7 +74,7 @@ TEST_P(ShippedScene, PassesTheLoader) {
 }
 
 TEST_P(ShippedScene, PlaysThreeHundredFramesWithoutAnError) {
-  HeadlessHost host(gameTypes(), shippedAssets());
+  HostCore host(gameTypes(), shippedAssets());
   std::vector<std::string> errors;
   ASSERT_TRUE(host.loadScene(GetParam(), errors)) << (errors.empty() ? "" : errors.front());
   host.run(300);
@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Assets, ShippedScene, ::testing::ValuesIn(shippedScenes
 
 // The app opens on the start-up scene, which must hand over to the stage.
 TEST(SceneChanges, StartupOpensTheStage) {
-  HeadlessHost host(gameTypes(), shippedAssets());
+  HostCore host(gameTypes(), shippedAssets());
   std::vector<std::string> errors;
   ASSERT_TRUE(host.loadScene("Startup", errors));
   host.run(3);
@@ -95,7 +95,7 @@ TEST(SceneChanges, StartupOpensTheStage) {
 }
 
 // The character at the start, the run just begun by the start control.
-void startRun(HeadlessHost& host) {
+void startRun(HostCore& host) {
   std::vector<std::string> errors;
   ASSERT_TRUE(host.loadScene("Proposal3", errors));
   host.run(30);
@@ -109,7 +109,7 @@ void startRun(HeadlessHost& host) {
   EXPECT_TRUE(objectOf(host, "slideSurface").activeSelf());
 }
 
-void expectCleanLog(HeadlessHost& host) {
+void expectCleanLog(HostCore& host) {
   EXPECT_EQ(host.logLines().count(LogLevel::Error), 0) << errorLines(host.logLines());
   EXPECT_EQ(host.logLines().count(LogLevel::Warning), 0) << linesAt(host.logLines(), LogLevel::Warning);
 }
@@ -117,7 +117,7 @@ void expectCleanLog(HeadlessHost& host) {
 // Standing at the start, the character keeps its ground contact frame after frame: the landing
 // plays once and the double-tap hint, which waits for the first frame off the ground, stays away.
 TEST(StageRun, CharacterStandsStillBeforeTheStart) {
-  HeadlessHost host(gameTypes(), shippedAssets());
+  HostCore host(gameTypes(), shippedAssets());
   std::vector<std::string> errors;
   ASSERT_TRUE(host.loadScene("Proposal3", errors));
   int landings = 0;
@@ -138,7 +138,7 @@ TEST(StageRun, CharacterStandsStillBeforeTheStart) {
 // rings, the slope launch, the wall climb, one obstacle in that lane) up to the goal and its
 // ending.
 TEST(StageRun, SteeredRunClearsTheStage) {
-  HeadlessHost host(gameTypes(), shippedAssets());
+  HostCore host(gameTypes(), shippedAssets());
   startRun(host);
   const PlayerScript& player = componentOf<PlayerScript>(host, "player");
   const GameManager& stage = componentOf<GameManager>(host, "stage");
@@ -183,7 +183,7 @@ TEST(StageRun, SteeredRunClearsTheStage) {
 // surface and lands well short of where the throw alone would carry it; the hint volume at the
 // slope shows its label meanwhile.
 TEST(StageRun, DoubleTapAfterTheSlopeLaunchLandsSooner) {
-  HeadlessHost host(gameTypes(), shippedAssets());
+  HostCore host(gameTypes(), shippedAssets());
   startRun(host);
   const PlayerScript& player = componentOf<PlayerScript>(host, "player");
   host.pointerDown({270.0f, 300.0f});
@@ -212,7 +212,7 @@ TEST(StageRun, DoubleTapAfterTheSlopeLaunchLandsSooner) {
 // Without steering the character runs into the pit, drops to the fall line and the run is lost;
 // the restart control then reloads the stage from its start.
 TEST(StageRun, UnsteeredRunFallsAndRestarts) {
-  HeadlessHost host(gameTypes(), shippedAssets());
+  HostCore host(gameTypes(), shippedAssets());
   startRun(host);
   const GameManager& stage = componentOf<GameManager>(host, "stage");
   for (int frame = 0; frame < 600 && !stage.gameOver; ++frame) host.runFrame();
@@ -234,7 +234,7 @@ TEST(StageRun, UnsteeredRunFallsAndRestarts) {
 
 // ModeleScene's one control leads back to the stage.
 TEST(SceneChanges, ModeleSceneButtonOpensTheStage) {
-  HeadlessHost host(gameTypes(), shippedAssets());
+  HostCore host(gameTypes(), shippedAssets());
   std::vector<std::string> errors;
   ASSERT_TRUE(host.loadScene("ModeleScene", errors));
   host.run(2);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/headless/host.hpp"
+#include "backends/host_core/host.hpp"
 #include "engine/builtin_types.hpp"
 #include "support/scene_lookup.hpp"
 
@@ -31,8 +31,8 @@ class SceneFixture {
     return o;
   }
   /// Loads scene text; fails the test with the loader's messages when it does not load.
-  HeadlessHost& load(const std::string& json) {
-    host_ = std::make_unique<HeadlessHost>(types, options_);
+  HostCore& load(const std::string& json) {
+    host_ = std::make_unique<HostCore>(types, options_);
     std::vector<std::string> errors;
     const bool ok = host_->loadSceneText(json, errors);
     std::string all;
@@ -41,7 +41,7 @@ class SceneFixture {
     return *host_;
   }
   /// The host of the last load; a test that has loaded nothing fails here.
-  HeadlessHost& host() {
+  HostCore& host() {
     if (!host_) throw std::logic_error("no scene loaded");
     return *host_;
   }
@@ -58,7 +58,7 @@ class SceneFixture {
 
  private:
   HostOptions options_;
-  std::unique_ptr<HeadlessHost> host_;
+  std::unique_ptr<HostCore> host_;
 };
 
 }  // namespace runner::test

@@ -43,7 +43,7 @@ class HintTest : public ::testing::Test {
     registerTutorialTypes(fx.types);
   }
 
-  HeadlessHost& load(const std::string& type) {
+  HostCore& load(const std::string& type) {
     return fx.load(R"({ "objects": [
       { "id": "player", "active": false, "components": [ { "type": "PlayerScript" } ] },
       { "id": "marks", "position": [100, 200, 0], "children": [ { "id": "spot", "position": [10, 20, 0] } ] },
@@ -54,7 +54,7 @@ class HintTest : public ::testing::Test {
   }
 
   // Runs `frames` frames with the character in the air during `air` and on the ground otherwise.
-  std::vector<Shot> play(HeadlessHost& host, std::int64_t frames, const std::vector<Air>& air,
+  std::vector<Shot> play(HostCore& host, std::int64_t frames, const std::vector<Air>& air,
                          bool start = false) {
     PlayerScript& player = fx.component<PlayerScript>("player");
     player.start = start;

@@ -45,7 +45,7 @@ class FingerTutorialTest : public ::testing::Test {
   }
 
   // `tuning` is spliced into the FingerTutorial component ("" for the defaults).
-  HeadlessHost& load(const std::string& tuning = "") {
+  HostCore& load(const std::string& tuning = "") {
     return fx.load(R"({ "objects": [
       { "id": "player", "active": false, "components": [ { "type": "PlayerScript" } ] },
       { "id": "canvas", "components": [ { "type": "Canvas" } ], "children": [
@@ -61,7 +61,7 @@ class FingerTutorialTest : public ::testing::Test {
 
   // Runs `frames` frames and keeps what each one shows; `start` rises just before frame
   // `startFrame` (0: never).
-  std::vector<Shot> play(HeadlessHost& host, std::int64_t frames, std::int64_t startFrame = 0) {
+  std::vector<Shot> play(HostCore& host, std::int64_t frames, std::int64_t startFrame = 0) {
     std::vector<Shot> shots;
     auto& finger = fx.object("finger");
     auto& rect = fx.component<RectTransform>("finger");

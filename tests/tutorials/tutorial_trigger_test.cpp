@@ -34,7 +34,7 @@ class TutorialTriggerTest : public ::testing::Test {
 
   // Two bodies wait outside the trigger volume at z = -10: "runner" tagged "Player", "crate"
   // tagged "Obstacle". `finger` is "finger" or null.
-  HeadlessHost& load(const char* finger = R"("finger")") {
+  HostCore& load(const char* finger = R"("finger")") {
     return fx.load(std::string(R"({ "settings": { "gravity": [0, 0, 0] }, "objects": [
       { "id": "player", "active": false, "components": [ { "type": "PlayerScript" } ] },
       { "id": "runner", "tag": "Player", "position": [0, 0, -10],
@@ -53,7 +53,7 @@ class TutorialTriggerTest : public ::testing::Test {
   void moveInto(const char* id) { fx.object(id).setPosition(Vec3(0.0f)); }
   void moveOut(const char* id) { fx.object(id).setPosition(Vec3(0.0f, 0.0f, -10.0f)); }
 
-  std::vector<Shot> play(HeadlessHost& host, std::int64_t frames) {
+  std::vector<Shot> play(HostCore& host, std::int64_t frames) {
     std::vector<Shot> shots;
     for (std::int64_t f = 0; f < frames; ++f) {
       const std::int64_t frame = host.runFrame();

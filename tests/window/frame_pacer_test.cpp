@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "backends/headless/frame_pacer.hpp"
+#include "backends/host_core/frame_pacer.hpp"
 
 namespace runner {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/game_types.hpp"
-#include "backends/headless/host.hpp"
+#include "backends/host_core/host.hpp"
 #include "backends/window/gl_renderer.hpp"
 #include "backends/window/offscreen.hpp"
 
@@ -24,7 +24,7 @@ std::vector<std::uint8_t> drawStage(GlApi api, std::string& error) {
   registerAllTypes(types);
   HostOptions options;
   options.assets = RUNNER_SOURCE_DIR "/assets";
-  HeadlessHost host(types, options);
+  HostCore host(types, options);
   std::vector<std::string> errors;
   EXPECT_TRUE(InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt", host.script(), error)) << error;
   EXPECT_TRUE(host.loadScene("Proposal3", errors));

@@ -12,7 +12,7 @@
 #include <regex>
 #include <string>
 
-#include "backends/headless/live_scene.hpp"
+#include "backends/host_core/live_scene.hpp"
 #include "engine/rendering.hpp"
 #include "player/player_script.hpp"
 #include "support/scene_lookup.hpp"

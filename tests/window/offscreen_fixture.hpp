@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/game_types.hpp"
-#include "backends/headless/host.hpp"
+#include "backends/host_core/host.hpp"
 #include "backends/window/gl_renderer.hpp"
 #include "backends/window/offscreen.hpp"
 #include "engine/object.hpp"
@@ -47,7 +47,7 @@ class OffscreenShot : public ::testing::Test {
   void load(const std::string& scene) {
     HostOptions options;
     options.assets = RUNNER_SOURCE_DIR "/assets";
-    host_ = std::make_unique<HeadlessHost>(types_, options);
+    host_ = std::make_unique<HostCore>(types_, options);
     std::vector<std::string> errors;
     const bool ok = scene.starts_with("{") ? host_->loadSceneText(scene, errors) : host_->loadScene(scene, errors);
     ASSERT_TRUE(ok) << (errors.empty() ? "" : errors.front());
@@ -83,7 +83,7 @@ class OffscreenShot : public ::testing::Test {
   TypeRegistry types_;
   std::unique_ptr<OffscreenContext> context_;
   GlRenderer renderer_;
-  std::unique_ptr<HeadlessHost> host_;
+  std::unique_ptr<HostCore> host_;
   std::vector<std::uint8_t> pixels_;
 };
 

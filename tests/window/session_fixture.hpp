@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/headless/trace.hpp"
+#include "backends/host_core/trace.hpp"
 #include "backends/window/window_host.hpp"
 #include "engine/object.hpp"
 #include "engine/ui.hpp"
@@ -70,7 +70,7 @@ class SessionFixture : public ::testing::Test {
   /// The recorded input replayed headless with `runner sim`'s defaults: the trace, and the
   /// player's z at the end.
   std::string replay(std::int64_t frames, float& z) {
-    HeadlessHost host(test::gameTypes(), options_.host);
+    HostCore host(test::gameTypes(), options_.host);
     std::string error;
     EXPECT_TRUE(InputScript::parse(session_->recorded().text(), "recorded", host.script(), error)) << error;
     std::ostringstream out;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/game_types.hpp"
-#include "backends/headless/host.hpp"
+#include "backends/host_core/host.hpp"
 #include "backends/window/gl_renderer.hpp"
 #include "backends/window/offscreen.hpp"
 #include "engine/object.hpp"

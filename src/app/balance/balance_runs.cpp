@@ -5,7 +5,7 @@
 
 #include "app/balance/worker_processes.hpp"
 #include "app/headless_play.hpp"
-#include "backends/headless/host.hpp"
+#include "backends/host_core/host.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/object.hpp"
@@ -116,13 +116,13 @@ bool prepareBalance(const TypeRegistry& types, const std::filesystem::path& asse
     }
     // The scene's own value first: the report marks it.
     if (first) {
-      HeadlessHost host(types, options);
+      HostCore host(types, options);
       host.engine().loadSceneNow(loaded.scene);
       results.sceneDifficulty = findPlayer(host.engine())->difficultLevel;
       first = false;
     }
     setFloat(*player, "difficultLevel", difficulty);
-    HeadlessHost host(types, options);
+    HostCore host(types, options);
     host.engine().loadSceneNow(loaded.scene);
     const PlayerScript& p = *findPlayer(host.engine());
     BalanceStage stage;
@@ -138,7 +138,7 @@ bool prepareBalance(const TypeRegistry& types, const std::filesystem::path& asse
 
 BalanceRun playBalanceRun(const TypeRegistry& types, const std::filesystem::path& assets, const BalancePlan& plan,
                           const BalanceStage& stage, const Autopilot::Skill& skill) {
-  HeadlessHost host(types, hostFor(assets, plan));
+  HostCore host(types, hostFor(assets, plan));
   host.engine().loadSceneNow(stage.scene);
   HitCounter hits(host.engine(), *findPlayer(host.engine()));
   StageWatch watch(host.engine());

@@ -1,6 +1,6 @@
 #include "backends/web/web_game.hpp"
 
-#include "backends/headless/trace.hpp"
+#include "backends/host_core/trace.hpp"
 #include "backends/web/web_page.hpp"
 #include "backends/window/gl_renderer.hpp"
 #include "engine/audio.hpp"

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "backends/headless/host.hpp"
-#include "backends/headless/real_time_loop.hpp"
+#include "backends/host_core/host.hpp"
+#include "backends/host_core/real_time_loop.hpp"
 #include "backends/web/web_platform.hpp"
 
 namespace runner {
@@ -26,13 +26,13 @@ class WebGame {
   void animationFrame(double now);
   /// The state the page's test hook reports, as one JSON object (reads, never writes).
   std::string stateJson();
-  HeadlessHost& host() { return host_; }
+  HostCore& host() { return host_; }
 
  private:
   static void visibilityChanged(bool hidden, void* self);
 
   std::unique_ptr<WebPlatform> platform_;
-  HeadlessHost host_;
+  HostCore host_;
   RealTimeLoop loop_;
   std::unique_ptr<GlRenderer> renderer_;
   std::unique_ptr<EngineObserver> sound_;

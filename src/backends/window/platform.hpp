@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "backends/headless/platform_input.hpp"
+#include "backends/host_core/platform_input.hpp"
 
 namespace runner {
 

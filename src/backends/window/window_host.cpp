@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "backends/headless/attribution_delivery.hpp"
-#include "backends/headless/live_scene.hpp"
+#include "backends/host_core/attribution_delivery.hpp"
+#include "backends/host_core/live_scene.hpp"
 #include "backends/window/gl_renderer.hpp"
 #if RUNNER_HAS_INSPECTOR
 #include "backends/window/inspector/inspector.hpp"
@@ -48,7 +48,7 @@ std::string firstScene(const PlayOptions& options) {
   return std::filesystem::exists(options.host.assets / "scenes" / "Startup.json") ? "Startup" : "Demo";
 }
 
-bool loadFirstScene(HeadlessHost& host, const PlayOptions& options, std::string& error) {
+bool loadFirstScene(HostCore& host, const PlayOptions& options, std::string& error) {
   const std::string scene = firstScene(options);
   std::vector<std::string> errors;
   if (host.loadScene(scene, errors)) return true;
@@ -180,7 +180,7 @@ bool playInWindow(const TypeRegistry& types, const PlayOptions& options, std::st
 }
 
 bool renderShot(const TypeRegistry& types, const ShotOptions& options, std::string& error) {
-  HeadlessHost host(types, options.host);
+  HostCore host(types, options.host);
   if (!options.inputFile.empty() && !InputScript::load(options.inputFile, host.script(), error)) return false;
   std::vector<std::string> errors;
   if (!host.loadScene(options.scene, errors)) {

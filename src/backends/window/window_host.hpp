@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "backends/headless/host.hpp"
-#include "backends/headless/real_time_loop.hpp"
+#include "backends/host_core/host.hpp"
+#include "backends/host_core/real_time_loop.hpp"
 
 namespace runner {
 
@@ -51,7 +51,7 @@ class WindowSession {
   /// Waits on the platform until the next frame falls due (while paused, until an event comes
   /// or a tenth of a second has passed; with the inspector up, a frame's time at most).
   void wait();
-  HeadlessHost& host() { return host_; }
+  HostCore& host() { return host_; }
   RealTimeLoop& loop() { return loop_; }
   /// The run's input so far, as an input script (when the options ask for a record file).
   const InputScript& recorded() const { return loop_.recorded(); }
@@ -65,7 +65,7 @@ class WindowSession {
  private:
   Platform& platform_;
   const PlayOptions& options_;
-  HeadlessHost host_;
+  HostCore host_;
   RealTimeLoop loop_;
   std::unique_ptr<GlRenderer> renderer_;
   std::unique_ptr<EngineObserver> sound_;

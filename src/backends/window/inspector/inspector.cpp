@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "backends/headless/real_time_loop.hpp"
+#include "backends/host_core/real_time_loop.hpp"
 #include "backends/window/platform.hpp"
 #include "engine/engine.hpp"
 #include "engine/object.hpp"
@@ -25,7 +25,7 @@ void beginWindow(const char* title, float x, float y, float width, float height)
 
 }  // namespace
 
-Inspector::Inspector(Platform& platform, HeadlessHost& host, RealTimeLoop& loop)
+Inspector::Inspector(Platform& platform, HostCore& host, RealTimeLoop& loop)
     : platform_(platform), host_(host), loop_(loop) {}
 
 Inspector::~Inspector() {

@@ -16,7 +16,7 @@
 namespace runner {
 
 class Component;
-class HeadlessHost;
+class HostCore;
 class Platform;
 class RealTimeLoop;
 class SceneObject;
@@ -26,7 +26,7 @@ class Inspector {
   static constexpr int kGraphFrames = 300;
 
   /// Needs the platform's GL context current for its whole life.
-  Inspector(Platform& platform, HeadlessHost& host, RealTimeLoop& loop);
+  Inspector(Platform& platform, HostCore& host, RealTimeLoop& loop);
   ~Inspector();
   Inspector(const Inspector&) = delete;
   Inspector& operator=(const Inspector&) = delete;
@@ -74,7 +74,7 @@ class Inspector {
   void drawErrors(const std::vector<std::string>& errors, int width);
 
   Platform& platform_;
-  HeadlessHost& host_;
+  HostCore& host_;
   RealTimeLoop& loop_;
   bool ready_ = false;
   bool uiInput_ = false;  // the platform feeds the UI its input

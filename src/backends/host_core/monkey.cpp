@@ -1,4 +1,4 @@
-#include "backends/headless/monkey.hpp"
+#include "backends/host_core/monkey.hpp"
 
 #include <algorithm>
 

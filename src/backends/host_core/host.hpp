@@ -1,5 +1,7 @@
 #pragma once
-/// The headless host: runs scenes at a fixed frame time with scripted input, with real physics.
+/// The host core: the engine wired to physics, storage, attribution and input, run at a fixed frame
+/// time. Headless runs (tests, replays, `runner sim`) drive it directly; the window and the browser
+/// page drive one too, fed by their own platform.
 /// Deterministic: the same scene, input and frame time give the same run, bit for bit.
 #include <filesystem>
 #include <functional>
@@ -7,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/headless/input_script.hpp"
+#include "backends/host_core/input_script.hpp"
 #include "engine/engine.hpp"
 #include "engine/scene/loader.hpp"
 
@@ -25,10 +27,10 @@ struct HostOptions {
   bool physics = true;
 };
 
-class HeadlessHost {
+class HostCore {
  public:
-  explicit HeadlessHost(const TypeRegistry& types, HostOptions options = {});
-  ~HeadlessHost();
+  explicit HostCore(const TypeRegistry& types, HostOptions options = {});
+  ~HostCore();
 
   Engine& engine() { return *engine_; }
   SceneLoader& loader() { return *loader_; }

@@ -1,4 +1,4 @@
-#include "backends/headless/host.hpp"
+#include "backends/host_core/host.hpp"
 
 #include "backends/attribution/outbox_attribution.hpp"
 #include "backends/bullet/bullet_physics.hpp"
@@ -7,7 +7,7 @@
 
 namespace runner {
 
-HeadlessHost::HeadlessHost(const TypeRegistry& types, HostOptions options)
+HostCore::HostCore(const TypeRegistry& types, HostOptions options)
     : options_(std::move(options)), loader_(std::make_unique<SceneLoader>(types, options_.assets)) {
   if (options_.physics) physics_ = makeBulletPhysics();
   store_ = std::make_unique<KeyValueStore>();
@@ -29,15 +29,15 @@ HeadlessHost::HeadlessHost(const TypeRegistry& types, HostOptions options)
   engine_->setAttribution(attribution_.get());
 }
 
-HeadlessHost::~HeadlessHost() { engine_.reset(); }
+HostCore::~HostCore() { engine_.reset(); }
 
-void HeadlessHost::rememberFirst(const SceneBlueprint& scene) {
+void HostCore::rememberFirst(const SceneBlueprint& scene) {
   if (loadedAScene_) return;
   loadedAScene_ = true;
   attributionEndpoint_ = scene.settings.attributionEndpoint;
 }
 
-bool HeadlessHost::loadScene(const std::string& nameOrFile, std::vector<std::string>& errors) {
+bool HostCore::loadScene(const std::string& nameOrFile, std::vector<std::string>& errors) {
   std::shared_ptr<const SceneBlueprint> scene;
   const bool isPath = nameOrFile.find('/') != std::string::npos ||
                       (nameOrFile.size() > 5 && nameOrFile.ends_with(".json"));
@@ -54,7 +54,7 @@ bool HeadlessHost::loadScene(const std::string& nameOrFile, std::vector<std::str
   return true;
 }
 
-bool HeadlessHost::reloadActiveScene(std::vector<std::string>& errors) {
+bool HostCore::reloadActiveScene(std::vector<std::string>& errors) {
   const SceneBlueprint* active = engine_->activeScene();
   if (active == nullptr) {
     errors.push_back("no scene is running");
@@ -71,7 +71,7 @@ bool HeadlessHost::reloadActiveScene(std::vector<std::string>& errors) {
   return true;
 }
 
-bool HeadlessHost::loadSceneText(const std::string& text, std::vector<std::string>& errors,
+bool HostCore::loadSceneText(const std::string& text, std::vector<std::string>& errors,
                                  const std::string& displayName) {
   SceneLoadResult r = loader_->loadText(text, displayName);
   errors = std::move(r.errors);
@@ -81,7 +81,7 @@ bool HeadlessHost::loadSceneText(const std::string& text, std::vector<std::strin
   return true;
 }
 
-std::int64_t HeadlessHost::runFrame() {
+std::int64_t HostCore::runFrame() {
   const std::int64_t frame = engine_->time().frameCount + 1;
   FrameInput in;
   in.deltaTime = options_.frameTime;
@@ -108,7 +108,7 @@ std::int64_t HeadlessHost::runFrame() {
   return frame;
 }
 
-void HeadlessHost::run(std::int64_t count) {
+void HostCore::run(std::int64_t count) {
   for (std::int64_t i = 0; i < count; ++i) runFrame();
 }
 

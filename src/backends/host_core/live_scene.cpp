@@ -1,12 +1,12 @@
-#include "backends/headless/live_scene.hpp"
+#include "backends/host_core/live_scene.hpp"
 
-#include "backends/headless/host.hpp"
+#include "backends/host_core/host.hpp"
 #include "engine/object.hpp"
 #include "engine/rendering.hpp"
 
 namespace runner {
 
-LiveScene::LiveScene(HeadlessHost& host, double period) : host_(host), watcher_(period) {}
+LiveScene::LiveScene(HostCore& host, double period) : host_(host), watcher_(period) {}
 
 LiveScene::Outcome LiveScene::poll(double now) {
   Engine& engine = host_.engine();

@@ -1,4 +1,4 @@
-#include "backends/headless/frame_pacer.hpp"
+#include "backends/host_core/frame_pacer.hpp"
 
 #include <cassert>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "backends/headless/scene_watcher.hpp"
+#include "backends/host_core/scene_watcher.hpp"
 
 #include <algorithm>
 #include <system_error>

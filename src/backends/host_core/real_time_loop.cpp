@@ -1,11 +1,11 @@
-#include "backends/headless/real_time_loop.hpp"
+#include "backends/host_core/real_time_loop.hpp"
 
 #include <algorithm>
 #include <limits>
 
 namespace runner {
 
-RealTimeLoop::RealTimeLoop(HeadlessHost& host)
+RealTimeLoop::RealTimeLoop(HostCore& host)
     : host_(host), pacer_(wantedFrameTime()), fixedFrameTime_(pacer_.frameTime()) {
   host_.setBeforeFrame([this](FrameInput& in) { in = frame_; });
 }

@@ -1,4 +1,4 @@
-#include "backends/headless/trace.hpp"
+#include "backends/host_core/trace.hpp"
 
 #include <algorithm>
 

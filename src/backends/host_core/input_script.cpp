@@ -1,4 +1,4 @@
-#include "backends/headless/input_script.hpp"
+#include "backends/host_core/input_script.hpp"
 
 #include <charconv>
 #include <cmath>

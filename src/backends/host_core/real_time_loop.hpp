@@ -5,9 +5,9 @@
 /// window host calls it from its loop, the browser host from its animation-frame callback.
 #include <cstdint>
 
-#include "backends/headless/frame_pacer.hpp"
-#include "backends/headless/host.hpp"
-#include "backends/headless/platform_input.hpp"
+#include "backends/host_core/frame_pacer.hpp"
+#include "backends/host_core/host.hpp"
+#include "backends/host_core/platform_input.hpp"
 
 namespace runner {
 
@@ -15,7 +15,7 @@ class RealTimeLoop {
  public:
   /// Frames last 1 / the engine's target frame rate, or the host's frame time while no scene
   /// asks for a rate. Takes over the host's per-frame input (its before-frame call).
-  explicit RealTimeLoop(HeadlessHost& host);
+  explicit RealTimeLoop(HostCore& host);
   RealTimeLoop(const RealTimeLoop&) = delete;
   RealTimeLoop& operator=(const RealTimeLoop&) = delete;
 
@@ -57,7 +57,7 @@ class RealTimeLoop {
   /// true when it delivered a pause.
   bool runFrame(double until);
 
-  HeadlessHost& host_;
+  HostCore& host_;
   FramePacer pacer_;
   PlatformInput input_;
   std::size_t taken_ = 0;  // events of input_ already delivered

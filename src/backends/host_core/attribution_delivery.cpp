@@ -1,14 +1,14 @@
-#include "backends/headless/attribution_delivery.hpp"
+#include "backends/host_core/attribution_delivery.hpp"
 
 #include <chrono>
 
 #include "backends/attribution/http_transport.hpp"
 #include "backends/attribution/outbox_attribution.hpp"
-#include "backends/headless/host.hpp"
+#include "backends/host_core/host.hpp"
 
 namespace runner {
 
-bool deliverAttribution(HeadlessHost& host, const std::string& endpoint, std::FILE* err) {
+bool deliverAttribution(HostCore& host, const std::string& endpoint, std::FILE* err) {
   auto* service = dynamic_cast<OutboxAttributionService*>(host.engine().attribution());
   const std::string& url = endpoint.empty() ? host.sceneAttributionEndpoint() : endpoint;
   if (service == nullptr || service->file().empty() || url.empty() || service->pending().empty()) return true;

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "backends/headless/scene_watcher.hpp"
+#include "backends/host_core/scene_watcher.hpp"
 
 namespace runner {
 
-class HeadlessHost;
+class HostCore;
 
 class LiveScene {
  public:
   /// Looks at the files every `period` seconds of the caller's clock.
-  explicit LiveScene(HeadlessHost& host, double period = 0.25);
+  explicit LiveScene(HostCore& host, double period = 0.25);
   enum class Outcome : std::uint8_t { Unchanged, Reloaded, Refused };
   /// Call between frames with the platform's clock: follows the scene now running (a scene the
   /// game loads is watched from then on) and reloads it when a poll is due and its files
@@ -28,7 +28,7 @@ class LiveScene {
   const SceneWatcher& watcher() const { return watcher_; }
 
  private:
-  HeadlessHost& host_;
+  HostCore& host_;
   SceneWatcher watcher_;
   std::uint64_t watchedScene_ = 0;  // the serial of the scene whose files are watched
   std::vector<std::string> errors_;
