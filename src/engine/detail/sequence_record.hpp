@@ -1,5 +1,6 @@
 #pragma once
 // The engine's record of one running root sequence (private to the engine).
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/sequence.hpp"
@@ -8,6 +9,9 @@ namespace runner {
 
 class Behaviour;
 class Engine;
+
+/// Records are allocated in chunks of this many, never moved, so a record's address is stable.
+inline constexpr std::size_t kRecordChunk = 256;
 
 struct SequenceRecord {
   Engine* engine = nullptr;
