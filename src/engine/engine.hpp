@@ -14,6 +14,7 @@
 #include "engine/log.hpp"
 #include "engine/physics.hpp"
 #include "engine/reflect.hpp"
+#include "engine/result.hpp"
 #include "engine/scene/blueprint.hpp"
 #include "engine/sequence.hpp"
 #include "engine/slots.hpp"
@@ -52,9 +53,8 @@ class EngineObserver {
 class SceneSource {
  public:
   virtual ~SceneSource() = default;
-  /// The scene of that name, or null with one clear line per problem added to `errors`.
-  virtual std::shared_ptr<const SceneBlueprint> load(std::string_view name,
-                                                     std::vector<std::string>& errors) = 0;
+  /// The scene of that name, or one clear line per problem.
+  virtual Result<std::shared_ptr<const SceneBlueprint>> load(std::string_view name) = 0;
 };
 
 class Engine {

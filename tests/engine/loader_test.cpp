@@ -149,10 +149,10 @@ TEST_P(LoaderTest, RejectsWithTheExactMessage) {
   registerEngineTypes(types);
   types.add<Target>();
   SceneLoader loader(types, RUNNER_SOURCE_DIR "/assets");
-  SceneLoadResult r = loader.loadText(c.json, "bad.json");
-  EXPECT_EQ(r.scene, nullptr);
+  auto r = loader.loadText(c.json, "bad.json");
+  EXPECT_FALSE(r.ok());
   std::string all;
-  for (const auto& e : r.errors) all += e + "\n";
+  for (const auto& e : r.errors()) all += e + "\n";
   EXPECT_NE(all.find(std::string(c.message) + "\n"), std::string::npos) << "got:\n" << all;
 }
 
@@ -244,12 +244,12 @@ TEST_P(BigBadSceneTest, RejectsWithOneClearLine) {
   TypeRegistry types;
   registerEngineTypes(types);
   SceneLoader loader(types, RUNNER_SOURCE_DIR "/assets");
-  SceneLoadResult r = loader.loadText(c.json(), "big.json");
-  EXPECT_EQ(r.scene, nullptr);
+  auto r = loader.loadText(c.json(), "big.json");
+  EXPECT_FALSE(r.ok());
   std::string all;
-  for (const auto& e : r.errors) all += e + "\n";
-  ASSERT_EQ(r.errors.size(), 1u) << all;
-  EXPECT_NE(r.errors[0].find(c.message), std::string::npos) << "got: " << r.errors[0];
+  for (const auto& e : r.errors()) all += e + "\n";
+  ASSERT_EQ(r.errors().size(), 1u) << all;
+  EXPECT_NE(r.errors()[0].find(c.message), std::string::npos) << "got: " << r.errors()[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(BigBadScenes, BigBadSceneTest, ::testing::ValuesIn(kBigBadScenes),
@@ -260,10 +260,10 @@ TEST(Loader, EndlessFileIsRefusedAsNoRegularFile) {
   TypeRegistry types;
   registerEngineTypes(types);
   SceneLoader loader(types, RUNNER_SOURCE_DIR "/assets");
-  SceneLoadResult r = loader.loadFile("/dev/zero");
-  EXPECT_EQ(r.scene, nullptr);
-  ASSERT_EQ(r.errors.size(), 1u);
-  EXPECT_EQ(r.errors[0], "/dev/zero: not a regular file");
+  auto r = loader.loadFile("/dev/zero");
+  EXPECT_FALSE(r.ok());
+  ASSERT_EQ(r.errors().size(), 1u);
+  EXPECT_EQ(r.errors()[0], "/dev/zero: not a regular file");
 }
 
 TEST(Loader, ReportsEveryProblemNotJustTheFirst) {
@@ -271,26 +271,26 @@ TEST(Loader, ReportsEveryProblemNotJustTheFirst) {
   registerEngineTypes(types);
   types.add<Target>();
   SceneLoader loader(types, RUNNER_SOURCE_DIR "/assets");
-  SceneLoadResult r = loader.loadText(R"({"objects": [
+  auto r = loader.loadText(R"({"objects": [
     {"id": "a", "components": [{"type": "Target", "speed": "x", "count": "y"}]},
     {"id": "b", "components": [{"type": "Missing"}]},
     {"id": "c", "components": [{"type": "Button", "onClick": [{"object": "a", "component": "Target", "method": "Stop"}]}]}]})",
                                       "many.json");
-  EXPECT_EQ(r.scene, nullptr);
-  ASSERT_GE(r.errors.size(), 3u);
-  EXPECT_NE(r.errors[0].find("Target.speed"), std::string::npos);
-  EXPECT_NE(r.errors[1].find("Target.count"), std::string::npos);
-  EXPECT_NE(r.errors[2].find("unknown component type \"Missing\""), std::string::npos);
+  EXPECT_FALSE(r.ok());
+  ASSERT_GE(r.errors().size(), 3u);
+  EXPECT_NE(r.errors()[0].find("Target.speed"), std::string::npos);
+  EXPECT_NE(r.errors()[1].find("Target.count"), std::string::npos);
+  EXPECT_NE(r.errors()[2].find("unknown component type \"Missing\""), std::string::npos);
 }
 
 TEST(Loader, MissingAssetNamesTheFile) {
   TypeRegistry types;
   registerEngineTypes(types);
   SceneLoader loader(types, RUNNER_SOURCE_DIR "/assets");
-  SceneLoadResult r = loader.loadText(R"({"settings": {"sky": "materials/none.json"}, "objects": []})", "sky.json");
-  ASSERT_EQ(r.errors.size(), 1u);
-  EXPECT_NE(r.errors[0].find("sky.json:1:"), std::string::npos);
-  EXPECT_NE(r.errors[0].find("materials/none.json"), std::string::npos);
+  auto r = loader.loadText(R"({"settings": {"sky": "materials/none.json"}, "objects": []})", "sky.json");
+  ASSERT_EQ(r.errors().size(), 1u);
+  EXPECT_NE(r.errors()[0].find("sky.json:1:"), std::string::npos);
+  EXPECT_NE(r.errors()[0].find("materials/none.json"), std::string::npos);
 }
 
 TEST(Loader, PathsMayNotLeaveTheAssetsFolder) {
@@ -298,13 +298,13 @@ TEST(Loader, PathsMayNotLeaveTheAssetsFolder) {
   registerEngineTypes(types);
   SceneLoader loader(types, RUNNER_SOURCE_DIR "/assets");
   for (const char* path : {"/etc/passwd", "../README.md", "materials/../../x.json"}) {
-    SceneLoadResult r = loader.loadText(std::string(R"({"settings": {"sky": ")") + path + R"("}, "objects": []})", "p.json");
-    ASSERT_EQ(r.errors.size(), 1u) << path;
-    EXPECT_NE(r.errors[0].find("assets folder"), std::string::npos) << r.errors[0];
+    auto r = loader.loadText(std::string(R"({"settings": {"sky": ")") + path + R"("}, "objects": []})", "p.json");
+    ASSERT_EQ(r.errors().size(), 1u) << path;
+    EXPECT_NE(r.errors()[0].find("assets folder"), std::string::npos) << r.errors()[0];
   }
-  std::vector<std::string> errors;
-  EXPECT_EQ(loader.load("../scenes/Demo", errors), nullptr);
-  ASSERT_EQ(errors.size(), 1u);
+  auto named = loader.load("../scenes/Demo");
+  EXPECT_FALSE(named.ok());
+  ASSERT_EQ(named.errors().size(), 1u);
 }
 
 TEST(Loader, TemplateInstancesCopyAndOverride) {
