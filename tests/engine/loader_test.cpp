@@ -51,6 +51,11 @@ const BadScene kBadScenes[] = {
     {"wrong type", R"({"objects": [
   {"id": "player", "components": [{"type": "Target", "speed": "fast"}]}]})",
      "bad.json:2: object \"player\": Target.speed: expected a number, got \"fast\""},
+    // null leaves a reference unset; for a value it is no value at all.
+    {"null number", R"({"objects": [{"id": "a", "components": [{"type": "Target", "speed": null}]}]})",
+     "bad.json:1: object \"a\": Target.speed: expected a number, got null"},
+    {"null flag", R"({"objects": [{"id": "a", "components": [{"type": "Target", "flag": null}]}]})",
+     "bad.json:1: object \"a\": Target.flag: expected true or false, got null"},
     {"whole number", R"({"objects": [{"id": "a", "components": [{"type": "Target", "count": 2.5}]}]})",
      "bad.json:1: object \"a\": Target.count: expected a whole number (32-bit), got 2.5"},
     {"private state", R"({"objects": [{"id": "a", "components": [{"type": "Target", "hidden": 1}]}]})",
@@ -331,6 +336,20 @@ TEST(Loader, TemplateInstancesCopyAndOverride) {
   EXPECT_EQ(fx.object("p2").name(), "Piece");
   EXPECT_EQ(fx.object("p2").parent(), &fx.object("course"));
   EXPECT_EQ(fx.object("p2/mark").position(), Vec3(0, 0, 20));
+}
+
+// A null reference of any kind is left unset: the field keeps its default, and the rest of the
+// component is read as usual.
+TEST(Loader, NullReferencesAreLeftUnset) {
+  SceneFixture fx;
+  fx.types.add<Target>();
+  fx.load(R"({ "objects": [ { "id": "a", "components": [
+    { "type": "Target", "other": null, "peer": null, "spawn": null, "count": 9 } ] } ] })");
+  const Target& t = fx.component<Target>("a");
+  EXPECT_TRUE(t.other.isMissing());
+  EXPECT_TRUE(t.peer.isMissing());
+  EXPECT_TRUE(t.spawn.isMissing());
+  EXPECT_EQ(t.count, 9);
 }
 
 }  // namespace
