@@ -21,14 +21,8 @@ using runner::test::runProgram;
 
 const std::string kAssets = RUNNER_SOURCE_DIR "/assets";
 
-class SilentFailuresTest : public runner::test::TempFolderTest {
- protected:
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::permissions(folder_ / "readonly", std::filesystem::perms::owner_all, ignored);
-    TempFolderTest::TearDown();
-  }
-};
+// The read-only folder one test makes is removed with the rest.
+using SilentFailuresTest = runner::test::TempFolderTest;
 
 // `text` with the first `from` replaced by `to`.
 std::string renamed(std::string text, const std::string& from, const std::string& to) {
