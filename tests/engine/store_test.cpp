@@ -21,29 +21,18 @@
 #include "engine/store/atomic_file.hpp"
 #include "engine/store/data_folder.hpp"
 #include "engine/store/key_value_store.hpp"
+#include "support/temp_folder.hpp"
 
 namespace runner {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own for each test, under the test run's temporary folder, removed afterwards.
+// A folder of its own for each test, removed afterwards.
 class StoreTest : public testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::path(testing::TempDir()) /
-              ("runner_store_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-               std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-
-  fs::path folder_;
+  const test::TempFolder temp_;
+  const fs::path& folder_ = temp_.path();
 };
 
 std::string readText(const fs::path& file) {

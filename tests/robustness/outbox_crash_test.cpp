@@ -26,6 +26,7 @@
 #include "engine/store/atomic_file.hpp"
 #include "engine/time.hpp"
 #include "support/case_name.hpp"
+#include "support/temp_folder.hpp"
 
 namespace runner::test {
 namespace {
@@ -36,18 +37,7 @@ constexpr const char* kKey = "k3y-for-crash-tests";
 
 class OutboxCrashTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::path(::testing::TempDir()) /
-              ("runner_outbox_crash_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    log_.addSink(&lines_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
+  void SetUp() override { log_.addSink(&lines_); }
   fs::path outboxFile() const { return folder_ / OutboxAttributionService::kOutboxFileName; }
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
@@ -61,7 +51,8 @@ class OutboxCrashTest : public ::testing::Test {
     return all;
   }
 
-  fs::path folder_;
+  const TempFolder temp_;
+  const fs::path& folder_ = temp_.path();
   Time clock_;
   Log log_;
   MemoryLogSink lines_;
