@@ -44,8 +44,8 @@ TEST_F(SilentFailuresTest, AFailedWriteIsOneLineAndAFailure) {
       {sim, "2>&1 >&-", "runner: standard output: cannot write"},
       {"--assets " + kAssets + " check " + kAssets + "/scenes/Demo.json", "2>&1 >/dev/full",
        "runner: standard output: cannot write"},
-      {"--assets " + kAssets + " autopilot --scene Demo --frames 5 --record /dev/full", "2>&1",
-       "runner: /dev/full: cannot write: No space left on device"},
+      {"--assets " + kAssets + " --data " + path("data") + " autopilot --scene Demo --frames 5 --record /dev/full",
+       "2>&1", "runner: /dev/full: cannot write: No space left on device"},
 #if RUNNER_HAS_WINDOW
       {"--assets " + kAssets + " shot --scene Demo --frames 1 --out /dev/full", "2>&1",
        "runner: /dev/full: cannot write: No space left on device"},
