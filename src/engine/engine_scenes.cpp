@@ -143,7 +143,7 @@ SceneObject& Engine::instantiate(const ObjectTemplate& tmpl, Vec3 position, Quat
   root.setRotation(rotation);
   applyFields(ctx);
   for (SceneObject* o : ctx.built)
-    for (EngineObserver* obs : observers_) obs->objectCreated(*o);
+    notifyObservers([&](EngineObserver& obs) { obs.objectCreated(*o); });
   activate(root);
   return root;
 }
@@ -194,9 +194,9 @@ void Engine::buildScene(const SceneBlueprint& scene) {
     roots[i] = nullptr;
   }
   applyFields(ctx);
-  for (EngineObserver* obs : observers_) obs->sceneLoaded(scene);
+  notifyObservers([&](EngineObserver& obs) { obs.sceneLoaded(scene); });
   for (SceneObject* o : ctx.built)
-    for (EngineObserver* obs : observers_) obs->objectCreated(*o);
+    notifyObservers([&](EngineObserver& obs) { obs.objectCreated(*o); });
   for (SceneObject* root : roots)
     if (root != nullptr) activate(*root);
 }
