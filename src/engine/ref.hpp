@@ -98,11 +98,11 @@ class Ref {
 /// component's field is safe for the component's life; a copy kept past its scene is not. Missing
 /// only when never set.
 template <class T>
-class Handle {
+class AssetRef {
  public:
-  Handle() = default;
-  Handle(const T* target) : target_(target) {}  // NOLINT
-  Handle& operator=(const T* target) {
+  AssetRef() = default;
+  AssetRef(const T* target) : target_(target) {}  // NOLINT
+  AssetRef& operator=(const T* target) {
     target_ = target;
     return *this;
   }

@@ -120,17 +120,17 @@ class PlayerScript : public Behaviour {
   /// The stage manager, whose stageCear and gameOver the player reads and writes.
   Ref<GameManager> gameManager;
   /// The wind effect shown while running at the default speed.
-  Handle<ObjectTemplate> speedUpWind;
+  AssetRef<ObjectTemplate> speedUpWind;
   /// Template of the dash aura.
-  Handle<ObjectTemplate> dashAuraPrefab;
+  AssetRef<ObjectTemplate> dashAuraPrefab;
   /// Effect created at every slope launch (not kept).
-  Handle<ObjectTemplate> jumpEfect;
+  AssetRef<ObjectTemplate> jumpEfect;
   /// Speed read-out: "Speed: " and a whole number.
   Ref<Text> speedMeterText;
   /// Played when the character touches ground again.
-  Handle<AudioClip> landingSE;
+  AssetRef<AudioClip> landingSE;
   /// Played on every hit.
-  Handle<AudioClip> damageSE;
+  AssetRef<AudioClip> damageSE;
   /// The goal whose x the character aligns to after the goal line.
   Ref<SceneObject> goal;
   /// Rate of the goal-line alignment, per second.
