@@ -45,6 +45,10 @@ class PlayerScript : public Behaviour {
   void MIss();
   /// The same as MIss.
   void NextStage();
+  /// Hits that explain the fall of playerHelth from `healthBefore`: each takes damage ×
+  /// difficultLevel, so a drop of several such steps is as many hits, and a drop that no step
+  /// explains (a hit that costs nothing cannot be told apart) is one. 0 when health has not fallen.
+  std::int32_t hitsSince(float healthBefore) const;
   /// Fields, state and the methods reached by name (defined with the set-up).
   static void describe(Describe<PlayerScript>& d);
 
