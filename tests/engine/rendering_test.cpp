@@ -4,29 +4,28 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "backends/host_core/trace.hpp"
 #include "engine/gradient.hpp"
 #include "engine/rendering.hpp"
 #include "support/scene_fixture.hpp"
+#include "support/temp_folder.hpp"
 
 namespace runner::test {
 namespace {
 
-std::filesystem::path materialAssets() {
-  // One folder per test process: ctest runs tests in parallel processes.
-  const auto root = std::filesystem::path(::testing::TempDir()) /
-                    ("runner_rendering_test_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(root / "materials");
-  std::ofstream(root / "materials/ground.json") << R"({"color": [0.5, 0.5, 0.5, 1], "floats": {"_Cutoff": 0}})";
-  std::ofstream(root / "materials/sky_day.json") << R"({"shader": "sky", "color": [0.4, 0.6, 1]})";
-  std::ofstream(root / "materials/sky_goal.json") << R"({"shader": "sky", "color": [1, 0.8, 0.3]})";
-  return root;
+// An assets folder of the three materials the scenes here name: one per test process, written
+// at its first use and removed when the process ends.
+const std::filesystem::path& materialAssets() {
+  static const TempFolder root;
+  if (!std::filesystem::exists(root / "materials")) {
+    root.write("materials/ground.json", R"({"color": [0.5, 0.5, 0.5, 1], "floats": {"_Cutoff": 0}})");
+    root.write("materials/sky_day.json", R"({"shader": "sky", "color": [0.4, 0.6, 1]})");
+    root.write("materials/sky_goal.json", R"({"shader": "sky", "color": [1, 0.8, 0.3]})");
+  }
+  return root.path();
 }
 
 HostOptions withMaterials() {
