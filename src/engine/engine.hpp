@@ -39,8 +39,9 @@ class EngineSystem {
   virtual void advance(Engine&, float /*deltaTime*/) {}
 };
 
-/// What the host, tests and traces can watch happen. Calls come on the engine's thread, inside
-/// the engine's own step; the references passed are valid during the call only.
+/// What the host, tests and traces can watch happen. Calls come on the engine's thread, from
+/// inside the engine call that caused them (a frame, a scene load, createObject); the references
+/// passed are valid during the call only.
 class EngineObserver {
  public:
   virtual ~EngineObserver() = default;
@@ -73,11 +74,13 @@ class Engine {
 
   // Set-up by the host --------------------------------------------------------------------------
   // None of the services below is owned by the engine: the host keeps each one alive for as long
-  // as it is set, and at least until the engine is destroyed (its destructor tears the scene down
-  // through them). Null means "none": the engine and the behaviours run on without it.
+  // as it is set, through the engine's destructor if it is still set then (the scene's teardown
+  // takes bodies out of the physics world and gives behaviours their last calls). Null means
+  // "none": the engine and the behaviours run on without it.
 
-  /// The physics world. Bodies and colliders join it as they are shown, so it is set once, before
-  /// any object exists (checked); a world swapped under live bodies would never hear they left.
+  /// The physics world. Bodies and colliders join it as they are shown and leave it as they are
+  /// hidden, so it is set before any object exists (checked): a world swapped under live bodies
+  /// would be told to remove bodies it never had, and the old one would keep them.
   void setPhysics(PhysicsBackend* physics) {
     RUNNER_CHECK(objects_.empty(), "the physics world is set before any object exists");
     physics_ = physics;
