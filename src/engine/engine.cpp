@@ -28,6 +28,7 @@ void Engine::adoptSystem(std::unique_ptr<EngineSystem> system) {
 }
 
 void Engine::removeObserver(EngineObserver* observer) {
+  RUNNER_CHECK(notifying_ == 0, "observers are removed outside an observer's call");
   observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 

@@ -19,7 +19,7 @@ namespace {
 // Plays `clip` at start, and `again` (if set) in frame `againAtFrame` of the run.
 class Shooter : public Behaviour {
  public:
-  Handle<AudioClip> clip, again;
+  AssetRef<AudioClip> clip, again;
   std::int32_t againAtFrame = 0;
   static void describe(Describe<Shooter>& d) {
     d.type("Shooter");

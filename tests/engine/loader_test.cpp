@@ -15,7 +15,7 @@ class Target : public Behaviour {
   bool flag = false;
   Ref<SceneObject> other;
   Ref<Target> peer;
-  Handle<ObjectTemplate> spawn;
+  AssetRef<ObjectTemplate> spawn;
   float hidden = 0;
   static void describe(Describe<Target>& d) {
     d.type("Target");

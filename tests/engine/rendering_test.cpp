@@ -152,6 +152,25 @@ TEST(Rendering, CameraProjectsKnownPoints) {
   }
 }
 
+// The scene's clipping planes are the projection's: what lies nearer than nearClip or farther
+// than farClip falls outside the depth range a renderer draws.
+TEST(Rendering, CameraClipsAtTheScenesNearAndFarPlanes) {
+  SceneFixture fx(withMaterials());
+  fx.load(R"({ "objects": [ { "id": "cam", "components": [
+      { "type": "Camera", "isMain": true, "nearClip": 1, "farClip": 50 } ] } ] })");
+  Camera& cam = fx.component<Camera>("cam");
+  struct Case {
+    float depth;
+    bool drawn;
+  };
+  const Case cases[] = {{0.5f, false}, {1.5f, true}, {25.0f, true}, {49.5f, true}, {60.0f, false}};
+  for (const Case& c : cases) {
+    const Vec4 clip = cam.projectionMatrix(1.0f) * cam.viewMatrix() * Vec4(0.0f, 0.0f, c.depth, 1.0f);
+    const float depth = clip.z / clip.w;
+    EXPECT_EQ(depth >= -1.0f && depth <= 1.0f, c.drawn) << "depth " << c.depth << ": " << depth;
+  }
+}
+
 TEST(Gradient, BlendsBetweenKeysAndHoldsTheEnds) {
   Gradient g;
   g.colorKeys = {{0.25f, 1, 0, 0}, {0.75f, 0, 0, 1}};
