@@ -72,6 +72,20 @@ test('the phone page loads, draws with WebGL 2 and plays: start, swipe, double t
     assert.deepEqual(problems, []);
   });
 
+  await t.test('the canvas is multisampled unless a software rasteriser draws the page', async () => {
+    const drawing = await page.evaluate(() => {
+      const probe = document.createElement('canvas').getContext('webgl2');
+      const info = probe.getExtension('WEBGL_debug_renderer_info');
+      return {
+        renderer: String(probe.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : probe.RENDERER)),
+        // The canvas's first context is the game's: asking again hands it back.
+        antialias: document.getElementById('canvas').getContext('webgl2').getContextAttributes().antialias,
+      };
+    });
+    const software = /llvmpipe|softpipe|swrast|swiftshader|software rasterizer/i.test(drawing.renderer);
+    assert.equal(drawing.antialias, !software, `renderer "${drawing.renderer}"`);
+  });
+
   await t.test('a tap on START starts the run', async () => {
     // START stands at the middle of the screen's lower half; the character must stand on the ground first.
     const s0 = await until(page, (s) => s.frame >= 5, 'the character to land');

@@ -42,6 +42,8 @@ WebGame::~WebGame() { host_.engine().removeObserver(sound_.get()); }
 
 bool WebGame::start(const std::string& scene, std::string& error) {
   if (!renderer_->init(error)) return false;
+  if (const SampleChoice sampling = platform_->sampling(); !sampling.note.empty())
+    host_.engine().log().info(sampling.note);
   std::vector<std::string> errors;
   if (host_.loadScene(scene, errors)) return true;
   error = "scene \"" + scene + "\" could not be loaded";

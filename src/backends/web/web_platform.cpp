@@ -28,7 +28,11 @@ class BrowserPlatform final : public WebPlatform {
     attributes.minorVersion = 0;
     attributes.alpha = EM_FALSE;
     attributes.depth = EM_TRUE;
-    attributes.antialias = EM_FALSE;
+    // Multisampled unless the browser draws WebGL with a software rasteriser.
+    char renderer[256] = "";
+    runner_web_renderer(renderer, sizeof renderer);
+    sampling_ = chooseSamples(renderer);
+    attributes.antialias = sampling_.samples > 0 ? EM_TRUE : EM_FALSE;
     attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
     context_ = emscripten_webgl_create_context(selector, &attributes);
     if (context_ <= 0) {
@@ -76,6 +80,8 @@ class BrowserPlatform final : public WebPlatform {
     runner_web_play_sound(clip.path.c_str(), clip.samples.data(), static_cast<int>(clip.samples.size()),
                           clip.channels, clip.sampleRate, volume);
   }
+
+  SampleChoice sampling() const override { return sampling_; }
 
   void setVisibilityListener(void (*listener)(bool, void*), void* data) override {
     listener_ = listener;
@@ -175,6 +181,7 @@ class BrowserPlatform final : public WebPlatform {
   static constexpr double kTouchMouseMs = 1000.0;
 
   const char* selector_ = "#canvas";
+  SampleChoice sampling_;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
   std::vector<TimedEvent> pending_;  // events since the last poll, in arrival order
   int screenWidth_ = 1, screenHeight_ = 1, drawableWidth_ = 0, drawableHeight_ = 0;

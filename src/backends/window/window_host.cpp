@@ -87,6 +87,8 @@ WindowSession::~WindowSession() {
 
 bool WindowSession::start(std::string& error) {
   if (!renderer_->init(error)) return false;
+  if (const SampleChoice sampling = platform_.sampling(); !sampling.note.empty())
+    host_.engine().log().info(sampling.note);
 #if RUNNER_HAS_INSPECTOR
   inspector_ = std::make_unique<Inspector>(platform_, host_, loop_);
   if (std::string why; !inspector_->init(why)) {
