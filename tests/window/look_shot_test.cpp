@@ -192,6 +192,18 @@ TEST_F(LookShotTest, NoTutorialImageOrHintCoversTheCharacterInTheOpening) {
   EXPECT_GT(shownSeen, 100) << "the tutorial showed its finger and labels";
 }
 
+// The START control stands clear of the character through the opening, until it is pressed.
+TEST_F(LookShotTest, TheStartControlLeavesTheCharacterClear) {
+  openStage();
+  SceneObject& start = object("startButton");
+  for (int frame = 0; frame < 60; frame += 3) {
+    ASSERT_TRUE(start.activeInHierarchy());
+    EXPECT_FALSE(onScreen(start).overlaps(characterOnScreen()))
+        << "frame " << frame << ": " << onScreen(start) << " over the character " << characterOnScreen();
+    host_->run(3);
+  }
+}
+
 /// A label's glyphs and the ring of pixels just outside them.
 struct LabelCase {
   const char* label;
