@@ -183,7 +183,7 @@ class SdlPlatform final : public Platform {
             pointer(input, at, PointerEvent::Kind::Down, Vec2(e.button.x, h - e.button.y));
           break;
         case SDL_MOUSEMOTION:
-          if (e.motion.which != SDL_TOUCH_MOUSEID && held_)
+          if (e.motion.which != SDL_TOUCH_MOUSEID && press_.held())
             pointer(input, at, PointerEvent::Kind::Move, Vec2(e.motion.x, h - e.motion.y));
           break;
         case SDL_MOUSEBUTTONUP:
@@ -191,17 +191,17 @@ class SdlPlatform final : public Platform {
             pointer(input, at, PointerEvent::Kind::Up, Vec2(e.button.x, h - e.button.y));
           break;
         case SDL_FINGERDOWN:
-          if (!held_ && !uiTakesPress) {
+          if (!press_.held() && !uiTakesPress) {
             finger_ = e.tfinger.fingerId;
             pointer(input, at, PointerEvent::Kind::Down, fingerPoint(e.tfinger, w, h));
           }
           break;
         case SDL_FINGERMOTION:
-          if (held_ && e.tfinger.fingerId == finger_)
+          if (press_.held() && e.tfinger.fingerId == finger_)
             pointer(input, at, PointerEvent::Kind::Move, fingerPoint(e.tfinger, w, h));
           break;
         case SDL_FINGERUP:
-          if (held_ && e.tfinger.fingerId == finger_)
+          if (press_.held() && e.tfinger.fingerId == finger_)
             pointer(input, at, PointerEvent::Kind::Up, fingerPoint(e.tfinger, w, h));
           break;
         default: break;
@@ -293,16 +293,7 @@ class SdlPlatform final : public Platform {
   static Vec2 fingerPoint(const SDL_TouchFingerEvent& f, int w, int h) {
     return Vec2(f.x * static_cast<float>(w), (1.0f - f.y) * static_cast<float>(h));
   }
-  void pointer(PlatformInput& input, double at, PointerEvent::Kind kind, Vec2 p) {
-    if (kind == PointerEvent::Kind::Down) {
-      if (held_) return;
-      held_ = true;
-    } else if (kind == PointerEvent::Kind::Up) {
-      if (!held_) return;
-      held_ = false;
-    }
-    input.addPointer(at, {kind, p});
-  }
+  void pointer(PlatformInput& input, double at, PointerEvent::Kind kind, Vec2 p) { press_.add(input, at, kind, p); }
   void setPaused(PlatformInput& input, double at, bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
@@ -313,7 +304,7 @@ class SdlPlatform final : public Platform {
   SDL_GLContext context_ = nullptr;
   SampleChoice sampling_;
   Mixer mixer_;
-  bool held_ = false;
+  PointerPress press_;
   bool paused_ = false;
   SDL_FingerID finger_ = 0;
   bool uiAttached_ = false, uiOn_ = false;
