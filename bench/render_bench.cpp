@@ -62,7 +62,8 @@ void BM_DrawStageFrame(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
 }
 
-// Width, then samples per pixel: 4 as the window and `runner shot` draw, 0 without anti-aliasing.
+// Width, then samples per pixel: 4 as `runner shot` and a window on a GPU draw, 0 as a window on a
+// software rasteriser draws (backends/window/anti_aliasing.hpp).
 BENCHMARK(BM_DrawStageFrame)
     ->ArgNames({"width", "samples"})
     ->ArgsProduct({{540, 1080}, {4, 0}})

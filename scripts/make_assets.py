@@ -123,7 +123,9 @@ MATERIALS = {
     "goal": {"shader": "standard", "color": [1.0, 0.95, 0.95, 1], "floats": {"_Glossiness": 0.6, "_Tiles": 2}},
     # The chasing zone: a faint red volume behind a brighter wall at its front face.
     "damage_zone": {"shader": "transparent", "color": [0.9, 0.08, 0.12, 0.16], "floats": {}},
-    "damage_wall": {"shader": "unlit", "color": [1.0, 0.15, 0.15, 0.3], "floats": {}},
+    "damage_wall": {"shader": "unlit", "color": [1.0, 0.1, 0.1, 0.55], "floats": {}},
+    # The glowing top edge of the zone's wall, so that a low wall reads as a wall.
+    "damage_wall_edge": {"shader": "unlit", "color": [1.0, 0.42, 0.3, 0.9], "floats": {}},
     # Scenery beyond the course: the valley floor far below it, hills and clouds.
     "valley": {"shader": "standard", "color": [0.42, 0.62, 0.4, 1], "floats": {"_Glossiness": 0, "_Tiles": 40}},
     "hill_near": {"shader": "standard", "color": [0.36, 0.62, 0.36, 1], "floats": {"_Glossiness": 0}},

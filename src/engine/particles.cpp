@@ -77,6 +77,7 @@ void ParticleSystem::describe(Describe<ParticleSystem>& d) {
   d.field<&ParticleSystem::shapeAngle_>("shapeAngle");
   d.field<&ParticleSystem::shapeRadius_>("shapeRadius");
   d.field<&ParticleSystem::maxParticles_>("maxParticles");
+  d.field<&ParticleSystem::worldVelocity_>("worldVelocity");
   d.state<&ParticleSystem::playing_>("playing");
   d.state<&ParticleSystem::emitting_>("emitting");
   d.state<&ParticleSystem::liveCount_>("liveCount");
@@ -164,7 +165,7 @@ void ParticleSystem::emit(std::int32_t count) {
     }
     Particle& p = pool_[static_cast<std::size_t>(liveCount_++)];
     p.position = origin + rotation * offset;
-    p.velocity = rotation * direction * startSpeed_;
+    p.velocity = rotation * direction * startSpeed_ + worldVelocity_;
     p.age = 0.0f;
     p.lifetime = startLifetime_;
     p.size = startSize_;

@@ -108,6 +108,9 @@ class ParticleSystem : public Component {
   /// Cone: radius of its base disc; sphere: its radius.
   float shapeRadius_ = 1.0f;
   std::int32_t maxParticles_ = 256;
+  /// Added to every particle's start velocity in world space, whatever the object's rotation
+  /// (the air a runner rushes through streams back past it).
+  Vec3 worldVelocity_{0.0f};
 
   // Run-time state.
   bool playing_ = false;

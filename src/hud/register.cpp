@@ -4,6 +4,7 @@
 #include "hud/distance_ui_manager.hpp"
 #include "hud/result_panel.hpp"
 #include "hud/screen_space_health_bar.hpp"
+#include "hud/zone_wall_view.hpp"
 
 namespace runner {
 
@@ -12,6 +13,7 @@ void registerHudTypes(TypeRegistry& registry) {
   registry.add<DistanceUIManager>();
   registry.add<ResultPanel>();
   registry.add<ScreenSpaceHealthBar>();
+  registry.add<ZoneWallView>();
 }
 
 }  // namespace runner

@@ -3,6 +3,7 @@
 // particles in every run.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,22 @@ TEST(Particles, SameSceneGivesTheSameParticlesAndSystemsDiffer) {
   EXPECT_EQ(a.size(), 30u * 3u);
   EXPECT_EQ(a, positions("a"));
   EXPECT_NE(a, positions("b"));
+}
+
+// The world velocity is not turned with the object: a cone facing +x (yaw 90) still sends its
+// particles back along -z at the world velocity, with its own start speed along its axis on top.
+TEST(Particles, WorldVelocityIsAddedInWorldSpaceWhateverTheRotation) {
+  SceneFixture fx(quarterSecondFrames());
+  fx.load(R"({ "objects": [ { "id": "wind", "rotation": [0, 90, 0], "components": [ { "type": "ParticleSystem",
+      "rateOverTime": 8, "startLifetime": 10, "startSpeed": 2, "shapeAngle": 25, "worldVelocity": [0, 0, -20] } ] } ] })")
+      .run(2);
+  const auto particles = fx.component<ParticleSystem>("wind").particles();
+  ASSERT_EQ(particles.size(), 4u);
+  for (const Particle& p : particles) {
+    const Vec3 own = p.velocity - Vec3(0, 0, -20);
+    EXPECT_NEAR(glm::length(own), 2.0f, 1e-4f);
+    EXPECT_GE(own.x, 2.0f * std::cos(glm::radians(25.0f)) - 1e-4f) << "along the cone's axis, world +x";
+  }
 }
 
 }  // namespace

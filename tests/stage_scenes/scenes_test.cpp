@@ -47,7 +47,7 @@ std::string linesAt(const MemoryLogSink& log, LogLevel level) {
 std::string errorLines(const MemoryLogSink& log) { return linesAt(log, LogLevel::Error); }
 
 // Screen points of the stage's controls on the host's default 540 x 960 screen.
-constexpr Vec2 kStartButton{270.0f, 420.0f};
+constexpr Vec2 kStartButton{270.0f, 570.0f};
 constexpr Vec2 kBackButton{270.0f, 140.0f};
 
 SceneObject& objectOf(HostCore& host, const std::string& id) { return objectIn(host.engine(), id); }
@@ -221,7 +221,7 @@ TEST(StageRun, UnsteeredRunFallsAndRestarts) {
   EXPECT_TRUE(objectOf(host, "restartButton").activeSelf());
   expectCleanLog(host);
 
-  tap(host, {270.0f, 420.0f});  // the restart control, where the start control was
+  tap(host, {270.0f, 420.0f});  // the loss panel's retry control
   host.runFrame();
   EXPECT_FALSE(componentOf<GameManager>(host, "stage").gameOver);
   EXPECT_FALSE(componentOf<PlayerScript>(host, "player").start);

@@ -64,10 +64,25 @@ test('the phone page loads, draws with WebGL 2 and plays: start, swipe, double t
     assert.deepEqual(problems, []);
   });
 
+  await t.test('the canvas is multisampled unless a software rasteriser draws the page', async () => {
+    const drawing = await page.evaluate(() => {
+      const probe = document.createElement('canvas').getContext('webgl2');
+      const info = probe.getExtension('WEBGL_debug_renderer_info');
+      return {
+        renderer: String(probe.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : probe.RENDERER)),
+        // The canvas's first context is the game's: asking again hands it back.
+        antialias: document.getElementById('canvas').getContext('webgl2').getContextAttributes().antialias,
+      };
+    });
+    const software = /llvmpipe|softpipe|swrast|swiftshader|software rasterizer/i.test(drawing.renderer);
+    assert.equal(drawing.antialias, !software, `renderer "${drawing.renderer}"`);
+  });
+
   await t.test('a tap on START starts the run', async () => {
-    // START stands at the middle of the screen's lower half; the character must stand on the ground first.
+    // START stands 90 points above the screen's middle, over the character's head; the character
+    // must stand on the ground first.
     const s0 = await until(page, (s) => s.frame >= 5, 'the character to land');
-    await page.touchscreen.tap(195, 482);
+    await page.touchscreen.tap(195, 332);
     const s1 = await until(page, (s) => s.position[2] > s0.position[2] + 2 && s.speedText !== 'Speed: 0',
       'the run to start');
     assert.ok(s1.frame > s0.frame);

@@ -68,46 +68,77 @@ class LookShotTest : public testing::OffscreenShot {
     return box;
   }
   static int luminance(Rgb p) { return (299 * p.r + 587 * p.g + 114 * p.b) / 1000; }
-};
-
-// The zone's wall is behind the camera at the opening; once the run is on it creeps forward, and
-// when it catches up with a character that has stopped (the camera holds 7 units behind it), the
-// ground around the character shows through it tinted red.
-TEST_F(LookShotTest, TheDamageZoneShowsAsARedWallBehindTheCharacterOnceItMoves) {
-  openStage();
-  SceneObject& zone = object("damageZone");
-  auto tintAroundTheCharacter = [&](int& redder, int& points) {
+  /// How many of the picture's `points` (x, y from the top) the damage zone reddens, and how many
+  /// it leaves as they are: drawn with the zone, then with it hidden.
+  struct Reddened {
+    int red = 0, same = 0, points = 0;
+  };
+  Reddened reddened(const std::vector<std::pair<int, int>>& points) {
+    SceneObject& zone = object("damageZone");
     draw();
     const std::vector<std::uint8_t> withZone = pixels_;
     zone.setActive(false);
     draw();
     zone.setActive(true);
-    redder = points = 0;
-    const Vec3 player = object("player").position();
-    for (Vec3 offset : {Vec3(-2, -1, 0), Vec3(2, -1, 0), Vec3(0, -1, -2), Vec3(-2, -1, 4), Vec3(2, -1, 4)}) {
-      int x = 0, y = 0;
-      project(player + offset, x, y);
-      if (x < 0 || x >= kWidth || y < 0 || y >= kHeight) continue;
-      ++points;
+    Reddened count;
+    for (auto [x, y] : points) {
+      ++count.points;
       const std::size_t i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 4;
       const Rgb seen{withZone[i], withZone[i + 1], withZone[i + 2]}, bare = at(x, y);
-      if (seen.r >= bare.r + 10 && seen.g + 25 <= bare.g) ++redder;
+      if (seen.r >= bare.r + 10 && seen.g + 25 <= bare.g) ++count.red;
+      if (near(seen, bare, 2)) ++count.same;
     }
-  };
-  int redder = 0, points = 0;
-  tintAroundTheCharacter(redder, points);
-  EXPECT_EQ(redder, 0) << "the wall is out of sight before the run";
+    return count;
+  }
+};
+
+// The zone's front is far behind the camera for most of a run; its wall stands just inside the
+// camera's view, behind the character: once the run is on the bottom of the picture is seen
+// through a red wall, while the character is drawn as it would be without it. Before the run
+// there is no wall.
+TEST_F(LookShotTest, TheDamageZoneShowsAsARedWallBehindTheCharacterOnceItMoves) {
+  openStage();
+  Reddened opening = reddened({{40, kHeight - 40}, {kWidth / 2, kHeight - 30}, {kWidth - 40, kHeight - 40}});
+  EXPECT_EQ(opening.red, 0) << "no wall before the run";
   startRun();
-  // The character stops where it is (as it does at a wall) while the zone comes on at its speed.
+  host_->run(40);
+  ASSERT_GT(object("player").position().z, 20.0f) << "the character runs ahead of the zone";
+  const Box character = characterOnScreen();
+  // Below the character's feet, across the picture: through the wall.
+  const int below = kHeight - 1 - static_cast<int>(character.min.y) + 40;
+  const Reddened behind = reddened({{40, below}, {kWidth / 2, below}, {kWidth - 40, below}, {kWidth / 2, kHeight - 30}});
+  EXPECT_EQ(behind.red, behind.points) << "the strip behind the character is seen through the red wall";
+  // The character's chest and head: not behind the wall.
+  const int cx = static_cast<int>((character.min.x + character.max.x) / 2);
+  const int chest = kHeight - 1 - static_cast<int>(character.min.y + 0.6f * (character.max.y - character.min.y));
+  const int head = kHeight - 1 - static_cast<int>(character.max.y) + 12;
+  const Reddened clear = reddened({{cx, chest}, {cx, head}});
+  EXPECT_EQ(clear.same, clear.points) << "the wall leaves the character as it is";
+}
+
+// When the zone comes close (here the character stops while the zone comes on at its speed) the
+// wall rises to its full height at the zone's front, and the ground around the character shows
+// through it tinted red.
+TEST_F(LookShotTest, TheDamageZoneWallRisesAsTheZoneClosesIn) {
+  openStage();
+  startRun();
   auto& script = *object("player").getComponent<PlayerScript>();
   script.runSpeed = script.defaultRunSpeed = 0.0f;
   const SceneObject& camera = object("mainCamera");
-  const float wallAhead = 10.0f;  // the wall is drawn on the zone's front face
-  for (int frame = 0; frame < 120 && zone.position().z + wallAhead < camera.position().z + 1.0f; ++frame) host_->run(1);
-  ASSERT_GT(zone.position().z + wallAhead, camera.position().z) << "the wall never passed the camera";
-  tintAroundTheCharacter(redder, points);
-  ASSERT_GE(points, 4);
-  EXPECT_EQ(redder, points) << "the ground around the character is seen through the red wall";
+  const float front = 10.0f;  // the zone's front face, ahead of its position
+  for (int frame = 0; frame < 120 && object("damageZone").position().z + front < camera.position().z + 1.0f; ++frame)
+    host_->run(1);
+  ASSERT_GT(object("damageZone").position().z + front, camera.position().z) << "the zone never came up";
+  std::vector<std::pair<int, int>> around;
+  const Vec3 player = object("player").position();
+  for (Vec3 offset : {Vec3(-2, -1, 0), Vec3(2, -1, 0), Vec3(0, -1, -2), Vec3(-2, -1, 4), Vec3(2, -1, 4)}) {
+    int x = 0, y = 0;
+    project(player + offset, x, y);
+    if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) around.emplace_back(x, y);
+  }
+  ASSERT_GE(around.size(), 4u);
+  const Reddened seen = reddened(around);
+  EXPECT_EQ(seen.red, seen.points) << "the ground around the character is seen through the red wall";
 }
 
 /// An ending of the run, the panel it shows and the button on it.
@@ -190,6 +221,18 @@ TEST_F(LookShotTest, NoTutorialImageOrHintCoversTheCharacterInTheOpening) {
     host_->run(3);
   }
   EXPECT_GT(shownSeen, 100) << "the tutorial showed its finger and labels";
+}
+
+// The START control stands clear of the character through the opening, until it is pressed.
+TEST_F(LookShotTest, TheStartControlLeavesTheCharacterClear) {
+  openStage();
+  SceneObject& start = object("startButton");
+  for (int frame = 0; frame < 60; frame += 3) {
+    ASSERT_TRUE(start.activeInHierarchy());
+    EXPECT_FALSE(onScreen(start).overlaps(characterOnScreen()))
+        << "frame " << frame << ": " << onScreen(start) << " over the character " << characterOnScreen();
+    host_->run(3);
+  }
 }
 
 /// A label's glyphs and the ring of pixels just outside them.

@@ -47,5 +47,36 @@ TEST_F(ParticleShotTest, AParticleIsASoftSpotOfItsColourBlendedByItsAlpha) {
   EXPECT_TRUE(near(at(edgeX, y), sky, 3)) << at(edgeX, y);
 }
 
+// A particle rushing straight back toward the eye's plane, off to one side of the view (as wind
+// passing a runner does), is drawn out along that motion: seen in perspective, a streak pointing
+// away from the middle of the picture, narrow across it.
+TEST_F(ParticleShotTest, AFastParticleStreaksAlongItsMotionInTheWorld) {
+  load(R"({ "scene": "Particles", "settings": { "sky": "materials/sky_day.json" },
+    "objects": [
+      { "id": "camera", "components": [ { "type": "Camera", "isMain": true, "fieldOfView": 60 } ] },
+      { "id": "wind", "position": [2, 0, 10], "components": [
+        { "type": "ParticleSystem", "duration": 5, "looping": false, "startLifetime": 10, "startSpeed": 0,
+          "startSize": 0.4, "startColor": [1, 0, 0, 1], "rateOverTime": 0, "worldVelocity": [0, 0, -30],
+          "bursts": [ { "time": 0, "count": 1 } ], "shape": "Sphere", "shapeRadius": 0 } ] } ] })");
+  host_->run(1);
+  const ParticleSystem* system = object("wind").getComponent<ParticleSystem>();
+  ASSERT_EQ(system->liveCount(), 1);
+  const Vec3 centre = system->particles()[0].position;
+  draw();
+  // Red against the sky of the same row, away from the particle.
+  auto redAt = [&](Vec3 world) {
+    int x = 0, y = 0;
+    project(world, x, y);
+    return at(x, y).r > at(20, y).r + 40;
+  };
+  EXPECT_TRUE(redAt(centre));
+  // Along the motion, well past the round spot's reach (a fifth of its size), on both ends.
+  EXPECT_TRUE(redAt(centre + Vec3(0, 0, -1.0f)));
+  EXPECT_TRUE(redAt(centre + Vec3(0, 0, 1.0f)));
+  // Across it, at its size, sky.
+  EXPECT_FALSE(redAt(centre + Vec3(0, 0.4f, 0)));
+  EXPECT_FALSE(redAt(centre + Vec3(0, -0.4f, 0)));
+}
+
 }  // namespace
 }  // namespace runner

@@ -47,10 +47,11 @@ TEST_F(StageShotTest, OpeningFrameShowsTheSkyTheCourseAheadAndTheHud) {
   const Rgb sky = underTopBar(skyColor(engine()));
   for (int x : {kWidth / 2 - 60, kWidth / 2, kWidth / 2 + 60}) EXPECT_TRUE(near(at(x, 0), sky, 3)) << x << ": " << at(x, 0);
 
-  // The course ahead of the character: the first ground piece's top face, green, not sky.
+  // The course ahead of the character, right of the start control: the first ground piece's top
+  // face, green, not sky.
   const Vec3 player = object("player").position();
   int x = 0, y = 0;
-  project(player + Vec3(0.0f, -0.5f, 18.0f), x, y);
+  project(player + Vec3(6.0f, -0.5f, 18.0f), x, y);
   ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << x << ", " << y;
   const Rgb ground = at(x, y);
   EXPECT_GT(ground.g, ground.r + 20) << ground;

@@ -33,4 +33,27 @@ struct PlatformInput {
   void addApp(double time, AppEvent e) { events.push_back({TimedEvent::Kind::App, time, {}, e}); }
 };
 
+/// The one press a real-time platform follows (a mouse button, or the first finger down): a
+/// second press while one is held and a release with none held are dropped, so the game sees
+/// down, moves, up, in that order.
+class PointerPress {
+ public:
+  bool held() const { return held_; }
+  /// Adds the event, arrived at `time`, to `input` unless it breaks that order; true when added.
+  bool add(PlatformInput& input, double time, PointerEvent::Kind kind, Vec2 at) {
+    if (kind == PointerEvent::Kind::Down) {
+      if (held_) return false;
+      held_ = true;
+    } else if (kind == PointerEvent::Kind::Up) {
+      if (!held_) return false;
+      held_ = false;
+    }
+    input.addPointer(time, {kind, at});
+    return true;
+  }
+
+ private:
+  bool held_ = false;
+};
+
 }  // namespace runner

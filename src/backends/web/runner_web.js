@@ -132,6 +132,20 @@ mergeInto(LibraryManager.library, {
     else console.warn(text);
   },
 
+  // The renderer behind the page's WebGL 2, asked of a context on a canvas of its own (a canvas
+  // keeps the attributes of its first context, so the game's is made once this is known).
+  runner_web_renderer: function(outPtr, size) {
+    var gl = document.createElement('canvas').getContext('webgl2');
+    var name = '';
+    if (gl) {
+      var info = gl.getExtension('WEBGL_debug_renderer_info');
+      name = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER) || '');
+      var lose = gl.getExtension('WEBGL_lose_context');
+      if (lose) lose.loseContext();
+    }
+    stringToUTF8(name, outPtr, size);
+  },
+
   runner_web_frame_drawn__deps: ['$runnerWeb'],
   runner_web_frame_drawn: function() {
     if (runnerWeb.firstFrame) return;

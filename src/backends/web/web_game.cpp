@@ -1,26 +1,12 @@
 #include "backends/web/web_game.hpp"
 
+#include "backends/host_core/sound_relay.hpp"
 #include "backends/host_core/trace.hpp"
 #include "backends/web/web_page.hpp"
 #include "backends/window/gl_renderer.hpp"
-#include "engine/audio.hpp"
-#include "engine/object.hpp"
 
 namespace runner {
 namespace {
-
-/// Sends the sounds the engine reports to the page's audio.
-class PageSound final : public EngineObserver {
- public:
-  explicit PageSound(Platform& platform) : platform_(platform) {}
-  void soundPlayed(const SceneObject& source, const AudioClip& clip) override {
-    const AudioSource* audio = source.getComponent<AudioSource>();
-    platform_.playSound(clip, audio != nullptr ? audio->volume() : 1.0f);
-  }
-
- private:
-  Platform& platform_;
-};
 
 WatchPath watch(const char* text) {
   WatchPath w;
@@ -33,7 +19,7 @@ WatchPath watch(const char* text) {
 
 WebGame::WebGame(const TypeRegistry& types, std::unique_ptr<WebPlatform> platform, HostOptions options)
     : platform_(std::move(platform)), host_(types, std::move(options)), loop_(host_),
-      renderer_(std::make_unique<GlRenderer>()), sound_(std::make_unique<PageSound>(*platform_)) {
+      renderer_(std::make_unique<GlRenderer>()), sound_(std::make_unique<SoundRelay<Platform>>(*platform_)) {
   host_.engine().addObserver(sound_.get());
   platform_->setVisibilityListener(&WebGame::visibilityChanged, this);
 }
@@ -42,6 +28,8 @@ WebGame::~WebGame() { host_.engine().removeObserver(sound_.get()); }
 
 bool WebGame::start(const std::string& scene, std::string& error) {
   if (!renderer_->init(error)) return false;
+  if (const SampleChoice sampling = platform_->sampling(); !sampling.note.empty())
+    host_.engine().log().info(sampling.note);
   std::vector<std::string> errors;
   if (host_.loadScene(scene, errors)) return true;
   error = "scene \"" + scene + "\" could not be loaded";

@@ -15,6 +15,9 @@ void runner_web_start(const char* dataFolder);
 void runner_web_begin();
 /// Shows a message over the page in place of the game (no WebGL 2, a start-up failure).
 void runner_web_show_message(const char* text);
+/// Writes the GL renderer string behind the browser's WebGL 2 (its unmasked name where the
+/// browser tells it) into `out` of `size` bytes, "" when there is no WebGL 2.
+void runner_web_renderer(char* out, int size);
 /// Tells the page that a frame was drawn (the first one hides the loading bar).
 void runner_web_frame_drawn();
 }

@@ -28,7 +28,11 @@ class BrowserPlatform final : public WebPlatform {
     attributes.minorVersion = 0;
     attributes.alpha = EM_FALSE;
     attributes.depth = EM_TRUE;
-    attributes.antialias = EM_FALSE;
+    // Multisampled unless the browser draws WebGL with a software rasteriser.
+    char renderer[256] = "";
+    runner_web_renderer(renderer, sizeof renderer);
+    sampling_ = chooseSamples(renderer);
+    attributes.antialias = sampling_.samples > 0 ? EM_TRUE : EM_FALSE;
     attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
     context_ = emscripten_webgl_create_context(selector, &attributes);
     if (context_ <= 0) {
@@ -55,8 +59,8 @@ class BrowserPlatform final : public WebPlatform {
 
   bool pollEvents(PlatformInput& input) override {
     input.redraw = measure() || input.redraw;
-    input.events.insert(input.events.end(), pending_.begin(), pending_.end());
-    pending_.clear();
+    input.events.insert(input.events.end(), pending_.events.begin(), pending_.events.end());
+    pending_.events.clear();
     input.screenWidth = screenWidth_;
     input.screenHeight = screenHeight_;
     return true;
@@ -76,6 +80,8 @@ class BrowserPlatform final : public WebPlatform {
     runner_web_play_sound(clip.path.c_str(), clip.samples.data(), static_cast<int>(clip.samples.size()),
                           clip.channels, clip.sampleRate, volume);
   }
+
+  SampleChoice sampling() const override { return sampling_; }
 
   void setVisibilityListener(void (*listener)(bool, void*), void* data) override {
     listener_ = listener;
@@ -110,15 +116,7 @@ class BrowserPlatform final : public WebPlatform {
   }
 
   void pointer(PointerEvent::Kind kind, Vec2 p) {
-    if (kind == PointerEvent::Kind::Down) {
-      if (held_) return;
-      held_ = true;
-    } else if (kind == PointerEvent::Kind::Up) {
-      if (!held_) return;
-      held_ = false;
-    }
-    last_ = p;
-    pending_.push_back({TimedEvent::Kind::Pointer, now(), {kind, p}, {}});
+    if (press_.add(pending_, now(), kind, p)) last_ = p;
   }
 
   static EM_BOOL onTouch(int type, const EmscriptenTouchEvent* e, void* self) {
@@ -129,7 +127,7 @@ class BrowserPlatform final : public WebPlatform {
       if (!t.isChanged) continue;
       const Vec2 at = p.screenPoint(t.targetX, t.targetY);
       if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
-        if (p.held_) continue;
+        if (p.press_.held()) continue;
         p.finger_ = t.identifier;
         p.touching_ = true;
         p.pointer(PointerEvent::Kind::Down, at);
@@ -153,7 +151,7 @@ class BrowserPlatform final : public WebPlatform {
     switch (type) {
       case EMSCRIPTEN_EVENT_MOUSEDOWN: p.pointer(PointerEvent::Kind::Down, p.screenPoint(e->targetX, e->targetY)); break;
       case EMSCRIPTEN_EVENT_MOUSEMOVE:
-        if (p.held_) p.pointer(PointerEvent::Kind::Move, p.screenPoint(e->targetX, e->targetY));
+        if (p.press_.held()) p.pointer(PointerEvent::Kind::Move, p.screenPoint(e->targetX, e->targetY));
         break;
       // The window's release carries no canvas position: the press ends where it last was.
       case EMSCRIPTEN_EVENT_MOUSEUP: p.pointer(PointerEvent::Kind::Up, p.last_); break;
@@ -167,7 +165,7 @@ class BrowserPlatform final : public WebPlatform {
     const bool hidden = e->hidden != 0;
     if (hidden == p.hidden_) return EM_FALSE;
     p.hidden_ = hidden;
-    p.pending_.push_back({TimedEvent::Kind::App, p.now(), {}, hidden ? AppEvent::Pause : AppEvent::Resume});
+    p.pending_.addApp(p.now(), hidden ? AppEvent::Pause : AppEvent::Resume);
     if (p.listener_ != nullptr) p.listener_(hidden, p.listenerData_);
     return EM_FALSE;
   }
@@ -175,10 +173,12 @@ class BrowserPlatform final : public WebPlatform {
   static constexpr double kTouchMouseMs = 1000.0;
 
   const char* selector_ = "#canvas";
+  SampleChoice sampling_;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context_ = 0;
-  std::vector<TimedEvent> pending_;  // events since the last poll, in arrival order
+  PlatformInput pending_;  // events since the last poll, in arrival order
   int screenWidth_ = 1, screenHeight_ = 1, drawableWidth_ = 0, drawableHeight_ = 0;
-  bool held_ = false, touching_ = false, hidden_ = false;
+  PointerPress press_;
+  bool touching_ = false, hidden_ = false;
   long finger_ = 0;
   double lastTouch_ = -1e9;
   Vec2 last_{0.0f};

@@ -596,10 +596,14 @@ struct GlRenderer::Impl {
       glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
       drawShadows(figureBody != nullptr ? figureAt : nullptr, *rendering, figureBody, viewProjection, horizon);
+      // Their faces turned away are left out: a see-through shape tints what lies behind it
+      // once, and a wide one (the damage zone's wall) costs half the blended pixels.
+      glEnable(GL_CULL_FACE);
       for (const SeeThrough& s : seeThrough)
         drawShape(meshFor(*s.renderer, s.renderer->modelMatrix()),
                   s.renderer->modelMatrix(),
                   lookOf(s.renderer->drawnMaterial()));
+      glDisable(GL_CULL_FACE);
       glDepthMask(GL_TRUE);
       glDisable(GL_BLEND);
     }

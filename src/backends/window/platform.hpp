@@ -6,6 +6,7 @@
 #include <string>
 
 #include "backends/host_core/platform_input.hpp"
+#include "backends/window/anti_aliasing.hpp"
 
 namespace runner {
 
@@ -29,6 +30,9 @@ class Platform {
   virtual void waitUntil(double seconds) = 0;
   /// Starts a one-shot clip over whatever is sounding; silent when there is no sound device.
   virtual void playSound(const AudioClip& clip, float volume) = 0;
+  /// Samples per pixel the picture is drawn with, as chosen when the platform opened, with the
+  /// log line that says why there are none where the choice was to leave them off.
+  virtual SampleChoice sampling() const { return {}; }
 
   // For the inspector's UI (Dear ImGui, its context current), on platforms that can feed it.
   /// While on, the window's input also goes to the UI, and presses over its windows go only

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "backends/window/anti_aliasing.hpp"
 #include "backends/window/platform.hpp"
 #include "engine/assets.hpp"
 
@@ -105,8 +106,7 @@ class SdlPlatform final : public Platform {
  public:
   ~SdlPlatform() override {
     mixer_.close();
-    if (context_ != nullptr) SDL_GL_DeleteContext(context_);
-    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    closeWindow();
     SDL_Quit();
   }
 
@@ -129,19 +129,16 @@ class SdlPlatform final : public Platform {
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1), SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 4);  // 4x anti-aliasing
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               options.width, options.height,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (window_ == nullptr) {
-      error = std::string("cannot open a window: ") + SDL_GetError();
-      return false;
-    }
-    context_ = SDL_GL_CreateContext(window_);
-    if (context_ == nullptr) {
-      error = std::string("cannot create a GL 3.3 core context: ") + SDL_GetError();
-      return false;
-    }
+    // Multisampled where the context offers it and the renderer draws it cheaply: the window is
+    // opened hidden with 4 samples, and again without them on a software rasteriser or when no
+    // multisampled context can be had.
+    if (!openWindow(options, kWantedSamples, error)) return false;
+    int offered = 0;
+    if (SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &offered) != 0) offered = 0;
+    sampling_ = chooseSamples(rendererName());
+    if (sampling_.samples == 0 && offered > 0 && !openWindow(options, 0, error)) return false;
+    sampling_.samples = std::min(sampling_.samples, offered);
+    SDL_ShowWindow(window_);
     SDL_GL_SetSwapInterval(0);  // the host paces frames itself, to the game's target rate
     mixer_.open();
     return true;
@@ -186,7 +183,7 @@ class SdlPlatform final : public Platform {
             pointer(input, at, PointerEvent::Kind::Down, Vec2(e.button.x, h - e.button.y));
           break;
         case SDL_MOUSEMOTION:
-          if (e.motion.which != SDL_TOUCH_MOUSEID && held_)
+          if (e.motion.which != SDL_TOUCH_MOUSEID && press_.held())
             pointer(input, at, PointerEvent::Kind::Move, Vec2(e.motion.x, h - e.motion.y));
           break;
         case SDL_MOUSEBUTTONUP:
@@ -194,17 +191,17 @@ class SdlPlatform final : public Platform {
             pointer(input, at, PointerEvent::Kind::Up, Vec2(e.button.x, h - e.button.y));
           break;
         case SDL_FINGERDOWN:
-          if (!held_ && !uiTakesPress) {
+          if (!press_.held() && !uiTakesPress) {
             finger_ = e.tfinger.fingerId;
             pointer(input, at, PointerEvent::Kind::Down, fingerPoint(e.tfinger, w, h));
           }
           break;
         case SDL_FINGERMOTION:
-          if (held_ && e.tfinger.fingerId == finger_)
+          if (press_.held() && e.tfinger.fingerId == finger_)
             pointer(input, at, PointerEvent::Kind::Move, fingerPoint(e.tfinger, w, h));
           break;
         case SDL_FINGERUP:
-          if (held_ && e.tfinger.fingerId == finger_)
+          if (press_.held() && e.tfinger.fingerId == finger_)
             pointer(input, at, PointerEvent::Kind::Up, fingerPoint(e.tfinger, w, h));
           break;
         default: break;
@@ -233,6 +230,7 @@ class SdlPlatform final : public Platform {
     }
   }
   void playSound(const AudioClip& clip, float volume) override { mixer_.play(clip, volume); }
+  SampleChoice sampling() const override { return sampling_; }
 
 #if RUNNER_HAS_INSPECTOR
   bool setUiActive(bool on) override {
@@ -250,6 +248,37 @@ class SdlPlatform final : public Platform {
 #endif
 
  private:
+  /// A hidden window with a GL 3.3 core context drawing `samples` per pixel (or none, when that
+  /// many cannot be had), replacing any opened before; false with a reason in `error`.
+  bool openWindow(const WindowOptions& options, int samples, std::string& error) {
+    closeWindow();
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+                               options.height,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
+    if (window_ != nullptr) context_ = SDL_GL_CreateContext(window_);
+    if (context_ != nullptr) return true;
+    if (samples > 0) return openWindow(options, 0, error);
+    error = window_ == nullptr ? std::string("cannot open a window: ") + SDL_GetError()
+                               : std::string("cannot create a GL 3.3 core context: ") + SDL_GetError();
+    return false;
+  }
+  void closeWindow() {
+    if (context_ != nullptr) SDL_GL_DeleteContext(context_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    context_ = nullptr;
+    window_ = nullptr;
+  }
+  /// The current context's GL renderer string ("" when it gives none).
+  static std::string_view rendererName() {
+    using GetString = const unsigned char* (*)(unsigned);
+    constexpr unsigned kRenderer = 0x1F01;  // GL_RENDERER
+    const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString != nullptr ? getString(kRenderer) : nullptr;
+    return name != nullptr ? std::string_view(reinterpret_cast<const char*>(name)) : std::string_view();
+  }
+
   /// Hands the event to the UI while it is on; true for a press that lands on one of its windows.
   bool uiTakes(const SDL_Event& e) {
 #if RUNNER_HAS_INSPECTOR
@@ -264,16 +293,7 @@ class SdlPlatform final : public Platform {
   static Vec2 fingerPoint(const SDL_TouchFingerEvent& f, int w, int h) {
     return Vec2(f.x * static_cast<float>(w), (1.0f - f.y) * static_cast<float>(h));
   }
-  void pointer(PlatformInput& input, double at, PointerEvent::Kind kind, Vec2 p) {
-    if (kind == PointerEvent::Kind::Down) {
-      if (held_) return;
-      held_ = true;
-    } else if (kind == PointerEvent::Kind::Up) {
-      if (!held_) return;
-      held_ = false;
-    }
-    input.addPointer(at, {kind, p});
-  }
+  void pointer(PlatformInput& input, double at, PointerEvent::Kind kind, Vec2 p) { press_.add(input, at, kind, p); }
   void setPaused(PlatformInput& input, double at, bool paused) {
     if (paused == paused_) return;
     paused_ = paused;
@@ -282,8 +302,9 @@ class SdlPlatform final : public Platform {
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
+  SampleChoice sampling_;
   Mixer mixer_;
-  bool held_ = false;
+  PointerPress press_;
   bool paused_ = false;
   SDL_FingerID finger_ = 0;
   bool uiAttached_ = false, uiOn_ = false;

@@ -147,12 +147,19 @@ void main() {
   vec3 right = uCameraRight;
   vec3 up = uCameraUp;
   float drawnOut = 1.0;
-  vec3 across = aVelocity - dot(aVelocity, uCameraForward) * uCameraForward;
-  float speed = sqrt(dot(across, across));
+  // A moving particle is drawn out along its motion in the world, across the line of sight, so
+  // that perspective turns it as it turns the motion: wind rushing back past the runner streaks
+  // away from the middle of the picture. One seen nearly end-on stays round.
+  float speed = sqrt(dot(aVelocity, aVelocity));
   if (uStretch > 0.0 && speed > 0.5) {
-    up = across / speed;
-    right = cross(up, uCameraForward);
-    drawnOut = clamp(speed * uStretch, 1.0, 8.0);
+    vec3 along = aVelocity / speed;
+    vec3 side = cross(along, normalize(uCameraPosition - aCenter));
+    float sideLength = sqrt(dot(side, side));
+    if (sideLength > 0.02) {
+      up = along;
+      right = side / sideLength;
+      drawnOut = 1.0 + (clamp(speed * uStretch, 1.0, 24.0) - 1.0) * smoothstep(0.02, 0.08, sideLength);
+    }
   }
   vec3 world = aCenter + (right * aCorner.x + up * aCorner.y * drawnOut) * aSize;
   vCorner = aCorner;

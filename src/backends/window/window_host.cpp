@@ -8,33 +8,19 @@
 
 #include "backends/host_core/attribution_delivery.hpp"
 #include "backends/host_core/live_scene.hpp"
+#include "backends/host_core/sound_relay.hpp"
 #include "backends/window/gl_renderer.hpp"
 #if RUNNER_HAS_INSPECTOR
 #include "backends/window/inspector/inspector.hpp"
 #endif
 #include "backends/window/offscreen.hpp"
 #include "backends/window/platform.hpp"
-#include "engine/audio.hpp"
 #include "engine/object.hpp"
 #include "engine/reflect.hpp"
 #include "engine/store/output_file.hpp"
 
 namespace runner {
 namespace {
-
-/// Sends the sounds the engine reports to the platform's mixer.
-class SoundOut final : public EngineObserver {
- public:
-  explicit SoundOut(Platform& platform) : platform_(platform) {}
-  void soundPlayed(const SceneObject& source, const AudioClip& clip) override {
-    const AudioSource* audio = source.getComponent<AudioSource>();
-    platform_.playSound(clip, audio != nullptr ? audio->volume() : 1.0f);
-  }
-
- private:
-  Platform& platform_;
-};
-
 
 /// Real seconds since `start`, for the inspector's graph (never for the game).
 double secondsSince(std::chrono::steady_clock::time_point start) {
@@ -69,7 +55,7 @@ std::string recordingHeader(WindowSession& session, const PlayOptions& options) 
 
 WindowSession::WindowSession(const TypeRegistry& types, Platform& platform, const PlayOptions& options)
     : platform_(platform), options_(options), host_(types, options.host), loop_(host_),
-      renderer_(std::make_unique<GlRenderer>()), sound_(std::make_unique<SoundOut>(platform)) {
+      renderer_(std::make_unique<GlRenderer>()), sound_(std::make_unique<SoundRelay<Platform>>(platform)) {
   host_.engine().addObserver(sound_.get());
   loop_.setRecording(!options.recordFile.empty());
   if (options.live) live_ = std::make_unique<LiveScene>(host_);
@@ -87,6 +73,8 @@ WindowSession::~WindowSession() {
 
 bool WindowSession::start(std::string& error) {
   if (!renderer_->init(error)) return false;
+  if (const SampleChoice sampling = platform_.sampling(); !sampling.note.empty())
+    host_.engine().log().info(sampling.note);
 #if RUNNER_HAS_INSPECTOR
   inspector_ = std::make_unique<Inspector>(platform_, host_, loop_);
   if (std::string why; !inspector_->init(why)) {
