@@ -22,11 +22,11 @@ std::unique_ptr<HostCore> stageAt(const TypeRegistry& types, std::int64_t frame)
   HostOptions options;
   options.assets = RUNNER_SOURCE_DIR "/assets";
   auto host = std::make_unique<HostCore>(types, options);
-  std::string error;
+  auto script = InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt");
+  if (!script) return nullptr;
+  host->script() = std::move(*script);
   std::vector<std::string> errors;
-  if (!InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt", host->script(), error) ||
-      !host->loadScene("Proposal3", errors))
-    return nullptr;
+  if (!host->loadScene("Proposal3", errors)) return nullptr;
   host->run(frame);
   return host;
 }

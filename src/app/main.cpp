@@ -35,7 +35,7 @@ struct Common {
   std::string attributionEndpoint;
 };
 
-int fail(const std::string& line) {
+int reportFailure(const std::string& line) {
   std::fprintf(stderr, "runner: %s\n", line.c_str());
   return 1;
 }
@@ -49,26 +49,26 @@ constexpr int kSceneLoadFailed = 3;
 bool hostOptions(const Common& common, const char* argv0, HostOptions& options, bool userData = true) {
   options.assets = cli::findAssets(common.assets, argv0);
   if (!std::filesystem::is_directory(options.assets / "scenes")) {
-    fail(options.assets.string() + ": not an assets folder (it has no scenes folder)");
+    reportFailure(options.assets.string() + ": not an assets folder (it has no scenes folder)");
     return false;
   }
   if (!userData && common.data.empty()) return true;
   options.dataFolder = cli::findDataFolder(common.data);
-  if (auto error = ensureFolder(options.dataFolder)) {
+  if (auto usable = ensureFolder(options.dataFolder); !usable) {
     // A replay that saves nothing can read a folder it cannot write.
     if (!userData && std::filesystem::is_directory(options.dataFolder)) {
-      std::fprintf(stderr, "runner: warning: %s; nothing will be saved there\n", error->c_str());
+      std::fprintf(stderr, "runner: warning: %s; nothing will be saved there\n", usable.message().c_str());
       return true;
     }
-    fail(*error);
+    reportFailure(usable.message());
     return false;
   }
   // One program at a time on a data folder, held until the program ends; a second one says so
   // and plays on without one (or waits its turn, with --wait).
   static DataFolderLock lock;
   bool busy = false;
-  if (auto error = lock.acquire(options.dataFolder, common.wait, busy)) {
-    std::fprintf(stderr, "runner: %s; %s\n", error->c_str(),
+  if (auto held = lock.acquire(options.dataFolder, common.wait, busy); !held) {
+    std::fprintf(stderr, "runner: %s; %s\n", held.message().c_str(),
                  busy ? "running without a data folder (nothing is saved; --wait waits for it)" : "running without a data folder");
     options.dataFolder.clear();
   }
@@ -100,44 +100,44 @@ int runSim(const Common& common, const char* argv0, const std::string& scene, st
   options.frameTime = dt;
   std::vector<WatchPath> watches;
   for (const std::string& w : watchTexts) {
-    WatchPath path;
-    std::string error;
-    if (!WatchPath::parse(w, path, error)) return fail(error);
-    watches.push_back(path);
+    auto path = WatchPath::parse(w);
+    if (!path) return reportFailure(path.message());
+    watches.push_back(*path);
   }
   HostCore host(types, options);
   cli::WarningEcho warnings(host.engine().log(), host.logLines());
   if (!inputFile.empty()) {
-    std::string error;
-    if (!InputScript::load(inputFile, host.script(), error)) return fail(error);
+    auto script = InputScript::load(inputFile);
+    if (!script) return reportFailure(script.message());
+    host.script() = std::move(*script);
   }
   const bool toFile = !traceFile.empty() && traceFile != "-";
   const std::filesystem::path sceneFile =
       scene.find('/') != std::string::npos || scene.ends_with(".json") ? std::filesystem::path(scene) : host.loader().fileOf(scene);
   if (toFile && (sameFile(traceFile, sceneFile) || (!inputFile.empty() && sameFile(traceFile, inputFile))))
-    return fail(traceFile + ": is one of the run's inputs; the trace goes to another file");
+    return reportFailure(traceFile + ": is one of the run's inputs; the trace goes to another file");
   std::vector<std::string> errors;
   if (!host.loadScene(scene, errors)) {
     for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-    return fail("scene \"" + scene + "\" could not be loaded");
+    return reportFailure("scene \"" + scene + "\" could not be loaded");
   }
   // A watch that can never read anything is a mistake in the command, not a trace of nulls.
   if (!watches.empty()) {
     std::vector<std::shared_ptr<SceneBlueprint>> scenes;
     std::vector<const SceneBlueprint*> views;
     for (const WatchPath& w : watches) {
-      auto problem = checkWatch(w, host.engine(), types, views);
-      if (problem && scenes.empty()) {
+      auto readable = checkWatch(w, host.engine(), types, views);
+      if (!readable && scenes.empty()) {
         scenes = allScenes(host.loader());
         for (const auto& s : scenes) views.push_back(s.get());
-        problem = checkWatch(w, host.engine(), types, views);
+        readable = checkWatch(w, host.engine(), types, views);
       }
-      if (problem) return fail(*problem);
+      if (!readable) return reportFailure(readable.message());
     }
   }
   OutputFile traceOut;
   if (toFile)
-    if (auto error = traceOut.open(traceFile)) return fail(*error);
+    if (auto opened = traceOut.open(traceFile); !opened) return reportFailure(opened.message());
   std::ostream& out = toFile ? traceOut.stream() : std::cout;
   TraceWriter trace(host.engine(), out, watches);
   // What the host logged before the trace was attached (storage problems) opens its first frame.
@@ -149,7 +149,7 @@ int runSim(const Common& common, const char* argv0, const std::string& scene, st
     trace.endFrame();
   }
   if (toFile) {
-    if (auto error = traceOut.commit()) return fail(*error);
+    if (auto written = traceOut.commit(); !written) return reportFailure(written.message());
   }
   // After the last frame, so that delivery never touches the run or its trace.
   deliverAttribution(host, common.attributionEndpoint);
@@ -223,7 +223,7 @@ int runTypes(const std::string& only) {
     for (const MethodInfo& m : t->methods) methods += (methods.empty() ? "" : ", ") + std::string(m.name);
     if (!methods.empty()) std::printf("  methods: %s\n", methods.c_str());
   }
-  if (!found) return fail("no component type named \"" + only + "\"");
+  if (!found) return reportFailure("no component type named \"" + only + "\"");
   return 0;
 }
 
@@ -255,7 +255,7 @@ int runAutopilot(const Common& common, const char* argv0, const std::string& sce
   std::vector<std::string> errors;
   if (!playStage(host, pilot, play, report, errors)) {
     for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
-    return fail("scene \"" + scene + "\" could not be loaded");
+    return reportFailure("scene \"" + scene + "\" could not be loaded");
   }
   const std::string outcome =
       report.outcome == StageReport::Outcome::Unfinished
@@ -268,8 +268,8 @@ int runAutopilot(const Common& common, const char* argv0, const std::string& sce
   text += pilot.recording().text();
   if (scriptToStdout) {
     std::fwrite(text.data(), 1, text.size(), stdout);
-  } else if (auto error = writeOutputFile(recordFile, text)) {
-    return fail(*error);
+  } else if (auto written = writeOutputFile(recordFile, text); !written) {
+    return reportFailure(written.message());
   }
   if (report.outcome == StageReport::Outcome::Unfinished) std::fprintf(stderr, "runner: %s\n", outcome.c_str());
   return report.outcome == StageReport::Outcome::GoalReached ? 0 : 1;
@@ -298,7 +298,7 @@ int runPlay(const Common& common, const char* argv0, const std::string& scene, c
     std::fprintf(stderr, "runner: %s; playing headless instead\n", error.c_str());
     return runDefault(common, argv0);
   }
-  return fail(error);
+  return reportFailure(error);
 }
 
 int runShot(const Common& common, const char* argv0, ShotOptions options) {
@@ -306,7 +306,7 @@ int runShot(const Common& common, const char* argv0, ShotOptions options) {
   registerAllTypes(types);
   if (!hostOptions(common, argv0, options.host, false)) return 1;
   std::string error;
-  return renderShot(types, options, error) ? 0 : fail(error);
+  return renderShot(types, options, error) ? 0 : reportFailure(error);
 }
 
 bool hasDisplay() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr; }
@@ -393,7 +393,7 @@ int main(int argc, char** argv) {
     std::string what = e.what();
     for (char& c : what)
       if (c == '\n') c = ' ';
-    return fail(what), e.get_exit_code();
+    return reportFailure(what), e.get_exit_code();
   }
   const struct {
     CLI::App* command;
@@ -409,9 +409,9 @@ int main(int argc, char** argv) {
   };
   for (const auto& c : counts)
     if (*c.command && !c.text.empty())
-      if (auto error = cli::readWholeNumber(c.option, c.text, c.min, c.max, c.out)) return fail(*error);
+      if (auto error = cli::readWholeNumber(c.option, c.text, c.min, c.max, c.out)) return reportFailure(*error);
   if (*sim && !dtText.empty())
-    if (auto error = cli::readDecimal("--dt", dtText, 0.0001f, 1.0f, dt)) return fail(*error);
+    if (auto error = cli::readDecimal("--dt", dtText, 0.0001f, 1.0f, dt)) return reportFailure(*error);
   const int status = [&]() -> int {
     if (*sim) return runSim(common, argv[0], scene, frames, dt, inputFile, watches, traceFile);
     if (*check) return runCheck(common, argv[0], files);

@@ -30,9 +30,9 @@ std::filesystem::path testFolder() {
 }
 
 std::string fileText(const std::filesystem::path& file) {
-  std::string text;
-  EXPECT_EQ(readWholeFile(file, text), std::nullopt);
-  return text;
+  auto text = readWholeFile(file);
+  EXPECT_TRUE(text) << text.message();
+  return text ? *text : std::string();
 }
 
 TEST(KeyDigest, IsTheSha256InLowercaseHex) {
@@ -138,10 +138,10 @@ TEST_P(DeliveryTest, DeliveredEventsLeaveTheOutboxInOrder) {
   for (const AttributionEvent& e : service.pending()) left.push_back(e.sequence);
   EXPECT_EQ(left, c.left);
   // The file agrees, and the install stays known after its event was delivered.
-  Outbox onDisk;
-  ASSERT_EQ(Outbox::parse(fileText(outboxFile()), onDisk), std::nullopt);
-  EXPECT_EQ(onDisk.pending.size(), c.left.size());
-  EXPECT_EQ(onDisk.installed.count(kKeyDigest), 1u);
+  auto onDisk = Outbox::parse(fileText(outboxFile()));
+  ASSERT_TRUE(onDisk) << onDisk.message();
+  EXPECT_EQ(onDisk->pending.size(), c.left.size());
+  EXPECT_EQ(onDisk->installed.count(kKeyDigest), 1u);
   service.setTransport(nullptr);
 }
 
@@ -162,12 +162,9 @@ struct BadOutboxCase {
 class BadOutboxTest : public ::testing::TestWithParam<BadOutboxCase> {};
 
 TEST_P(BadOutboxTest, IsRefusedWithItsLine) {
-  Outbox out;
-  out.nextSequence = 9;
-  const auto error = Outbox::parse(GetParam().text, out);
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(*error, GetParam().error);
-  EXPECT_EQ(out.nextSequence, 1u);  // left empty
+  const auto read = Outbox::parse(GetParam().text);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.message(), GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -190,9 +187,9 @@ TEST_F(OutboxServiceTest, ACorruptOutboxIsReportedAndReplacedByTheNextWrite) {
   ASSERT_EQ(lines.count(LogLevel::Warning), 1);
   EXPECT_EQ(lines.count("line 1: not an attribution outbox"), 1);
   service.client(kKey)->connect();
-  Outbox onDisk;
-  ASSERT_EQ(Outbox::parse(fileText(outboxFile()), onDisk), std::nullopt);
-  EXPECT_EQ(onDisk.pending.size(), 1u);
+  auto onDisk = Outbox::parse(fileText(outboxFile()));
+  ASSERT_TRUE(onDisk) << onDisk.message();
+  EXPECT_EQ(onDisk->pending.size(), 1u);
 }
 
 // The whole start-up through the headless host's own service and data folder.

@@ -26,7 +26,9 @@ std::vector<std::uint8_t> drawStage(GlApi api, std::string& error) {
   options.assets = RUNNER_SOURCE_DIR "/assets";
   HostCore host(types, options);
   std::vector<std::string> errors;
-  EXPECT_TRUE(InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt", host.script(), error)) << error;
+  auto input = InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt");
+  EXPECT_TRUE(input) << input.message();
+  if (input) host.script() = std::move(*input);
   EXPECT_TRUE(host.loadScene("Proposal3", errors));
   host.run(240);
   std::unique_ptr<OffscreenContext> context = OffscreenContext::create(kWidth, kHeight, error, api);

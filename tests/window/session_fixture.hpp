@@ -30,7 +30,7 @@ class SessionFixture : public ::testing::Test {
     options_.recordFile = "recorded";  // never written: playInWindow writes it, the session only records
     configure(options_);
     session_ = std::make_unique<WindowSession>(test::gameTypes(), *platform_, options_);
-    WatchPath::parse("player.position", watch_, error);
+    watch_ = *WatchPath::parse("player.position");
     trace_ = std::make_unique<TraceWriter>(engine(), traced_, std::vector<WatchPath>{watch_});
     session_->host().setAfterFrame([this] {
       trace_->endFrame();
@@ -71,8 +71,9 @@ class SessionFixture : public ::testing::Test {
   /// player's z at the end.
   std::string replay(std::int64_t frames, float& z) {
     HostCore host(test::gameTypes(), options_.host);
-    std::string error;
-    EXPECT_TRUE(InputScript::parse(session_->recorded().text(), "recorded", host.script(), error)) << error;
+    auto script = InputScript::parse(session_->recorded().text(), "recorded");
+    EXPECT_TRUE(script) << script.message();
+    if (script) host.script() = std::move(*script);
     std::ostringstream out;
     TraceWriter trace(host.engine(), out, {watch_});
     std::vector<std::string> errors;

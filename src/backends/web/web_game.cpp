@@ -4,6 +4,7 @@
 #include "backends/web/web_page.hpp"
 #include "backends/window/gl_renderer.hpp"
 #include "engine/audio.hpp"
+#include "engine/check.hpp"
 #include "engine/object.hpp"
 
 namespace runner {
@@ -23,10 +24,9 @@ class PageSound final : public EngineObserver {
 };
 
 WatchPath watch(const char* text) {
-  WatchPath w;
-  std::string error;
-  WatchPath::parse(text, w, error);
-  return w;
+  auto w = WatchPath::parse(text);
+  RUNNER_CHECK(w.ok(), "the page's own watches are well formed");
+  return *w;
 }
 
 }  // namespace

@@ -135,8 +135,8 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
     error = path + ": cannot encode the PNG image";
     return false;
   }
-  if (auto problem = writeOutputFile(path, png)) {
-    error = *problem;
+  if (auto written = writeOutputFile(path, png); !written) {
+    error = written.message();
     return false;
   }
   return true;

@@ -170,9 +170,10 @@ bool playInWindow(const TypeRegistry& types, const PlayOptions& options, std::st
   // Once the game is over, outside its frames.
   deliverAttribution(session.host(), options.attributionEndpoint);
   if (!options.recordFile.empty()) {
-    if (auto problem = writeOutputFile(options.recordFile,
-                                       recordingHeader(session, options) + session.recorded().text())) {
-      error = *problem;
+    if (auto written = writeOutputFile(options.recordFile,
+                                       recordingHeader(session, options) + session.recorded().text());
+        !written) {
+      error = written.message();
       return false;
     }
   }
@@ -181,7 +182,14 @@ bool playInWindow(const TypeRegistry& types, const PlayOptions& options, std::st
 
 bool renderShot(const TypeRegistry& types, const ShotOptions& options, std::string& error) {
   HostCore host(types, options.host);
-  if (!options.inputFile.empty() && !InputScript::load(options.inputFile, host.script(), error)) return false;
+  if (!options.inputFile.empty()) {
+    auto script = InputScript::load(options.inputFile);
+    if (!script) {
+      error = script.message();
+      return false;
+    }
+    host.script() = std::move(*script);
+  }
   std::vector<std::string> errors;
   if (!host.loadScene(options.scene, errors)) {
     error = "scene \"" + options.scene + "\" could not be loaded";
