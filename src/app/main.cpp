@@ -290,8 +290,9 @@ int runPlay(const Common& common, const char* argv0, const std::string& scene, c
   options.attributionEndpoint = common.attributionEndpoint;
   cli::WarningEcho warnings(stderr, true);
   options.log = &warnings;
-  std::string error;
-  if (playInWindow(types, options, error)) return 0;
+  const auto played = playInWindow(types, options);
+  if (played) return 0;
+  const std::string error = played.message();
   const bool noWindow = error.starts_with("cannot start the video system") ||
                         error.starts_with("cannot open a window") || error.starts_with("cannot create a GL");
   if (fallBack && noWindow) {
@@ -305,8 +306,8 @@ int runShot(const Common& common, const char* argv0, ShotOptions options) {
   TypeRegistry types;
   registerAllTypes(types);
   if (!hostOptions(common, argv0, options.host, false)) return 1;
-  std::string error;
-  return renderShot(types, options, error) ? 0 : reportFailure(error);
+  const auto shot = renderShot(types, options);
+  return shot ? 0 : reportFailure(shot.message());
 }
 
 bool hasDisplay() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr; }

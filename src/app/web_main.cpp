@@ -43,7 +43,7 @@ EM_BOOL animationFrame(double milliseconds, void*) {
   return EM_TRUE;
 }
 
-void fail(const std::string& message) {
+void showFailure(const std::string& message) {
   std::fprintf(stderr, "runner: %s\n", message.c_str());
   runner_web_show_message(message.c_str());
 }
@@ -62,12 +62,12 @@ HostOptions hostOptions(const char* dataFolder) {
 using namespace runner;
 
 int main() {
-  std::string error;
-  platform = makeWebPlatform(kCanvas, error);
-  if (!platform) {
-    fail(error);
+  auto opened = makeWebPlatform(kCanvas);
+  if (!opened) {
+    showFailure(opened.message());
     return 0;
   }
+  platform = std::move(*opened);
   runner_web_start(kDataFolder);
   return 0;
 }
@@ -76,9 +76,8 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void runner_web_begin() {
   game = std::make_unique<WebGame>(types(), std::move(platform), hostOptions(kDataFolder));
-  std::string error;
-  if (!game->start("Startup", error)) {
-    fail(error);
+  if (auto started = game->start("Startup"); !started) {
+    showFailure(started.message());
     game.reset();
     return;
   }

@@ -22,9 +22,9 @@ namespace runner::testing {
 class SessionFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    platform_ = FakePlatform::create(error);
-    if (!platform_) GTEST_SKIP() << "no offscreen GL here: " << error;
+    auto platform = FakePlatform::create();
+    if (!platform) GTEST_SKIP() << "no offscreen GL here: " << platform.message();
+    platform_ = std::move(*platform);
     options_.host = test::shippedAssets();
     options_.scene = "Proposal3";
     options_.recordFile = "recorded";  // never written: playInWindow writes it, the session only records
@@ -36,7 +36,8 @@ class SessionFixture : public ::testing::Test {
       trace_->endFrame();
       frameClock_.push_back(platform_->now());
     });
-    ASSERT_TRUE(session_->start(error)) << error;
+    const auto started = session_->start();
+    ASSERT_TRUE(started) << started.message();
   }
   void TearDown() override { trace_.reset(); }
   /// Changes the options before the session is made.

@@ -112,4 +112,11 @@ void HostCore::run(std::int64_t count) {
   for (std::int64_t i = 0; i < count; ++i) runFrame();
 }
 
+Result<void> loadSceneOrSayWhy(HostCore& host, const std::string& scene) {
+  std::vector<std::string> errors;
+  if (host.loadScene(scene, errors)) return ok();
+  errors.insert(errors.begin(), "scene \"" + scene + "\" could not be loaded");
+  return failAll(std::move(errors));
+}
+
 }  // namespace runner

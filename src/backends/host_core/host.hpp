@@ -100,4 +100,8 @@ class HostCore {
   bool loadedAScene_ = false;
 };
 
+/// Loads the scene as HostCore::loadScene does; a failure is the line "scene \"NAME\" could not be
+/// loaded" and then the problems, one per line.
+Result<void> loadSceneOrSayWhy(HostCore& host, const std::string& scene);
+
 }  // namespace runner

@@ -40,13 +40,9 @@ WebGame::WebGame(const TypeRegistry& types, std::unique_ptr<WebPlatform> platfor
 
 WebGame::~WebGame() { host_.engine().removeObserver(sound_.get()); }
 
-bool WebGame::start(const std::string& scene, std::string& error) {
-  if (!renderer_->init(error)) return false;
-  std::vector<std::string> errors;
-  if (host_.loadScene(scene, errors)) return true;
-  error = "scene \"" + scene + "\" could not be loaded";
-  for (const std::string& e : errors) error += "\n" + e;
-  return false;
+Result<void> WebGame::start(const std::string& scene) {
+  if (auto ready = renderer_->init(); !ready) return ready;
+  return loadSceneOrSayWhy(host_, scene);
 }
 
 void WebGame::animationFrame(double now) {

@@ -110,10 +110,9 @@ class SdlPlatform final : public Platform {
     SDL_Quit();
   }
 
-  bool open(const WindowOptions& options, std::string& error) {
+  Result<void> open(const WindowOptions& options) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      error = std::string("cannot start the video system: ") + SDL_GetError();
-      return false;
+      return fail(std::string("cannot start the video system: ") + SDL_GetError());
     }
     // With no reachable display SDL falls back to a driver that shows nothing; unless that was
     // asked for (SDL_VIDEODRIVER), a window nobody can see is no window.
@@ -121,8 +120,7 @@ class SdlPlatform final : public Platform {
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (driver != nullptr && (asked == nullptr || *asked == '\0') &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-      error = std::string("cannot start the video system: no display can be reached (SDL chose \"") + driver + "\")";
-      return false;
+      return fail(std::string("cannot start the video system: no display can be reached (SDL chose \"") + driver + "\")");
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -134,17 +132,15 @@ class SdlPlatform final : public Platform {
                                options.width, options.height,
                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window_ == nullptr) {
-      error = std::string("cannot open a window: ") + SDL_GetError();
-      return false;
+      return fail(std::string("cannot open a window: ") + SDL_GetError());
     }
     context_ = SDL_GL_CreateContext(window_);
     if (context_ == nullptr) {
-      error = std::string("cannot create a GL 3.3 core context: ") + SDL_GetError();
-      return false;
+      return fail(std::string("cannot create a GL 3.3 core context: ") + SDL_GetError());
     }
     SDL_GL_SetSwapInterval(0);  // the host paces frames itself, to the game's target rate
     mixer_.open();
-    return true;
+    return ok();
   }
 
   bool pollEvents(PlatformInput& input) override {
@@ -291,10 +287,10 @@ class SdlPlatform final : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> makeSdlPlatform(const WindowOptions& options, std::string& error) {
+Result<std::unique_ptr<Platform>> makeSdlPlatform(const WindowOptions& options) {
   auto p = std::make_unique<SdlPlatform>();
-  if (!p->open(options, error)) return nullptr;
-  return p;
+  if (auto opened = p->open(options); !opened) return opened.failure();
+  return std::unique_ptr<Platform>(std::move(p));
 }
 
 }  // namespace runner

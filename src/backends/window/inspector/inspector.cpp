@@ -36,7 +36,7 @@ Inspector::~Inspector() {
   ImGui::DestroyContext();
 }
 
-bool Inspector::init(std::string& error) {
+Result<void> Inspector::init() {
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
@@ -46,11 +46,10 @@ bool Inspector::init(std::string& error) {
   ImGui::GetStyle().Alpha = 0.92f;
   if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
     ImGui::DestroyContext();
-    error = "the inspector's GL side could not start";
-    return false;
+    return fail("the inspector's GL side could not start");
   }
   ready_ = true;
-  return true;
+  return ok();
 }
 
 void Inspector::toggle() { shown_ = !shown_; }

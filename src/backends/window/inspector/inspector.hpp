@@ -12,6 +12,7 @@
 
 #include "backends/window/inspector/field_edit.hpp"
 #include "engine/ref.hpp"
+#include "engine/result.hpp"
 
 namespace runner {
 
@@ -31,8 +32,8 @@ class Inspector {
   Inspector(const Inspector&) = delete;
   Inspector& operator=(const Inspector&) = delete;
 
-  /// Creates the UI's context and its GL side; false with a reason in `error`.
-  bool init(std::string& error);
+  /// Creates the UI's context and its GL side; fails with a reason when it cannot.
+  Result<void> init();
   /// Shows or hides the inspector's windows (F1).
   void toggle();
   bool shown() const { return shown_; }
