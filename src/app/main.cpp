@@ -409,10 +409,16 @@ int main(int argc, char** argv) {
 #endif
   };
   for (const auto& c : counts)
-    if (*c.command && !c.text.empty())
-      if (auto error = cli::readWholeNumber(c.option, c.text, c.min, c.max, c.out)) return reportFailure(*error);
-  if (*sim && !dtText.empty())
-    if (auto error = cli::readDecimal("--dt", dtText, 0.0001f, 1.0f, dt)) return reportFailure(*error);
+    if (*c.command && !c.text.empty()) {
+      auto read = cli::readWholeNumber(c.option, c.text, c.min, c.max);
+      if (!read) return reportFailure(read.message());
+      c.out = *read;
+    }
+  if (*sim && !dtText.empty()) {
+    auto read = cli::readDecimal("--dt", dtText, 0.0001f, 1.0f);
+    if (!read) return reportFailure(read.message());
+    dt = *read;
+  }
   const int status = [&]() -> int {
     if (*sim) return runSim(common, argv[0], scene, frames, dt, inputFile, watches, traceFile);
     if (*check) return runCheck(common, argv[0], files);

@@ -10,6 +10,7 @@
 
 #include "app/autopilot.hpp"
 #include "app/balance/skill_level.hpp"
+#include "engine/result.hpp"
 
 namespace runner {
 
@@ -104,8 +105,8 @@ BalanceRun playBalanceRun(const TypeRegistry& types, const std::filesystem::path
                           const BalanceStage& stage, const Autopilot::Skill& skill);
 
 /// Plays every run of the plan over `jobs` processes into results.runs; the runs are the same
-/// for any number of jobs. False with one line in `error` when a worker fails.
-bool playBalance(const TypeRegistry& types, const std::filesystem::path& assets, int jobs, BalanceResults& results,
-                 std::string& error);
+/// for any number of jobs. Fails with one line when a worker fails.
+Result<void> playBalance(const TypeRegistry& types, const std::filesystem::path& assets, int jobs,
+                         BalanceResults& results);
 
 }  // namespace runner
