@@ -46,7 +46,7 @@ constexpr int kSceneLoadFailed = 3;
 // The assets and data folders a run needs; a problem with either is one line and a failure.
 // Replays (`sim`, `shot`) use a data folder only when one is named: replaying must not record
 // the user's installs and sessions.
-bool hostOptions(const Common& common, const char* argv0, HostOptions& options, bool userData = true) {
+[[nodiscard]] bool hostOptions(const Common& common, const char* argv0, HostOptions& options, bool userData = true) {
   options.assets = cli::findAssets(common.assets, argv0);
   if (!std::filesystem::is_directory(options.assets / "scenes")) {
     reportFailure(options.assets.string() + ": not an assets folder (it has no scenes folder)");

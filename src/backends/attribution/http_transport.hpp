@@ -23,7 +23,7 @@ class HttpTransport final : public AttributionTransport {
   HttpTransport(std::string url, std::string outboxId);
   ~HttpTransport() override;
 
-  bool deliver(const AttributionEvent& event) override;
+  [[nodiscard]] bool deliver(const AttributionEvent& event) override;
   /// Why the last refused delivery failed ("" after a success).
   const std::string& lastProblem() const { return problem_; }
 

@@ -197,7 +197,8 @@ void Inspector::drawSelected() {
           changed = ImGui::ColorEdit4(field.name, &rgba->r);
         }
         if (!field.fromScene && ImGui::IsItemHovered()) ImGui::SetTooltip("state: starts at its default in every run");
-        if (changed) edit(component, field, *value);
+        // The value was read from this field and edited in a widget of its kind, so it fits.
+        if (changed) static_cast<void>(edit(component, field, *value));
         ImGui::PopID();
       }
     }

@@ -43,7 +43,7 @@ class Inspector {
   SceneObject* selected() const { return selected_.get(); }
   /// Writes a value into a described field of a component, as the field widgets do; the game
   /// sees it from its next frame on. False when the field holds no plain value of that kind.
-  bool edit(Component& component, const FieldInfo& field, const FieldEditValue& value);
+  [[nodiscard]] bool edit(Component& component, const FieldInfo& field, const FieldEditValue& value);
 
   /// The buttons: hold the game (no frame runs, the game is not told), run one frame while
   /// held, and let it run on (its clock restarts: held time is never simulated).
