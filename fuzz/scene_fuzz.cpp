@@ -29,13 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return o;
   }());
   const std::string text(reinterpret_cast<const char*>(data), size);
-  runner::SceneLoadResult r = host.loader().loadText(text, "fuzz.json");
-  if (r.scene == nullptr) {
-    if (r.errors.empty()) __builtin_trap();  // a rejection must say why
+  auto scene = host.loader().loadText(text, "fuzz.json");
+  if (!scene) {
+    if (scene.errors().empty()) __builtin_trap();  // a rejection must say why
     return 0;
   }
-  if (!r.errors.empty()) __builtin_trap();  // never a partial load
-  host.engine().loadSceneNow(std::move(r.scene));
+  if (*scene == nullptr) __builtin_trap();  // an accepted file is a scene
+  host.engine().loadSceneNow(std::move(*scene));
   host.run(3);
   return 0;
 }

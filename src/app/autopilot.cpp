@@ -288,7 +288,7 @@ float Autopilot::targetX(Vec3 at) const {
 
 bool Autopilot::dropOutOfFlight(FrameInput& input, Vec3 at) {
   const Box* under = groundUnder(at.x, at.z);
-  if (dropStep_ == 0) {
+  if (doubleTap_ == DoubleTap::Idle) {
     if (under == nullptr) return false;
     const float height = at.y - under->max.y;
     if (height < 1.5f) droppedThisFlight_ = false;  // down on the ground again
@@ -296,38 +296,42 @@ bool Autopilot::dropOutOfFlight(FrameInput& input, Vec3 at) {
     // High up against a wall is climbing, not flying.
     for (const Box& w : walls_)
       if (shown(w.object) && at.z >= w.min.z - settings_.wallReach && at.z <= w.max.z) return false;
-    dropStep_ = 1;
+    doubleTap_ = DoubleTap::LiftFinger;
     slowSecondTap_ = skill_.missedDoubleTaps > 0.0f && random_.uniform() < skill_.missedDoubleTaps;
   }
   const bool spaced = nextFrameTime(input) - lastPressTime_ >= settings_.tapSpacing;
-  switch (dropStep_) {
-    case 1:  // lift the steering finger; the taps land where it was
+  switch (doubleTap_) {
+    case DoubleTap::Idle:  // not reached: a double tap under way has left Idle above
+      return false;
+    case DoubleTap::LiftFinger:  // lift the steering finger; the taps land where it was
       tapAt_ = holding_ ? pointer_ : centreOf(*steeringSurface_, settings_.fingerHeight);
-      dropStep_ = 2;
+      doubleTap_ = DoubleTap::FirstPress;
       if (holding_) {
         release(input);
         return true;
       }
       [[fallthrough]];
-    case 2:  // the first tap must not pair with the last steering press
+    case DoubleTap::FirstPress:  // the first tap must not pair with the last steering press
       if (!spaced) return true;
       press(input, tapAt_);
-      dropStep_ = 3;
+      doubleTap_ = DoubleTap::FirstRelease;
       return true;
-    case 3:
+    case DoubleTap::FirstRelease:
       release(input);
-      dropStep_ = 4;
+      doubleTap_ = DoubleTap::SecondPress;
       return true;
-    default:  // the second tap: the character is pushed down; the finger stays to steer
-      // A slow hand puts the finger down again only once the pair no longer counts.
+    case DoubleTap::SecondPress:
+      // The second tap pushes the character down; the finger stays to steer. A slow hand puts
+      // the finger down again only once the pair no longer counts.
       if (slowSecondTap_ && !spaced) return true;
       press(input, pointer_);
-      dropStep_ = 0;
+      doubleTap_ = DoubleTap::Idle;
       droppedThisFlight_ = true;
       ++doubleTaps_;
       if (slowSecondTap_) ++missedTaps_;
       return true;
   }
+  return false;
 }
 
 Vec3 Autopilot::sight(Vec3 at, float dt) {

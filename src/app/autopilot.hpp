@@ -114,6 +114,9 @@ class Autopilot {
     Vec3 max{0.0f};
   };
   enum class Phase : std::uint8_t { WaitForStart, Starting, Running, Done };
+  /// The double tap, one step a frame: lift the steering finger, then down, up, down (the finger
+  /// stays to steer).
+  enum class DoubleTap : std::uint8_t { Idle, LiftFinger, FirstPress, FirstRelease, SecondPress };
 
   /// Finds the start control, the steering surface, the character and the course's pieces in
   /// the scene now running; false while there is no stage on screen.
@@ -163,8 +166,8 @@ class Autopilot {
   float lastX_ = 0.0f;
   float lastDrag_ = 0.0f;
 
-  // The double tap: 0 idle, then the steps up, down, up, down over four frames.
-  int dropStep_ = 0;
+  // The double tap.
+  DoubleTap doubleTap_ = DoubleTap::Idle;
   Vec2 tapAt_{0.0f};
   bool droppedThisFlight_ = false;
   int doubleTaps_ = 0;

@@ -59,12 +59,8 @@ void StageWatch::afterFrame() {
   }
   lastZ_ = p.object().position().z;
   if (!over) {
-    // Each hit takes damage × difficultLevel; the run lost at zero takes one more, not a hit.
-    const float perHit = p.damage * p.difficultLevel;
-    if (p.playerHelth < lastHealth_) {
-      const float hits = perHit > 0.0f ? std::round((lastHealth_ - p.playerHelth) / perHit) : 1.0f;
-      report_.hits += std::max(1, static_cast<int>(hits));
-    }
+    // Counted until the run ends: the one health the lost run takes at zero is not a hit.
+    report_.hits += p.hitsSince(lastHealth_);
     lastHealth_ = p.playerHelth;
     report_.health = std::max(p.playerHelth, 0.0f);
     if (report_.started) {

@@ -86,7 +86,7 @@ std::vector<std::shared_ptr<SceneBlueprint>> allScenes(SceneLoader& loader) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(loader.fileOf("x").parent_path(), ec))
     if (entry.path().extension() == ".json")
-      if (SceneLoadResult r = loader.loadFile(entry.path()); r.scene) scenes.push_back(std::move(r.scene));
+      if (auto scene = loader.loadFile(entry.path())) scenes.push_back(std::move(*scene));
   return scenes;
 }
 
@@ -165,10 +165,10 @@ int runCheck(const Common& common, const char* argv0, const std::vector<std::str
   SceneLoader loader(types, cli::findAssets(common.assets, argv0));
   int problems = 0;
   for (const std::string& f : files) {
-    SceneLoadResult r = loader.loadFile(f);
-    for (const std::string& e : r.errors) std::printf("%s\n", e.c_str());
-    problems += static_cast<int>(r.errors.size());
-    if (r.errors.empty()) std::printf("%s: ok\n", f.c_str());
+    const auto scene = loader.loadFile(f);
+    for (const std::string& e : scene.errors()) std::printf("%s\n", e.c_str());
+    problems += static_cast<int>(scene.errors().size());
+    if (scene) std::printf("%s: ok\n", f.c_str());
   }
   return problems == 0 ? 0 : 1;
 }

@@ -11,7 +11,7 @@ namespace runner {
 class SponeManagerFire : public Behaviour {
  public:
   /// The template copied at each spawn; must be set in the scene.
-  Handle<ObjectTemplate> prefabToSpawn;
+  AssetRef<ObjectTemplate> prefabToSpawn;
   /// Where each copy is placed (its world position at the moment of the spawn); must be set.
   Ref<SceneObject> spawnPoint;
   /// Pause after each spawn, seconds; read at the moment the pause begins.

@@ -28,6 +28,7 @@ void Engine::adoptSystem(std::unique_ptr<EngineSystem> system) {
 }
 
 void Engine::removeObserver(EngineObserver* observer) {
+  RUNNER_CHECK(notifying_ == 0, "observers are removed outside an observer's call");
   observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
 }
 
@@ -206,12 +207,12 @@ void Engine::endFrame() {
     std::string name = std::move(pendingScene_);
     pendingScene_.clear();
     sceneLoadErrors_.clear();
-    std::shared_ptr<const SceneBlueprint> next =
-        sceneSource_ ? sceneSource_->load(name, sceneLoadErrors_) : nullptr;
+    Result<std::shared_ptr<const SceneBlueprint>> next =
+        sceneSource_ ? sceneSource_->load(name) : fail("no scene source to load from");
     if (next) {
-      loadSceneNow(std::move(next));
+      loadSceneNow(std::move(*next));
     } else {
-      if (sceneSource_ == nullptr) sceneLoadErrors_.push_back("no scene source to load from");
+      sceneLoadErrors_ = next.errors();
       for (const std::string& e : sceneLoadErrors_)
         log_.error("scene \"" + name + "\" was not loaded: " + e);
     }

@@ -9,11 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/check.hpp"
 #include "engine/component.hpp"
 #include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/physics.hpp"
 #include "engine/reflect.hpp"
+#include "engine/result.hpp"
 #include "engine/scene/blueprint.hpp"
 #include "engine/sequence.hpp"
 #include "engine/slots.hpp"
@@ -38,13 +40,20 @@ class EngineSystem {
   virtual void advance(Engine&, float /*deltaTime*/) {}
 };
 
-/// What the host, tests and traces can watch happen.
+/// What the host, tests and traces can watch happen. Calls come on the engine's thread, from
+/// inside the engine call that caused them (a frame, a scene load, createObject); the references
+/// passed are valid during the call only.
 class EngineObserver {
  public:
   virtual ~EngineObserver() = default;
+  /// A new object, once its tree is built and its fields set, before its creation calls.
   virtual void objectCreated(const SceneObject&) {}
+  /// An object leaving, in the end-of-frame sweep (or a scene's teardown), after its components'
+  /// last calls and before its memory goes.
   virtual void objectDestroyed(const SceneObject&) {}
+  /// A scene was built, before the objectCreated calls of its objects.
   virtual void sceneLoaded(const SceneBlueprint&) {}
+  /// A one-shot sound, from inside the step that played it.
   virtual void soundPlayed(const SceneObject& /*source*/, const AudioClip&) {}
 };
 
@@ -52,9 +61,8 @@ class EngineObserver {
 class SceneSource {
  public:
   virtual ~SceneSource() = default;
-  /// The scene of that name, or null with one clear line per problem added to `errors`.
-  virtual std::shared_ptr<const SceneBlueprint> load(std::string_view name,
-                                                     std::vector<std::string>& errors) = 0;
+  /// The scene of that name, or one clear line per problem.
+  virtual Result<std::shared_ptr<const SceneBlueprint>> load(std::string_view name) = 0;
 };
 
 class Engine {
@@ -65,20 +73,48 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   // Set-up by the host --------------------------------------------------------------------------
-  void setPhysics(PhysicsBackend* physics) { physics_ = physics; }
+  // None of the services below is owned by the engine: the host keeps each one alive for as long
+  // as it is set, through the engine's destructor if it is still set then (the scene's teardown
+  // takes bodies out of the physics world and gives behaviours their last calls). Null means
+  // "none": the engine and the behaviours run on without it.
+
+  /// The physics world. Bodies and colliders join it as they are shown and leave it as they are
+  /// hidden, so it is set before any object exists (checked): a world swapped under live bodies
+  /// would be told to remove bodies it never had, and the old one would keep them.
+  void setPhysics(PhysicsBackend* physics) {
+    RUNNER_CHECK(objects_.empty(), "the physics world is set before any object exists");
+    physics_ = physics;
+  }
+  /// Where requested scene loads come from; read only at the end of a frame, so it may be
+  /// replaced between frames (a reload does). The assets of every scene it gave must outlive the
+  /// objects built from them: the scenes' asset references point into it.
   void setSceneSource(SceneSource* source) { sceneSource_ = source; }
+  /// The saved key-value store. Behaviours look it up at each use and keep no pointer, so it may
+  /// change between any two calls.
   void setStore(KeyValueStore* store) { store_ = store; }
+  /// The install-attribution service. Looked up at each use, as the store is; the clients it
+  /// hands out live as long as it does.
   void setAttribution(AttributionService* service) { attribution_ = service; }
-  /// Adds a system the engine owns (the built-in ones, see installBuiltinSystems).
+  /// Adds a system the engine owns until it is destroyed (the built-in ones, see
+  /// installBuiltinSystems). Between frames only, never from a system's own step: the frame
+  /// walks the list.
   void adoptSystem(std::unique_ptr<EngineSystem> system);
-  /// The first system of kind T, or null.
+  /// The first system of kind T, or null. The pointer lives as long as the engine.
   template <class T>
   T* system() const {
     for (EngineSystem* s : systems_)
       if (auto* t = dynamic_cast<T*>(s)) return t;
     return nullptr;
   }
-  void addObserver(EngineObserver* observer) { observers_.push_back(observer); }
+  /// Adds an observer, called after those added before it. Not owned: it must be removed before
+  /// it dies, or outlive the engine (whose destructor reports every object destroyed). An
+  /// observer must not throw, and no observer is added or removed from inside an observer's
+  /// call (checked: the engine is walking the list).
+  void addObserver(EngineObserver* observer) {
+    RUNNER_CHECK(notifying_ == 0, "observers are added outside an observer's call");
+    observers_.push_back(observer);
+  }
+  /// Removes an observer (nothing if it was not added); from then on it is called no more.
   void removeObserver(EngineObserver* observer);
 
   // The frame ----------------------------------------------------------------------------------
@@ -127,9 +163,14 @@ class Engine {
   KeyValueStore* store() const { return store_; }
   AttributionService* attribution() const { return attribution_; }
   const TypeRegistry& types() const { return types_; }
+  /// The frame rate the real-time hosts pace their frames at (read between frames; a change after
+  /// the first frame makes their clock a running sum). The headless host keeps its own frame time.
   void setTargetFrameRate(int fps) { time_.targetFrameRate = fps; }
   /// The sky material now installed (the scene's, or one set at run time).
   const Material* skyMaterial() const { return sky_; }
+  /// Installs a sky until the next call or scene load (which installs the scene's). Not owned: it
+  /// must live while installed; an asset of the running scene does. Any time in a frame: the
+  /// host reads it when it draws.
   void setSkyMaterial(const Material* material) { sky_ = material; }
   /// The seed of the running scene, for deterministic effects.
   std::uint32_t sceneSeed() const { return scene_ ? scene_->settings.seed : 1u; }
@@ -189,6 +230,17 @@ class Engine {
   void runLateUpdates();
   void endFrame();
 
+  /// Calls `fn` on each observer in the order they were added; meanwhile the list is fixed.
+  template <class Fn>
+  void notifyObservers(Fn&& fn) {
+    struct Walking {
+      int& depth;
+      explicit Walking(int& d) : depth(d) { ++depth; }
+      ~Walking() { --depth; }
+    } walking(notifying_);
+    for (EngineObserver* observer : observers_) fn(*observer);
+  }
+
   void deliver(const PhysicsEvent& event);
   void resumeDueSequences();
   void resume(SequenceRecord* record);
@@ -225,6 +277,7 @@ class Engine {
   std::vector<EngineSystem*> systems_;
   std::vector<std::unique_ptr<EngineSystem>> ownedSystems_;
   std::vector<EngineObserver*> observers_;
+  int notifying_ = 0;  // depth of observer calls under way (they may nest)
 
   std::vector<std::unique_ptr<SceneObject>> objects_;
   std::vector<Behaviour*> behaviours_;      // creation order; swept at the end of the frame

@@ -22,7 +22,7 @@ SceneObject& Engine::createObject(std::string name) {
   objects_.push_back(std::move(owned));
   o.created_ = true;
   o.refreshActiveInHierarchy(true);
-  for (EngineObserver* obs : observers_) obs->objectCreated(o);
+  notifyObservers([&](EngineObserver& obs) { obs.objectCreated(o); });
   return o;
 }
 
@@ -124,7 +124,7 @@ void Engine::sweepDestroyed() {
       if (auto* b = dynamic_cast<Behaviour*>(c.get())) b->active_ = false;
   }
   for (SceneObject* o : doomed_) {
-    for (EngineObserver* obs : observers_) obs->objectDestroyed(*o);
+    notifyObservers([&](EngineObserver& obs) { obs.objectDestroyed(*o); });
     if (o->parent_ != nullptr && !o->parent_->destroyPending_) {
       auto& siblings = o->parent_->children_;
       siblings.erase(std::remove(siblings.begin(), siblings.end(), o), siblings.end());

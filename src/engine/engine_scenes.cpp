@@ -90,16 +90,16 @@ void Engine::applyFields(BuildContext& ctx) {
               at, findComponentOfType(ctx.find(std::get<ObjectIdValue>(v.data).id), v.field->refType()));
           break;
         case FieldKind::TemplateRef:
-          *static_cast<Handle<ObjectTemplate>*>(at) = std::get<const ObjectTemplate*>(v.data);
+          *static_cast<AssetRef<ObjectTemplate>*>(at) = std::get<const ObjectTemplate*>(v.data);
           break;
         case FieldKind::SoundRef:
-          *static_cast<Handle<AudioClip>*>(at) = std::get<const AudioClip*>(v.data);
+          *static_cast<AssetRef<AudioClip>*>(at) = std::get<const AudioClip*>(v.data);
           break;
         case FieldKind::MaterialRef:
-          *static_cast<Handle<Material>*>(at) = std::get<const Material*>(v.data);
+          *static_cast<AssetRef<Material>*>(at) = std::get<const Material*>(v.data);
           break;
         case FieldKind::SpriteRef:
-          *static_cast<Handle<Sprite>*>(at) = std::get<const Sprite*>(v.data);
+          *static_cast<AssetRef<Sprite>*>(at) = std::get<const Sprite*>(v.data);
           break;
         case FieldKind::GradientValue:
           *static_cast<Gradient*>(at) = *std::get<std::shared_ptr<const Gradient>>(v.data);
@@ -143,7 +143,7 @@ SceneObject& Engine::instantiate(const ObjectTemplate& tmpl, Vec3 position, Quat
   root.setRotation(rotation);
   applyFields(ctx);
   for (SceneObject* o : ctx.built)
-    for (EngineObserver* obs : observers_) obs->objectCreated(*o);
+    notifyObservers([&](EngineObserver& obs) { obs.objectCreated(*o); });
   activate(root);
   return root;
 }
@@ -194,9 +194,9 @@ void Engine::buildScene(const SceneBlueprint& scene) {
     roots[i] = nullptr;
   }
   applyFields(ctx);
-  for (EngineObserver* obs : observers_) obs->sceneLoaded(scene);
+  notifyObservers([&](EngineObserver& obs) { obs.sceneLoaded(scene); });
   for (SceneObject* o : ctx.built)
-    for (EngineObserver* obs : observers_) obs->objectCreated(*o);
+    notifyObservers([&](EngineObserver& obs) { obs.objectCreated(*o); });
   for (SceneObject* root : roots)
     if (root != nullptr) activate(*root);
 }

@@ -176,7 +176,7 @@ void Engine::reportMissing(const Component& who, const MissingReferenceError& e)
 }
 
 void Engine::reportSound(const SceneObject& source, const AudioClip& clip) {
-  for (EngineObserver* o : observers_) o->soundPlayed(source, clip);
+  notifyObservers([&](EngineObserver& obs) { obs.soundPlayed(source, clip); });
 }
 
 }  // namespace runner

@@ -34,8 +34,10 @@ class Log {
   void error(std::string_view text) { write(LogLevel::Error, text); }
   void write(LogLevel level, std::string_view text);
 
-  /// Adds a sink; the log does not own it, and it must outlive its registration.
+  /// Adds a sink, written after those added before it; the log does not own it, and it must
+  /// outlive its registration. Never from inside a sink's write (the log is walking the list).
   void addSink(LogSink* sink);
+  /// Removes a sink (nothing if it was not added); as addSink, never from inside a write.
   void removeSink(LogSink* sink);
   /// Stamped on each line: the frame being run.
   void setFrame(std::int64_t frame) { frame_ = frame; }

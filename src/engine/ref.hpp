@@ -24,6 +24,8 @@ class MissingReferenceError : public std::exception {
 /// A handle to a scene object or component. It knows when its target is destroyed (the slot's
 /// generation moved on) and then reads as missing. Using a missing reference through `->` or `*`
 /// throws MissingReferenceError; `get()` and `isMissing()` test without throwing.
+/// A Ref must not outlive the engine of its target: it points into that engine's slot table,
+/// which goes with the engine, so a Ref read afterwards is a dangling pointer, not "missing".
 template <class T>
 class Ref {
  public:
@@ -90,14 +92,17 @@ class Ref {
   const char* label_ = nullptr;
 };
 
-/// A reference to something the engine owns for the whole run (a template, an asset): it is
-/// missing only when never set.
+/// A reference to loaded scene data: a template (owned by its scene's data, which the engine
+/// keeps until the next scene load) or an asset (owned by the scene source's asset store, which
+/// outlives every scene it gave). Either outlives every object built from that data, so a
+/// component's field is safe for the component's life; a copy kept past its scene is not. Missing
+/// only when never set.
 template <class T>
-class Handle {
+class AssetRef {
  public:
-  Handle() = default;
-  Handle(const T* target) : target_(target) {}  // NOLINT
-  Handle& operator=(const T* target) {
+  AssetRef() = default;
+  AssetRef(const T* target) : target_(target) {}  // NOLINT
+  AssetRef& operator=(const T* target) {
     target_ = target;
     return *this;
   }

@@ -155,25 +155,25 @@ std::string formatField(const FieldInfo& f, const Component& component) {
       break;
     }
     case FieldKind::TemplateRef: {
-      const auto* t = static_cast<Handle<ObjectTemplate>*>(at)->get();
+      const auto* t = static_cast<AssetRef<ObjectTemplate>*>(at)->get();
       if (t == nullptr) out = "null";
       else appendJsonString(out, t->id);
       break;
     }
     case FieldKind::SoundRef: {
-      const auto* a = static_cast<Handle<AudioClip>*>(at)->get();
+      const auto* a = static_cast<AssetRef<AudioClip>*>(at)->get();
       if (a == nullptr) out = "null";
       else appendJsonString(out, a->path);
       break;
     }
     case FieldKind::MaterialRef: {
-      const auto* a = static_cast<Handle<Material>*>(at)->get();
+      const auto* a = static_cast<AssetRef<Material>*>(at)->get();
       if (a == nullptr) out = "null";
       else appendJsonString(out, a->path);
       break;
     }
     case FieldKind::SpriteRef: {
-      const auto* a = static_cast<Handle<Sprite>*>(at)->get();
+      const auto* a = static_cast<AssetRef<Sprite>*>(at)->get();
       if (a == nullptr) out = "null";
       else appendJsonString(out, a->path);
       break;

@@ -47,10 +47,10 @@ enum class FieldKind : std::uint8_t {
   Enum,          // an int chosen by name from a list
   ObjectRef,     // Ref<SceneObject>
   ComponentRef,  // Ref<T> for a component type T
-  TemplateRef,   // Handle<ObjectTemplate>
-  SoundRef,      // Handle<AudioClip>
-  MaterialRef,   // Handle<Material>
-  SpriteRef,     // Handle<Sprite>
+  TemplateRef,   // AssetRef<ObjectTemplate>
+  SoundRef,      // AssetRef<AudioClip>
+  MaterialRef,   // AssetRef<Material>
+  SpriteRef,     // AssetRef<Sprite>
   GradientValue, // Gradient
   BindingList,   // std::vector<Binding>
   Custom,        // any type, with its own reader of the scene's JSON value
@@ -79,7 +79,7 @@ struct FieldInfo {
   const TypeInfo& (*refType)() = nullptr;
   /// For Enum: the names of the values 0, 1, 2, …
   std::span<const char* const> enumNames;
-  /// For references and handles: names the field in the reference, for error lines.
+  /// For references (Ref, AssetRef): names the field in the reference, for error lines.
   void (*setLabel)(void* field, const char* label) = nullptr;
   /// For ComponentRef: writes a target (already checked to be of refType) / reads it.
   void (*assignComponent)(void* field, Component* target) = nullptr;
@@ -130,10 +130,10 @@ template <> struct FieldKindOf<Vec3> { static constexpr FieldKind kind = FieldKi
 template <> struct FieldKindOf<Color> { static constexpr FieldKind kind = FieldKind::Rgba; };
 template <> struct FieldKindOf<LayerMask> { static constexpr FieldKind kind = FieldKind::Layers; };
 template <> struct FieldKindOf<Ref<SceneObject>> { static constexpr FieldKind kind = FieldKind::ObjectRef; };
-template <> struct FieldKindOf<Handle<ObjectTemplate>> { static constexpr FieldKind kind = FieldKind::TemplateRef; };
-template <> struct FieldKindOf<Handle<AudioClip>> { static constexpr FieldKind kind = FieldKind::SoundRef; };
-template <> struct FieldKindOf<Handle<Material>> { static constexpr FieldKind kind = FieldKind::MaterialRef; };
-template <> struct FieldKindOf<Handle<Sprite>> { static constexpr FieldKind kind = FieldKind::SpriteRef; };
+template <> struct FieldKindOf<AssetRef<ObjectTemplate>> { static constexpr FieldKind kind = FieldKind::TemplateRef; };
+template <> struct FieldKindOf<AssetRef<AudioClip>> { static constexpr FieldKind kind = FieldKind::SoundRef; };
+template <> struct FieldKindOf<AssetRef<Material>> { static constexpr FieldKind kind = FieldKind::MaterialRef; };
+template <> struct FieldKindOf<AssetRef<Sprite>> { static constexpr FieldKind kind = FieldKind::SpriteRef; };
 template <> struct FieldKindOf<Gradient> { static constexpr FieldKind kind = FieldKind::GradientValue; };
 template <> struct FieldKindOf<std::vector<Binding>> { static constexpr FieldKind kind = FieldKind::BindingList; };
 template <class T> struct FieldKindOf<Ref<T>> { static constexpr FieldKind kind = FieldKind::ComponentRef; };

@@ -52,7 +52,7 @@ class Renderer : public Component {
   std::int32_t mesh_ = static_cast<std::int32_t>(Mesh::Box);
   Vec3 size_{1.0f};
   Vec3 center_{0.0f};
-  Handle<Material> shared_;
+  AssetRef<Material> shared_;
   std::unique_ptr<Material> own_;
   RenderingSystem* system_ = nullptr;
   std::size_t listIndex_ = 0;  // where this renderer is in the system's list while shown

@@ -10,6 +10,12 @@
 /// A sequence is started with Behaviour::startSequence, which runs its first step at once. Its
 /// owner is that behaviour: hiding or destroying the owner's object ends it. Sequences are member
 /// functions, never capturing lambdas (a lambda's captures would die before the sequence).
+///
+/// A sequence keeps copies of its by-value parameters only. A reference parameter (or a view: a
+/// `std::string_view`, a span) still points into the caller and dangles as a lambda's reference
+/// captures do once the caller's value is gone: take parameters by value (a Ref, a Vec3, a
+/// float). `this` is safe: the owner ends its sequences before it goes. A nested sequence may
+/// refer to its parent's locals, which live while the parent waits on it.
 #include <cstddef>
 #include <exception>
 #include <utility>

@@ -144,7 +144,7 @@ class Image : public Component {
 
  private:
   Color color_{1, 1, 1, 1};
-  Handle<Sprite> sprite_;
+  AssetRef<Sprite> sprite_;
   bool raycastTarget_ = true;
 };
 

@@ -1,6 +1,5 @@
 #include "hud/result_panel.hpp"
 
-#include <cmath>
 #include <cstdio>
 #include <string_view>
 
@@ -42,13 +41,7 @@ void ResultPanel::onUpdate() {
     running = true;
     startTime = time().time;
   }
-  // A hit takes damage × difficultLevel; a drop of several such steps in one frame is as many
-  // hits, and a drop that no step explains (a hit that costs nothing cannot be seen) is one.
-  if (player.playerHelth < lastHealth) {
-    const float perHit = player.damage * player.difficultLevel;
-    const float steps = perHit > 0.0f ? std::round((lastHealth - player.playerHelth) / perHit) : 1.0f;
-    hits += steps > 1.0f ? static_cast<std::int32_t>(steps) : 1;
-  }
+  hits += player.hitsSince(lastHealth);
   lastHealth = player.playerHelth;
   if (!player.gameManager->stageCear) return;
   written = true;

@@ -1,4 +1,8 @@
 // Hits and health, and the wind effect shown while running at the default speed.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "engine/audio.hpp"
 #include "engine/particles.hpp"
 #include "engine/scene/blueprint.hpp"
@@ -14,6 +18,15 @@ void PlayerScript::Damaged() {
   playerHelth = playerHelth - damage * difficultLevel;  // no floor: health may pass below 0
   // A new hit restarts the flash at full strength; flashes do not add up.
   DamageImg->setColor(Color{0.7f, 0.0f, 0.0f, 0.7f});
+}
+
+std::int32_t PlayerScript::hitsSince(float healthBefore) const {
+  if (!(playerHelth < healthBefore)) return 0;
+  const float perHit = damage * difficultLevel;
+  const float steps = perHit > 0.0f ? std::round((healthBefore - playerHelth) / perHit) : 1.0f;
+  if (!(steps > 1.0f)) return 1;
+  // A cost per hit near zero makes a count past what an int holds: it stops at the largest.
+  return steps < 2147483648.0f ? static_cast<std::int32_t>(steps) : std::numeric_limits<std::int32_t>::max();
 }
 
 void PlayerScript::minusLife() {

@@ -27,6 +27,31 @@ class AudioClip;
 /// scenes, controls and delayed calls refer to them.
 class PlayerScript : public Behaviour {
  public:
+  // Operations reached by name (controls, delayed calls) and by other behaviours -------------
+
+  /// Start control: starts the run if the character stands on the ground, else does nothing.
+  void startMove();
+  /// Pointer down on the steering surface: re-bases the drag at the pointer, steering on.
+  void OnButtonDown();
+  /// Pointer up from the steering surface: steering off.
+  void OnButtonUp();
+  /// Delayed call from the ground check: landing animation on, then LaidingEnd after 0 s.
+  void LaidingStart();
+  /// Delayed call from LaidingStart: landing animation off, ground animation on.
+  void LaidingEnd();
+  /// One hit: sound, damage × difficultLevel off the health, red flash. Refused after gameOver.
+  void Damaged();
+  /// Delayed call: reloads the active scene unless the stage manager's gameOver is set.
+  void MIss();
+  /// The same as MIss.
+  void NextStage();
+  /// Hits that explain the fall of playerHelth from `healthBefore`: each takes damage ×
+  /// difficultLevel, so a drop of several such steps is as many hits, and a drop that no step
+  /// explains (a hit that costs nothing cannot be told apart) is one. 0 when health has not fallen.
+  std::int32_t hitsSince(float healthBefore) const;
+  /// Fields, state and the methods reached by name (defined with the set-up).
+  static void describe(Describe<PlayerScript>& d);
+
   // Fields set in the scene and read by other behaviours -------------------------------------
 
   /// The run is under way: set by startMove on the ground, cleared for good at the goal.
@@ -120,42 +145,21 @@ class PlayerScript : public Behaviour {
   /// The stage manager, whose stageCear and gameOver the player reads and writes.
   Ref<GameManager> gameManager;
   /// The wind effect shown while running at the default speed.
-  Handle<ObjectTemplate> speedUpWind;
+  AssetRef<ObjectTemplate> speedUpWind;
   /// Template of the dash aura.
-  Handle<ObjectTemplate> dashAuraPrefab;
+  AssetRef<ObjectTemplate> dashAuraPrefab;
   /// Effect created at every slope launch (not kept).
-  Handle<ObjectTemplate> jumpEfect;
+  AssetRef<ObjectTemplate> jumpEfect;
   /// Speed read-out: "Speed: " and a whole number.
   Ref<Text> speedMeterText;
   /// Played when the character touches ground again.
-  Handle<AudioClip> landingSE;
+  AssetRef<AudioClip> landingSE;
   /// Played on every hit.
-  Handle<AudioClip> damageSE;
+  AssetRef<AudioClip> damageSE;
   /// The goal whose x the character aligns to after the goal line.
   Ref<SceneObject> goal;
   /// Rate of the goal-line alignment, per second.
   float alignSpeed = 2.0f;
-
-  // Operations reached by name (controls, delayed calls) and by other behaviours -------------
-
-  /// Start control: starts the run if the character stands on the ground, else does nothing.
-  void startMove();
-  /// Pointer down on the steering surface: re-bases the drag at the pointer, steering on.
-  void OnButtonDown();
-  /// Pointer up from the steering surface: steering off.
-  void OnButtonUp();
-  /// Delayed call from the ground check: landing animation on, then LaidingEnd after 0 s.
-  void LaidingStart();
-  /// Delayed call from LaidingStart: landing animation off, ground animation on.
-  void LaidingEnd();
-  /// One hit: sound, damage × difficultLevel off the health, red flash. Refused after gameOver.
-  void Damaged();
-  /// Delayed call: reloads the active scene unless the stage manager's gameOver is set.
-  void MIss();
-  /// The same as MIss.
-  void NextStage();
-  /// Fields, state and the methods reached by name (defined with the set-up).
-  static void describe(Describe<PlayerScript>& d);
 
  protected:
   // Lifecycle entries, called by the engine ---------------------------------------------------
@@ -178,6 +182,71 @@ class PlayerScript : public Behaviour {
   void onDisable() override;
 
  private:
+  // The frame step's parts, in the order onUpdate calls them (frame_step.cpp) -----------------
+
+  /// Where the step began, for the "run" value of the last part.
+  struct StepStart {
+    Vec3 position{0.0f};          // the character's position as this step began
+    Vec3 previousPosition{0.0f};  // … and as the previous one began
+    float frameTime = 0.0f;
+  };
+  /// 1. The damage flash fades toward transparent black.
+  void fadeDamageFlash();
+  /// 2. Notes where this step begins (and the previous one began).
+  StepStart rememberStepStart();
+  /// 3. The speed read-out, every updateInterval while the run is on.
+  void updateSpeedReadout();
+  /// 4. The health bar shows playerHelth.
+  void showHealth();
+  /// 5. The forward advance of runSpeed per frame while the run is on.
+  void runForward();
+  /// 6. runSpeed recovers toward defaultRunSpeed at 0.5 per second.
+  void recoverRunSpeed();
+  /// 7. The climb's animation, or the ground check with the air and landing animations and sound.
+  void climbOrCheckGround();
+  // 8. (in onUpdate itself) The position that steering and the goal alignment start from.
+  /// 9. Sideways steering by the finger's drag, from the position `placed`.
+  void steerByDrag(Vec3 placed);
+  /// 10. Two presses closer than doubleTapThreshold make a double tap.
+  void watchForDoubleTap();
+  /// 11. The fall line ends the run once.
+  void checkFallLine();
+  /// 12. Health of exactly 0 ends the run once.
+  void checkZeroHealth();
+  /// 13. The dash's extra advance, and its end.
+  void dashForward();
+  /// 14. The wind effect shown at exactly the default speed.
+  void updateWindEffect();
+  /// 15. The slow-down after an obstacle hit, and its end.
+  void slowDownAfterHit();
+  /// 16. After the goal line, the character eases toward the goal's x, from the position `placed`.
+  void alignWithGoal(Vec3 placed);
+  /// 17. The dash aura shows while a dash runs.
+  void followDashWithAura();
+  /// 18. The animator's "run" value.
+  void setRunAnimation(const StepStart& step);
+
+  // Helpers ------------------------------------------------------------------------------------
+
+  /// Called by the frame step on a double tap: sideways move (unclamped), a push down in the air.
+  void OnDoubleTap();
+  /// Fall-down animation ("Miss").
+  void Down();
+  /// Reached only by name: one health off and the stage lost.
+  void minusLife();
+  /// Reached only by name: the stage lost.
+  void FallnMiss();
+  /// Shows the wind effect 3 units above the character (only while the run is under way).
+  void ActivateWindEffect();
+  /// Fades the wind effect's emission, then removes whatever effect is current a second later.
+  Sequence DeactivateWindEffectSmoothly();
+  /// One climb step: up by 30 × frame time.
+  void ClimbWall();
+  /// Throws the character up and forward from a slope top.
+  void LaunchFromSlope();
+  /// Clears isLaunching 0.01 s after a launch.
+  Sequence ResetLaunchingFlag();
+
   // The behaviour's own state (of it, the scene sets DamageImg alone) ----------------------
 
   /// A slope launch happened less than 0.01 s ago; steering is off.
@@ -225,70 +294,6 @@ class PlayerScript : public Behaviour {
     AnimatorParam start, clim, firstAirJump, isGround, airDrop, landing, miss, goal, run;
   };
   AnimationParameters anim_;
-
-  // The frame step's parts, in the order onUpdate calls them (frame_step.cpp) -----------------
-
-  /// Where the step began, for the "run" value of the last part.
-  struct StepStart {
-    Vec3 position{0.0f};          // the character's position as this step began
-    Vec3 previousPosition{0.0f};  // … and as the previous one began
-    float frameTime = 0.0f;
-  };
-  /// 1. The damage flash fades toward transparent black.
-  void fadeDamageFlash();
-  /// 2. Notes where this step begins (and the previous one began).
-  StepStart rememberStepStart();
-  /// 3. The speed read-out, every updateInterval while the run is on.
-  void updateSpeedReadout();
-  /// 4. The health bar shows playerHelth.
-  void showHealth();
-  /// 5. The forward advance of runSpeed per frame while the run is on.
-  void runForward();
-  /// 6. runSpeed recovers toward defaultRunSpeed at 0.5 per second.
-  void recoverRunSpeed();
-  /// 7. The climb's animation, or the ground check with the air and landing animations and sound.
-  void climbOrCheckGround();
-  /// 9. Sideways steering by the finger's drag, from the position `placed`.
-  void steerByDrag(Vec3 placed);
-  /// 10. Two presses closer than doubleTapThreshold make a double tap.
-  void watchForDoubleTap();
-  /// 11. The fall line ends the run once.
-  void checkFallLine();
-  /// 12. Health of exactly 0 ends the run once.
-  void checkZeroHealth();
-  /// 13. The dash's extra advance, and its end.
-  void dashForward();
-  /// 14. The wind effect shown at exactly the default speed.
-  void updateWindEffect();
-  /// 15. The slow-down after an obstacle hit, and its end.
-  void slowDownAfterHit();
-  /// 16. After the goal line, the character eases toward the goal's x, from the position `placed`.
-  void alignWithGoal(Vec3 placed);
-  /// 17. The dash aura shows while a dash runs.
-  void followDashWithAura();
-  /// 18. The animator's "run" value.
-  void setRunAnimation(const StepStart& step);
-
-  // Helpers ------------------------------------------------------------------------------------
-
-  /// Called by the frame step on a double tap: sideways move (unclamped), a push down in the air.
-  void OnDoubleTap();
-  /// Fall-down animation ("Miss").
-  void Down();
-  /// Reached only by name: one health off and the stage lost.
-  void minusLife();
-  /// Reached only by name: the stage lost.
-  void FallnMiss();
-  /// Shows the wind effect 3 units above the character (only while the run is under way).
-  void ActivateWindEffect();
-  /// Fades the wind effect's emission, then removes whatever effect is current a second later.
-  Sequence DeactivateWindEffectSmoothly();
-  /// One climb step: up by 30 × frame time.
-  void ClimbWall();
-  /// Throws the character up and forward from a slope top.
-  void LaunchFromSlope();
-  /// Clears isLaunching 0.01 s after a launch.
-  Sequence ResetLaunchingFlag();
 };
 
 }  // namespace runner

@@ -45,7 +45,7 @@ class GameManager : public Behaviour {
 
  private:
   /// Template of the celebration effect; two objects are made from it.
-  Handle<ObjectTemplate> crackerEffectPrefab;
+  AssetRef<ObjectTemplate> crackerEffectPrefab;
   /// The character beside which the celebration effects stand.
   Ref<SceneObject> playerTransform;
   /// Distance of each effect from the character along its own right direction.
@@ -55,7 +55,7 @@ class GameManager : public Behaviour {
 
  public:
   /// The sky installed in every frame of a cleared stage (handed to the engine untested).
-  Handle<Material> GoalSkyboxMaterial;
+  AssetRef<Material> GoalSkyboxMaterial;
 
   /// Empties the persistent key-value store, then reloads the active scene by its name.
   void ReStart();

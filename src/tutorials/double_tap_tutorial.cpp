@@ -2,8 +2,14 @@
 
 #include "engine/math.hpp"
 #include "engine/time.hpp"
+#include "tutorials/tween.hpp"
 
 namespace runner {
+
+namespace {
+/// Seconds of each scale change of a tap (down, and back up).
+constexpr float kTapSeconds = 0.15f;
+}  // namespace
 
 void DoubleTapTutorial::onUpdate() {
   if (!tutorialShown && !playerScript->isGround && !wasGrounded) {
@@ -17,24 +23,17 @@ void DoubleTapTutorial::onUpdate() {
 Sequence DoubleTapTutorial::PlayDoubleTap() {
   fingerImage->setActive(true);
   fingerImage->setPosition(tapPosition->position());
+  // Each phase shows its value as its frame begins, so it opens on its start value and never
+  // quite reaches its end value.
+  const auto scaleBetween = [this](float from, float to) {
+    return [this, from, to](const TweenFrame& frame) {
+      const float s = lerpUnclamped(from, to, frame.progressBefore());
+      fingerImage->setLocalScale(Vec3(s, s, 1.0f));
+    };
+  };
   for (int i = 0; i < 2; ++i) {
-    // Each phase shows its value before adding the frame time, so it opens on its start value
-    // and never quite reaches its end value.
-    const float duration = 0.15f;
-    float t = 0.0f;
-    while (t < duration) {
-      const float s = lerpUnclamped(1.0f, 0.8f, clamp01(t / duration));
-      fingerImage->setLocalScale(Vec3(s, s, 1.0f));
-      t += time().deltaTime;
-      co_await NextFrame();
-    }
-    t = 0.0f;
-    while (t < duration) {
-      const float s = lerpUnclamped(0.8f, 1.0f, clamp01(t / duration));
-      fingerImage->setLocalScale(Vec3(s, s, 1.0f));
-      t += time().deltaTime;
-      co_await NextFrame();
-    }
+    co_await tween(time(), kTapSeconds, scaleBetween(1.0f, 0.8f));
+    co_await tween(time(), kTapSeconds, scaleBetween(0.8f, 1.0f));
     co_await WaitSeconds(0.2f);
   }
   co_await WaitSeconds(0.5f);

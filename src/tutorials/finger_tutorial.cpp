@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/time.hpp"
+#include "tutorials/tween.hpp"
 
 namespace runner {
 
@@ -36,45 +37,40 @@ Sequence FingerTutorial::PlayLoopTutorial() {
 }
 
 Sequence FingerTutorial::PlaySwipe() {
-  float time = 0.0f;
-  const float duration = 2.0f;
-  while (time < duration) {
+  bool cut = false;
+  co_await tween(time(), 2.0f, [&](const TweenFrame& frame) {
     // The run has begun: the finger stays wherever this stroke left it.
-    if (playerScript->start) co_return;
+    if (playerScript->start) {
+      cut = true;
+      return false;
+    }
     // A triangle wave in [0, 1]: up for 1 / swipeSpeed seconds, down for as long.
-    const float x = time * swipeSpeed;
+    const float x = frame.before * swipeSpeed;
     float r = x - 2.0f * std::floor(x / 2.0f);
     r = r < 0.0f ? 0.0f : (r > 2.0f ? 2.0f : r);
     const float p = 1.0f - std::fabs(r - 1.0f);
-    fingerImage->setAnchoredPosition(
-        lerpUnclamped(startPos, startPos + Vec2(swipeDistance, 0.0f), p));
-    time += this->time().deltaTime;
-    co_await NextFrame();
-  }
-  fingerImage->setAnchoredPosition(startPos);
+    fingerImage->setAnchoredPosition(lerpUnclamped(startPos, startPos + Vec2(swipeDistance, 0.0f), p));
+    return true;
+  });
+  if (!cut) fingerImage->setAnchoredPosition(startPos);
 }
 
 Sequence FingerTutorial::PlayDoubleTap() {
   // Read afresh on every pass, so the taps are relative to the scale the finger has now.
   const Vec3 originalScale = fingerImage->object().localScale();
   const Vec3 smallScale = originalScale * tapScaleFactor;
+  // Frame time first, so the first frame already shows progress and the last lands on `to`.
+  const auto scaleBetween = [this](Vec3 from, Vec3 to) {
+    return [this, from, to](const TweenFrame& frame) {
+      if (playerScript->start) return false;
+      fingerImage->object().setLocalScale(lerpUnclamped(from, to, frame.progressAfter()));
+      return true;
+    };
+  };
   for (int i = 0; i < 2; ++i) {
-    co_await ScaleOverTime(fingerImage, originalScale, smallScale, tapDuration);
-    co_await ScaleOverTime(fingerImage, smallScale, originalScale, tapDuration);
+    co_await tween(time(), tapDuration, scaleBetween(originalScale, smallScale));
+    co_await tween(time(), tapDuration, scaleBetween(smallScale, originalScale));
     co_await WaitSeconds(0.2f);
-  }
-}
-
-Sequence FingerTutorial::ScaleOverTime(Ref<RectTransform> target, Vec3 from, Vec3 to,
-                                       float duration) {
-  float t = 0.0f;
-  while (t < duration) {
-    if (playerScript->start) co_return;
-    // Frame time first, so the first step already shows progress and the last lands on `to`.
-    t += time().deltaTime;
-    const float c = clamp01(t / duration);
-    target->object().setLocalScale(lerpUnclamped(from, to, c));
-    co_await NextFrame();
   }
 }
 

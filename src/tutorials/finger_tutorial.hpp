@@ -61,7 +61,6 @@ class FingerTutorial : public Behaviour {
   Sequence PlayLoopTutorial();
   Sequence PlaySwipe();
   Sequence PlayDoubleTap();
-  Sequence ScaleOverTime(Ref<RectTransform> target, Vec3 from, Vec3 to, float duration);
 
   Vec2 startPos{0.0f, 0.0f};
 };

@@ -3,8 +3,14 @@
 #include "engine/math.hpp"
 #include "engine/time.hpp"
 #include "engine/ui.hpp"
+#include "tutorials/tween.hpp"
 
 namespace runner {
+
+namespace {
+/// Seconds of the press down, and of the release.
+constexpr float kPressSeconds = 0.2f;
+}  // namespace
 
 void TutorialFoll::onUpdate() {
   const bool isGround = playerScript->isGround;
@@ -27,30 +33,21 @@ Sequence TutorialFoll::PlayDoubleTap() {
   const Color originalColor = image->color();
   const Vec3 startPos = tapPosition->position();
   const Vec3 downPos = startPos + Vec3(0.0f, -40.0f, 0.0f);
+  // Press, then release. Each phase shows its value as its frame begins, so it opens on its start
+  // value and never quite reaches its end value. The image's own alpha is not used: the finger
+  // always fades from 1 to 0.6 and back.
+  const auto pressBetween = [&](Vec3 from, Vec3 to, float alphaFrom, float alphaTo) {
+    return [&, from, to, alphaFrom, alphaTo](const TweenFrame& frame) {
+      const float c = frame.progressBefore();
+      fingerImage->setPosition(lerpUnclamped(from, to, c));
+      image->setColor(
+          Color{originalColor.r, originalColor.g, originalColor.b, lerpUnclamped(alphaFrom, alphaTo, c)});
+    };
+  };
   for (int i = 0; i < 2; ++i) {
-    // Press, then release. Each phase shows its value before adding the frame time, so it opens
-    // on its start value and never quite reaches its end value. The image's own alpha is not
-    // used: the finger always fades from 1 to 0.6 and back.
-    const float duration = 0.2f;
-    float t = 0.0f;
-    while (t < duration) {
-      const float c = clamp01(t / duration);
-      fingerImage->setPosition(lerpUnclamped(startPos, downPos, c));
-      image->setColor(
-          Color{originalColor.r, originalColor.g, originalColor.b, lerpUnclamped(1.0f, 0.6f, c)});
-      t += time().deltaTime;
-      co_await NextFrame();
-    }
+    co_await tween(time(), kPressSeconds, pressBetween(startPos, downPos, 1.0f, 0.6f));
     co_await WaitSeconds(0.1f);
-    t = 0.0f;
-    while (t < duration) {
-      const float c = clamp01(t / duration);
-      fingerImage->setPosition(lerpUnclamped(downPos, startPos, c));
-      image->setColor(
-          Color{originalColor.r, originalColor.g, originalColor.b, lerpUnclamped(0.6f, 1.0f, c)});
-      t += time().deltaTime;
-      co_await NextFrame();
-    }
+    co_await tween(time(), kPressSeconds, pressBetween(downPos, startPos, 0.6f, 1.0f));
     co_await WaitSeconds(0.2f);
   }
   co_await WaitSeconds(0.5f);

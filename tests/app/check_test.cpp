@@ -138,7 +138,7 @@ TEST_F(CheckTest, ATraceOfNamesThatAreNotUtf8IsValidJson) {
 
 // A run whose frames ran out before its outcome says so in words.
 TEST_F(CheckTest, AnAutopilotRunCutShortSaysItHadNotEnded) {
-  const runner::test::ProgramRun o = runProgram("--assets " + kAssets + " autopilot --frames 100");
+  const runner::test::ProgramRun o = runProgram("--assets " + kAssets + " --data " + path("data") + " autopilot --frames 100");
   EXPECT_EQ(o.status, 1) << o.output;
   EXPECT_NE(o.output.find("runner: the run had not ended when its 100 frames ran out"), std::string::npos) << o.output;
   EXPECT_EQ(o.output.find("frame -1"), std::string::npos) << o.output;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/program.hpp"
+#include "support/temp_folder.hpp"
 
 #include <array>
 #include <cstdio>
@@ -17,8 +18,8 @@ runner::test::ProgramRun run(const std::string& args) { return runProgram(args);
 std::string assets() { return RUNNER_SOURCE_DIR "/assets"; }
 
 TEST(Cli, ErrorsAUserSeesAreOneLineWithThePath) {
-  const std::filesystem::path tmp = std::filesystem::temp_directory_path() / "runner-cli-test";
-  std::filesystem::create_directories(tmp);
+  const runner::test::TempFolder folder;
+  const std::filesystem::path& tmp = folder.path();
   const std::string file = (tmp / "not-a-folder").string();
   { std::FILE* f = std::fopen(file.c_str(), "w"); std::fclose(f); }
   struct Case {
@@ -42,11 +43,11 @@ TEST(Cli, ErrorsAUserSeesAreOneLineWithThePath) {
     EXPECT_NE(o.status, 0) << c.args;
     EXPECT_NE(o.output.find(c.line), std::string::npos) << c.args << "\n" << o.output;
   }
-  std::filesystem::remove_all(tmp);
 }
 
 TEST(Cli, SimWritesATraceLinePerFrame) {
-  const std::filesystem::path tmp = std::filesystem::temp_directory_path() / "runner-cli-sim";
+  const runner::test::TempFolder folder;
+  const std::filesystem::path& tmp = folder.path();
   const runner::test::ProgramRun o = run("--assets " + assets() + " --data " + tmp.string() +
                         " sim --scene Demo --frames 5 --watch crate.position");
   EXPECT_EQ(o.status, 0) << o.output;
@@ -54,7 +55,6 @@ TEST(Cli, SimWritesATraceLinePerFrame) {
   for (char c : o.output) lines += c == '\n';
   EXPECT_EQ(lines, 5) << o.output;
   EXPECT_NE(o.output.find("{\"frame\":5,"), std::string::npos);
-  std::filesystem::remove_all(tmp);
 }
 
 }  // namespace

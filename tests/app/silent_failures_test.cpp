@@ -21,14 +21,8 @@ using runner::test::runProgram;
 
 const std::string kAssets = RUNNER_SOURCE_DIR "/assets";
 
-class SilentFailuresTest : public runner::test::TempFolderTest {
- protected:
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::permissions(folder_ / "readonly", std::filesystem::perms::owner_all, ignored);
-    TempFolderTest::TearDown();
-  }
-};
+// The read-only folder one test makes is removed with the rest.
+using SilentFailuresTest = runner::test::TempFolderTest;
 
 // `text` with the first `from` replaced by `to`.
 std::string renamed(std::string text, const std::string& from, const std::string& to) {
@@ -50,8 +44,8 @@ TEST_F(SilentFailuresTest, AFailedWriteIsOneLineAndAFailure) {
       {sim, "2>&1 >&-", "runner: standard output: cannot write"},
       {"--assets " + kAssets + " check " + kAssets + "/scenes/Demo.json", "2>&1 >/dev/full",
        "runner: standard output: cannot write"},
-      {"--assets " + kAssets + " autopilot --scene Demo --frames 5 --record /dev/full", "2>&1",
-       "runner: /dev/full: cannot write: No space left on device"},
+      {"--assets " + kAssets + " --data " + path("data") + " autopilot --scene Demo --frames 5 --record /dev/full",
+       "2>&1", "runner: /dev/full: cannot write: No space left on device"},
 #if RUNNER_HAS_WINDOW
       {"--assets " + kAssets + " shot --scene Demo --frames 1 --out /dev/full", "2>&1",
        "runner: /dev/full: cannot write: No space left on device"},

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "backends/host_core/trace.hpp"
 #include "engine/attribution.hpp"
 #include "support/scene_fixture.hpp"
+#include "support/temp_folder.hpp"
 
 namespace runner::test {
 namespace {
@@ -64,21 +64,16 @@ class AttributionStarterTest : public ::testing::Test {
  protected:
   AttributionStarterTest() : service(journal), fx(options()) { registerAllTypes(fx.types); }
 
-  static std::filesystem::path assetsFolder() {
-    const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::filesystem::path(::testing::TempDir()) / (std::string("runner_attr_") + t->name());
-  }
   // "Proposal3" exists only when a test asks for it: without it the starter's scene stays open
   // after each connection, as it does when a resume comes before the stage has replaced it.
-  static HostOptions options() {
-    std::filesystem::remove_all(assetsFolder());
-    std::filesystem::create_directories(assetsFolder() / "scenes");
+  HostOptions options() const {
+    std::filesystem::create_directories(assets_ / "scenes");
     HostOptions o = SceneFixture::withoutPhysics();
-    o.assets = assetsFolder();
+    o.assets = assets_.path();
     return o;
   }
   void addStageScene() {
-    std::ofstream(assetsFolder() / "scenes/Proposal3.json") << R"({"scene": "Proposal3", "objects": []})";
+    assets_.write("scenes/Proposal3.json", R"({"scene": "Proposal3", "objects": []})");
   }
   HostCore& load() {
     HostCore& host = fx.load(kStarterScene);
@@ -90,7 +85,6 @@ class AttributionStarterTest : public ::testing::Test {
   void TearDown() override {
     fx.engine().log().removeSink(&journal);
     fx.engine().removeObserver(&journal);
-    std::filesystem::remove_all(assetsFolder());
   }
 
   const std::vector<std::string> kFiveSteps = {
@@ -98,6 +92,7 @@ class AttributionStarterTest : public ::testing::Test {
       "info: Attribution: connect requested from the install-attribution service (store GooglePlay)",
       "load Proposal3"};
 
+  const TempFolder assets_;  // before fx, which is made over it
   Journal journal;
   RecordingService service;
   SceneFixture fx;

@@ -16,6 +16,7 @@
 #include "engine/time.hpp"
 #include "support/case_name.hpp"
 #include "support/scene_fixture.hpp"
+#include "support/temp_folder.hpp"
 
 namespace runner::test {
 namespace {
@@ -23,11 +24,6 @@ namespace {
 constexpr const char* kKey = "k3y-for-tests-7Qz";
 // sha256sum of the key's bytes.
 constexpr const char* kKeyDigest = "0a5ac9d9cf9fb12d2e056e4572f06d53b1894dfb2d8545fc46204e0fb19c7302";
-
-std::filesystem::path testFolder() {
-  const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
-  return std::filesystem::path(::testing::TempDir()) / (std::string("runner_outbox_") + t->name());
-}
 
 std::string fileText(const std::filesystem::path& file) {
   auto text = readWholeFile(file);
@@ -42,14 +38,11 @@ TEST(KeyDigest, IsTheSha256InLowercaseHex) {
 
 class OutboxServiceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::filesystem::remove_all(testFolder());
-    std::filesystem::create_directories(testFolder());
-    log.addSink(&lines);
-  }
-  void TearDown() override { std::filesystem::remove_all(testFolder()); }
+  void SetUp() override { log.addSink(&lines); }
+  const std::filesystem::path& testFolder() const { return folder_.path(); }
   std::filesystem::path outboxFile() const { return testFolder() / OutboxAttributionService::kOutboxFileName; }
 
+  const TempFolder folder_;
   Time clock;
   Log log;
   MemoryLogSink lines;
@@ -194,13 +187,12 @@ TEST_F(OutboxServiceTest, ACorruptOutboxIsReportedAndReplacedByTheNextWrite) {
 
 // The whole start-up through the headless host's own service and data folder.
 TEST(OutboxThroughTheHost, TheOutboxHoldsTheKeysHashAndNeverTheKey) {
-  std::filesystem::remove_all(testFolder());
+  const TempFolder folder;
   // A stage of its own to hand over to, so the test needs nothing of the game's real scenes.
-  std::filesystem::create_directories(testFolder() / "assets/scenes");
-  std::ofstream(testFolder() / "assets/scenes/Proposal3.json") << R"({"scene": "Proposal3", "objects": []})";
+  folder.write("assets/scenes/Proposal3.json", R"({"scene": "Proposal3", "objects": []})");
   HostOptions o = SceneFixture::withoutPhysics();
-  o.assets = testFolder() / "assets";
-  o.dataFolder = testFolder() / "data";
+  o.assets = folder / "assets";
+  o.dataFolder = folder / "data";
   {
     SceneFixture fx(o);
     registerAllTypes(fx.types);
@@ -216,7 +208,6 @@ TEST(OutboxThroughTheHost, TheOutboxHoldsTheKeysHashAndNeverTheKey) {
   EXPECT_NE(text.find(std::string("event 1 install GooglePlay 0.01666666753590107 ") + kKeyDigest + " "),
             std::string::npos)
       << text;
-  std::filesystem::remove_all(testFolder());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "engine/assets.hpp"
 #include "engine/audio.hpp"
 #include "support/scene_fixture.hpp"
+#include "support/temp_folder.hpp"
 
 namespace runner::test {
 namespace {
@@ -18,7 +19,7 @@ namespace {
 // Plays `clip` at start, and `again` (if set) in frame `againAtFrame` of the run.
 class Shooter : public Behaviour {
  public:
-  Handle<AudioClip> clip, again;
+  AssetRef<AudioClip> clip, again;
   std::int32_t againAtFrame = 0;
   static void describe(Describe<Shooter>& d) {
     d.type("Shooter");
@@ -62,8 +63,8 @@ void writeWav(const std::filesystem::path& file, std::uint32_t samples) {
 }
 
 TEST(Audio, OneShotPlaysForItsLengthInGameTime) {
-  const std::filesystem::path assets =
-      std::filesystem::path(::testing::TempDir()) / "runner_audio_test";
+  const TempFolder folder;
+  const std::filesystem::path& assets = folder.path();
   writeWav(assets / "sounds/blip.wav", 125);  // 0.125 s, exact in binary
   writeWav(assets / "sounds/tick.wav", 25);
   HostOptions options = SceneFixture::defaultOptions();

@@ -20,7 +20,7 @@ void note(const Behaviour& b, const std::string& what) {
 
 class Probe : public Behaviour {
  public:
-  Handle<ObjectTemplate> spawn;
+  AssetRef<ObjectTemplate> spawn;
   Ref<SceneObject> target;
   bool spawnOnFirstUpdate = false;
   bool useTargetEachFrame = false;

@@ -15,7 +15,7 @@ class Target : public Behaviour {
   bool flag = false;
   Ref<SceneObject> other;
   Ref<Target> peer;
-  Handle<ObjectTemplate> spawn;
+  AssetRef<ObjectTemplate> spawn;
   float hidden = 0;
   static void describe(Describe<Target>& d) {
     d.type("Target");
@@ -51,6 +51,11 @@ const BadScene kBadScenes[] = {
     {"wrong type", R"({"objects": [
   {"id": "player", "components": [{"type": "Target", "speed": "fast"}]}]})",
      "bad.json:2: object \"player\": Target.speed: expected a number, got \"fast\""},
+    // null leaves a reference unset; for a value it is no value at all.
+    {"null number", R"({"objects": [{"id": "a", "components": [{"type": "Target", "speed": null}]}]})",
+     "bad.json:1: object \"a\": Target.speed: expected a number, got null"},
+    {"null flag", R"({"objects": [{"id": "a", "components": [{"type": "Target", "flag": null}]}]})",
+     "bad.json:1: object \"a\": Target.flag: expected true or false, got null"},
     {"whole number", R"({"objects": [{"id": "a", "components": [{"type": "Target", "count": 2.5}]}]})",
      "bad.json:1: object \"a\": Target.count: expected a whole number (32-bit), got 2.5"},
     {"private state", R"({"objects": [{"id": "a", "components": [{"type": "Target", "hidden": 1}]}]})",
@@ -149,10 +154,10 @@ TEST_P(LoaderTest, RejectsWithTheExactMessage) {
   registerEngineTypes(types);
   types.add<Target>();
   SceneLoader loader(types, RUNNER_SOURCE_DIR "/assets");
-  SceneLoadResult r = loader.loadText(c.json, "bad.json");
-  EXPECT_EQ(r.scene, nullptr);
+  auto r = loader.loadText(c.json, "bad.json");
+  EXPECT_FALSE(r.ok());
   std::string all;
-  for (const auto& e : r.errors) all += e + "\n";
+  for (const auto& e : r.errors()) all += e + "\n";
   EXPECT_NE(all.find(std::string(c.message) + "\n"), std::string::npos) << "got:\n" << all;
 }
 
@@ -244,12 +249,12 @@ TEST_P(BigBadSceneTest, RejectsWithOneClearLine) {
   TypeRegistry types;
   registerEngineTypes(types);
   SceneLoader loader(types, RUNNER_SOURCE_DIR "/assets");
-  SceneLoadResult r = loader.loadText(c.json(), "big.json");
-  EXPECT_EQ(r.scene, nullptr);
+  auto r = loader.loadText(c.json(), "big.json");
+  EXPECT_FALSE(r.ok());
   std::string all;
-  for (const auto& e : r.errors) all += e + "\n";
-  ASSERT_EQ(r.errors.size(), 1u) << all;
-  EXPECT_NE(r.errors[0].find(c.message), std::string::npos) << "got: " << r.errors[0];
+  for (const auto& e : r.errors()) all += e + "\n";
+  ASSERT_EQ(r.errors().size(), 1u) << all;
+  EXPECT_NE(r.errors()[0].find(c.message), std::string::npos) << "got: " << r.errors()[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(BigBadScenes, BigBadSceneTest, ::testing::ValuesIn(kBigBadScenes),
@@ -260,10 +265,10 @@ TEST(Loader, EndlessFileIsRefusedAsNoRegularFile) {
   TypeRegistry types;
   registerEngineTypes(types);
   SceneLoader loader(types, RUNNER_SOURCE_DIR "/assets");
-  SceneLoadResult r = loader.loadFile("/dev/zero");
-  EXPECT_EQ(r.scene, nullptr);
-  ASSERT_EQ(r.errors.size(), 1u);
-  EXPECT_EQ(r.errors[0], "/dev/zero: not a regular file");
+  auto r = loader.loadFile("/dev/zero");
+  EXPECT_FALSE(r.ok());
+  ASSERT_EQ(r.errors().size(), 1u);
+  EXPECT_EQ(r.errors()[0], "/dev/zero: not a regular file");
 }
 
 TEST(Loader, ReportsEveryProblemNotJustTheFirst) {
@@ -271,26 +276,26 @@ TEST(Loader, ReportsEveryProblemNotJustTheFirst) {
   registerEngineTypes(types);
   types.add<Target>();
   SceneLoader loader(types, RUNNER_SOURCE_DIR "/assets");
-  SceneLoadResult r = loader.loadText(R"({"objects": [
+  auto r = loader.loadText(R"({"objects": [
     {"id": "a", "components": [{"type": "Target", "speed": "x", "count": "y"}]},
     {"id": "b", "components": [{"type": "Missing"}]},
     {"id": "c", "components": [{"type": "Button", "onClick": [{"object": "a", "component": "Target", "method": "Stop"}]}]}]})",
                                       "many.json");
-  EXPECT_EQ(r.scene, nullptr);
-  ASSERT_GE(r.errors.size(), 3u);
-  EXPECT_NE(r.errors[0].find("Target.speed"), std::string::npos);
-  EXPECT_NE(r.errors[1].find("Target.count"), std::string::npos);
-  EXPECT_NE(r.errors[2].find("unknown component type \"Missing\""), std::string::npos);
+  EXPECT_FALSE(r.ok());
+  ASSERT_GE(r.errors().size(), 3u);
+  EXPECT_NE(r.errors()[0].find("Target.speed"), std::string::npos);
+  EXPECT_NE(r.errors()[1].find("Target.count"), std::string::npos);
+  EXPECT_NE(r.errors()[2].find("unknown component type \"Missing\""), std::string::npos);
 }
 
 TEST(Loader, MissingAssetNamesTheFile) {
   TypeRegistry types;
   registerEngineTypes(types);
   SceneLoader loader(types, RUNNER_SOURCE_DIR "/assets");
-  SceneLoadResult r = loader.loadText(R"({"settings": {"sky": "materials/none.json"}, "objects": []})", "sky.json");
-  ASSERT_EQ(r.errors.size(), 1u);
-  EXPECT_NE(r.errors[0].find("sky.json:1:"), std::string::npos);
-  EXPECT_NE(r.errors[0].find("materials/none.json"), std::string::npos);
+  auto r = loader.loadText(R"({"settings": {"sky": "materials/none.json"}, "objects": []})", "sky.json");
+  ASSERT_EQ(r.errors().size(), 1u);
+  EXPECT_NE(r.errors()[0].find("sky.json:1:"), std::string::npos);
+  EXPECT_NE(r.errors()[0].find("materials/none.json"), std::string::npos);
 }
 
 TEST(Loader, PathsMayNotLeaveTheAssetsFolder) {
@@ -298,13 +303,13 @@ TEST(Loader, PathsMayNotLeaveTheAssetsFolder) {
   registerEngineTypes(types);
   SceneLoader loader(types, RUNNER_SOURCE_DIR "/assets");
   for (const char* path : {"/etc/passwd", "../README.md", "materials/../../x.json"}) {
-    SceneLoadResult r = loader.loadText(std::string(R"({"settings": {"sky": ")") + path + R"("}, "objects": []})", "p.json");
-    ASSERT_EQ(r.errors.size(), 1u) << path;
-    EXPECT_NE(r.errors[0].find("assets folder"), std::string::npos) << r.errors[0];
+    auto r = loader.loadText(std::string(R"({"settings": {"sky": ")") + path + R"("}, "objects": []})", "p.json");
+    ASSERT_EQ(r.errors().size(), 1u) << path;
+    EXPECT_NE(r.errors()[0].find("assets folder"), std::string::npos) << r.errors()[0];
   }
-  std::vector<std::string> errors;
-  EXPECT_EQ(loader.load("../scenes/Demo", errors), nullptr);
-  ASSERT_EQ(errors.size(), 1u);
+  auto named = loader.load("../scenes/Demo");
+  EXPECT_FALSE(named.ok());
+  ASSERT_EQ(named.errors().size(), 1u);
 }
 
 TEST(Loader, TemplateInstancesCopyAndOverride) {
@@ -331,6 +336,20 @@ TEST(Loader, TemplateInstancesCopyAndOverride) {
   EXPECT_EQ(fx.object("p2").name(), "Piece");
   EXPECT_EQ(fx.object("p2").parent(), &fx.object("course"));
   EXPECT_EQ(fx.object("p2/mark").position(), Vec3(0, 0, 20));
+}
+
+// A null reference of any kind is left unset: the field keeps its default, and the rest of the
+// component is read as usual.
+TEST(Loader, NullReferencesAreLeftUnset) {
+  SceneFixture fx;
+  fx.types.add<Target>();
+  fx.load(R"({ "objects": [ { "id": "a", "components": [
+    { "type": "Target", "other": null, "peer": null, "spawn": null, "count": 9 } ] } ] })");
+  const Target& t = fx.component<Target>("a");
+  EXPECT_TRUE(t.other.isMissing());
+  EXPECT_TRUE(t.peer.isMissing());
+  EXPECT_TRUE(t.spawn.isMissing());
+  EXPECT_EQ(t.count, 9);
 }
 
 }  // namespace

@@ -4,29 +4,28 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "backends/host_core/trace.hpp"
 #include "engine/gradient.hpp"
 #include "engine/rendering.hpp"
 #include "support/scene_fixture.hpp"
+#include "support/temp_folder.hpp"
 
 namespace runner::test {
 namespace {
 
-std::filesystem::path materialAssets() {
-  // One folder per test process: ctest runs tests in parallel processes.
-  const auto root = std::filesystem::path(::testing::TempDir()) /
-                    ("runner_rendering_test_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(root / "materials");
-  std::ofstream(root / "materials/ground.json") << R"({"color": [0.5, 0.5, 0.5, 1], "floats": {"_Cutoff": 0}})";
-  std::ofstream(root / "materials/sky_day.json") << R"({"shader": "sky", "color": [0.4, 0.6, 1]})";
-  std::ofstream(root / "materials/sky_goal.json") << R"({"shader": "sky", "color": [1, 0.8, 0.3]})";
-  return root;
+// An assets folder of the three materials the scenes here name: one per test process, written
+// at its first use and removed when the process ends.
+const std::filesystem::path& materialAssets() {
+  static const TempFolder root;
+  if (!std::filesystem::exists(root / "materials")) {
+    root.write("materials/ground.json", R"({"color": [0.5, 0.5, 0.5, 1], "floats": {"_Cutoff": 0}})");
+    root.write("materials/sky_day.json", R"({"shader": "sky", "color": [0.4, 0.6, 1]})");
+    root.write("materials/sky_goal.json", R"({"shader": "sky", "color": [1, 0.8, 0.3]})");
+  }
+  return root.path();
 }
 
 HostOptions withMaterials() {
@@ -148,6 +147,25 @@ TEST(Rendering, CameraProjectsKnownPoints) {
     EXPECT_NEAR(clip.w, c.screen.z, 1e-3f) << c.name;
     EXPECT_NEAR((clip.x / clip.w + 1) * 100, c.screen.x, 1e-2f) << c.name;
     EXPECT_NEAR((clip.y / clip.w + 1) * 50, c.screen.y, 1e-2f) << c.name;
+  }
+}
+
+// The scene's clipping planes are the projection's: what lies nearer than nearClip or farther
+// than farClip falls outside the depth range a renderer draws.
+TEST(Rendering, CameraClipsAtTheScenesNearAndFarPlanes) {
+  SceneFixture fx(withMaterials());
+  fx.load(R"({ "objects": [ { "id": "cam", "components": [
+      { "type": "Camera", "isMain": true, "nearClip": 1, "farClip": 50 } ] } ] })");
+  Camera& cam = fx.component<Camera>("cam");
+  struct Case {
+    float depth;
+    bool drawn;
+  };
+  const Case cases[] = {{0.5f, false}, {1.5f, true}, {25.0f, true}, {49.5f, true}, {60.0f, false}};
+  for (const Case& c : cases) {
+    const Vec4 clip = cam.projectionMatrix(1.0f) * cam.viewMatrix() * Vec4(0.0f, 0.0f, c.depth, 1.0f);
+    const float depth = clip.z / clip.w;
+    EXPECT_EQ(depth >= -1.0f && depth <= 1.0f, c.drawn) << "depth " << c.depth << ": " << depth;
   }
 }
 

@@ -21,29 +21,19 @@
 #include "engine/store/atomic_file.hpp"
 #include "engine/store/data_folder.hpp"
 #include "engine/store/key_value_store.hpp"
+#include "support/faulty_file_operations.hpp"
+#include "support/temp_folder.hpp"
 
 namespace runner {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A folder of its own for each test, under the test run's temporary folder, removed afterwards.
+// A folder of its own for each test, removed afterwards.
 class StoreTest : public testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::path(testing::TempDir()) /
-              ("runner_store_" + std::string(info->test_suite_name()) + "_" + info->name() + "_" +
-               std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-
-  fs::path folder_;
+  const test::TempFolder temp_;
+  const fs::path& folder_ = temp_.path();
 };
 
 std::string readText(const fs::path& file) {
@@ -64,59 +54,8 @@ std::vector<std::string> folderEntries(const fs::path& folder) {
   return names;
 }
 
-// Passes every call to the system, counting them; from step `failAt` on (crash), or at that step
-// only (failOnce), a call fails with EIO instead. A crash thus also fails the clean-up a real
-// crash would never get to run. Writes take at most `writeLimit` bytes per call, so that a write
-// is several steps.
-class FaultyFileOperations final : public FileOperations {
- public:
-  enum class Mode { crash, failOnce };
-
-  FaultyFileOperations(int failAt, Mode mode, std::size_t writeLimit)
-      : failAt_(failAt), mode_(mode), writeLimit_(writeLimit) {}
-
-  int steps() const { return steps_; }
-  int renameStep() const { return renameStep_; }
-
-  int createExclusive(const fs::path& file) override {
-    return failNow() ? -1 : systemFileOperations().createExclusive(file);
-  }
-  ssize_t write(int descriptor, const char* data, std::size_t size) override {
-    return failNow() ? -1 : systemFileOperations().write(descriptor, data, std::min(size, writeLimit_));
-  }
-  int sync(int descriptor) override { return failNow() ? -1 : systemFileOperations().sync(descriptor); }
-  int close(int descriptor) override {
-    // The descriptor is released either way, as a process's end would release it.
-    const bool fail = failNow();
-    const int result = systemFileOperations().close(descriptor);
-    if (fail) errno = EIO;
-    return fail ? -1 : result;
-  }
-  int rename(const fs::path& from, const fs::path& to) override {
-    renameStep_ = steps_ + 1;
-    return failNow() ? -1 : systemFileOperations().rename(from, to);
-  }
-  int openFolder(const fs::path& folder) override {
-    return failNow() ? -1 : systemFileOperations().openFolder(folder);
-  }
-  int remove(const fs::path& file) override { return failNow() ? -1 : systemFileOperations().remove(file); }
-
- private:
-  bool failNow() {
-    ++steps_;
-    const bool fail = mode_ == Mode::crash ? steps_ >= failAt_ : steps_ == failAt_;
-    if (fail) errno = EIO;
-    return fail;
-  }
-
-  int failAt_;
-  Mode mode_;
-  std::size_t writeLimit_;
-  int steps_ = 0;
-  int renameStep_ = 0;
-};
-
-constexpr int kNeverFail = std::numeric_limits<int>::max();
+using test::FaultyFileOperations;
+using test::kNeverFail;
 constexpr std::size_t kWriteLimit = 64;
 
 // ---------------------------------------------------------------------------------------------

@@ -8,7 +8,6 @@
 //   app       anything
 // and no libraries link each other in a loop (such folders build as one library).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -20,6 +19,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/temp_folder.hpp"
 
 namespace runner {
 namespace {
@@ -240,11 +241,9 @@ TEST(Layers, EveryIncludeAndLinkOfTheSourceTreeIsAllowed) {
 // A small tree that keeps every rule, and plants that each break one.
 class LayersFixture : public ::testing::Test {
  protected:
+  // Builds the tree afresh: the planted-pairs test builds it once for each plant.
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("runner-layers-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-             std::to_string(::getpid()));
-    fs::remove_all(root_);
+    for (const auto& entry : fs::directory_iterator(root_)) fs::remove_all(entry.path());
     write("cmake/options.cmake", "add_library(runner_options INTERFACE)\n");
     write("src/engine/CMakeLists.txt",
           "add_library(engine STATIC object.cpp)\ntarget_link_libraries(engine PUBLIC glm::glm PRIVATE runner_options)\n");
@@ -263,14 +262,14 @@ class LayersFixture : public ::testing::Test {
           "add_executable(runner main.cpp)\ntarget_link_libraries(runner PRIVATE hud host CLI11::CLI11)\n");
     write("src/app/main.cpp", "#include \"backends/host/host.hpp\"\n#include \"hud/bar.hpp\"\n#include <CLI/CLI.hpp>\n");
   }
-  void TearDown() override { fs::remove_all(root_); }
 
   void write(const std::string& path, const std::string& text) {
     fs::create_directories((root_ / path).parent_path());
     std::ofstream(root_ / path, std::ios::app) << text;
   }
 
-  fs::path root_;
+  const test::TempFolder temp_;
+  const fs::path& root_ = temp_.path();
 };
 
 TEST_F(LayersFixture, ATreeThatKeepsTheRulesPasses) {

@@ -20,10 +20,7 @@ const std::string kAssets = RUNNER_SOURCE_DIR "/assets";
 
 class HostileFilesTest : public runner::test::TempFolderTest {
  protected:
-  void SetUp() override {
-    TempFolderTest::SetUp();
-    std::filesystem::create_directories(folder_ / "data");
-  }
+  void SetUp() override { std::filesystem::create_directories(folder_ / "data"); }
   runner::test::ProgramRun run(const std::string& args) {
     return runner::test::runProgram("--assets " + kAssets + " --data " + (folder_ / "data").string() + " " + args);
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/program.hpp"
+#include "support/temp_folder.hpp"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,18 +23,9 @@ using runner::test::runProgram;
 
 runner::test::ProgramRun run(const std::string& args) { return runProgram(args); }
 
-class InputFileTest : public ::testing::Test {
+class InputFileTest : public runner::test::TempFolderTest {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::temp_directory_path() / ("runner_input_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_ / "data");
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
+  void SetUp() override { fs::create_directories(folder_ / "data"); }
   // Plays the start-up scene (which hands over to the stage) with that input file.
   runner::test::ProgramRun sim(const std::string& inputText) {
     const fs::path input = folder_ / "input.txt";
@@ -45,8 +37,6 @@ class InputFileTest : public ::testing::Test {
   bool framesRan() const {
     return fs::exists(folder_ / "trace.jsonl") || fs::exists(folder_ / "data" / "attribution_outbox.txt");
   }
-
-  fs::path folder_;
 };
 
 TEST_F(InputFileTest, AWellFormedFilePlays) {

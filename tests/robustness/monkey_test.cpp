@@ -30,6 +30,7 @@
 #include "stage/game_manager.hpp"
 
 #include "support/game.hpp"
+#include "support/temp_folder.hpp"
 
 namespace runner::test {
 namespace {
@@ -116,9 +117,8 @@ Outcome play(std::uint64_t seed, std::int64_t frames, bool withTrace) {
   Outcome out;
   // A data folder of its own, as on a phone: restarts empty the store and each start-up records
   // an attribution session, so the long play writes files all along.
-  const std::filesystem::path data = std::filesystem::path(::testing::TempDir()) /
-                                     ("runner_monkey_" + std::to_string(seed) + "_" + std::to_string(::getpid()));
-  std::filesystem::remove_all(data);
+  const TempFolder folder;
+  const std::filesystem::path data = folder / "data";
   HostOptions options;
   options.assets = RUNNER_SOURCE_DIR "/assets";
   options.dataFolder = data;
@@ -204,8 +204,6 @@ Outcome play(std::uint64_t seed, std::int64_t frames, bool withTrace) {
   engine.log().removeSink(&out.problems);
   if (auto outboxText = readWholeFile(data / OutboxAttributionService::kOutboxFileName))
     if (auto outbox = Outbox::parse(*outboxText)) out.outboxEvents = static_cast<int>(outbox->pending.size());
-  std::error_code ignored;
-  std::filesystem::remove_all(data, ignored);
   return out;
 }
 

@@ -26,6 +26,8 @@
 #include "engine/store/atomic_file.hpp"
 #include "engine/time.hpp"
 #include "support/case_name.hpp"
+#include "support/faulty_file_operations.hpp"
+#include "support/temp_folder.hpp"
 
 namespace runner::test {
 namespace {
@@ -36,18 +38,7 @@ constexpr const char* kKey = "k3y-for-crash-tests";
 
 class OutboxCrashTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = fs::path(::testing::TempDir()) /
-              ("runner_outbox_crash_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-    log_.addSink(&lines_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
+  void SetUp() override { log_.addSink(&lines_); }
   fs::path outboxFile() const { return folder_ / OutboxAttributionService::kOutboxFileName; }
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
@@ -61,7 +52,8 @@ class OutboxCrashTest : public ::testing::Test {
     return all;
   }
 
-  fs::path folder_;
+  const TempFolder temp_;
+  const fs::path& folder_ = temp_.path();
   Time clock_;
   Log log_;
   MemoryLogSink lines_;
@@ -73,46 +65,9 @@ std::string fileText(const fs::path& file) {
   return text ? *text : std::string();
 }
 
-// Passes calls to the system until step `crashAt`; from there on every call fails and does
-// nothing, as if the process had died just before it: the write's own clean-up never runs, and a
-// write cut short keeps the bytes it got so far (at most 16 per call, so that a write is many steps).
-class CrashingFileOperations final : public FileOperations {
- public:
-  explicit CrashingFileOperations(int crashAt) : crashAt_(crashAt) {}
-  int steps() const { return steps_; }
-  int renameStep() const { return renameStep_; }
-
-  int createExclusive(const fs::path& file) override {
-    return dead() ? -1 : systemFileOperations().createExclusive(file);
-  }
-  ssize_t write(int descriptor, const char* data, std::size_t size) override {
-    return dead() ? -1 : systemFileOperations().write(descriptor, data, std::min<std::size_t>(size, 16));
-  }
-  int sync(int descriptor) override { return dead() ? -1 : systemFileOperations().sync(descriptor); }
-  int close(int descriptor) override {
-    // A dying process's descriptors are released all the same.
-    const bool isDead = dead();
-    const int result = systemFileOperations().close(descriptor);
-    return isDead ? -1 : result;
-  }
-  int rename(const fs::path& from, const fs::path& to) override {
-    renameStep_ = steps_ + 1;
-    return dead() ? -1 : systemFileOperations().rename(from, to);
-  }
-  int openFolder(const fs::path& folder) override { return dead() ? -1 : systemFileOperations().openFolder(folder); }
-  int remove(const fs::path& file) override { return dead() ? -1 : systemFileOperations().remove(file); }
-
- private:
-  bool dead() {
-    ++steps_;
-    if (steps_ < crashAt_) return false;
-    errno = EIO;
-    return true;
-  }
-  int crashAt_;
-  int steps_ = 0;
-  int renameStep_ = 0;
-};
+// A crash at step `crashAt`: every call from there on fails and does nothing, as if the process
+// had died just before it. 16 bytes a write at most, so that a write is many steps.
+constexpr std::size_t kCrashWriteLimit = 16;
 
 std::vector<std::uint64_t> sequencesOf(std::span<const AttributionEvent> events) {
   std::vector<std::uint64_t> out;
@@ -137,7 +92,7 @@ TEST_F(OutboxCrashTest, CrashAtAnyStepOfAWriteLeavesTheOldOrTheNewOutbox) {
   next->record(keyDigest(kKey), "GooglePlay", 2.5);
   const std::string newText = next->serialize();
 
-  CrashingFileOperations counting(std::numeric_limits<int>::max());
+  FaultyFileOperations counting(kNeverFail, FaultyFileOperations::Mode::crash, kCrashWriteLimit);
   ASSERT_TRUE(writeFileAtomically(outboxFile(), newText, counting));
   const int stepCount = counting.steps();
   ASSERT_GT(counting.renameStep(), 10) << "the write should take many steps before its rename";
@@ -145,7 +100,7 @@ TEST_F(OutboxCrashTest, CrashAtAnyStepOfAWriteLeavesTheOldOrTheNewOutbox) {
   for (int step = 1; step <= stepCount; ++step) {
     SCOPED_TRACE("crash at step " + std::to_string(step));
     ASSERT_TRUE(writeFileAtomically(outboxFile(), oldText));  // also clears the last crash's temporary
-    CrashingFileOperations crashing(step);
+    FaultyFileOperations crashing(step, FaultyFileOperations::Mode::crash, kCrashWriteLimit);
     ASSERT_FALSE(writeFileAtomically(outboxFile(), newText, crashing));
     const bool renamed = step > counting.renameStep();
     EXPECT_EQ(fileText(outboxFile()), renamed ? newText : oldText);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include "stage/goal_camera_controller_script.hpp"
 #include "support/case_name.hpp"
 #include "support/scene_fixture.hpp"
+#include "support/temp_folder.hpp"
 
 namespace runner::test {
 namespace {
@@ -77,31 +77,20 @@ class GameManagerTest : public ::testing::Test {
 
   // Assets of this test only: the stage as a scene file (so it can be loaded again by name),
   // the goal sky, and the two scenes the manager can change to.
-  static std::filesystem::path assetsFolder() {
-    const auto* t = ::testing::UnitTest::GetInstance()->current_test_info();
-    return std::filesystem::path(::testing::TempDir()) /
-           (std::string("runner_stage_") + t->test_suite_name() + "_" + t->name());
-  }
-  static void writeFile(const std::filesystem::path& file, const std::string& text) {
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-  }
-  static HostOptions options() {
-    const std::filesystem::path root = assetsFolder();
-    std::filesystem::remove_all(root);
-    writeFile(root / "materials/goal_sky.json", R"({"shader": "sky", "color": [1, 0.8, 0.2, 1]})");
-    writeFile(root / "scenes/Stage.json", stageScene());
-    writeFile(root / "scenes/ModeleScene.json", R"({"scene": "ModeleScene", "objects": []})");
-    writeFile(root / "scenes/Proposal3.json", R"({"scene": "Proposal3", "objects": []})");
+  HostOptions options() const {
+    assets_.write("materials/goal_sky.json", R"({"shader": "sky", "color": [1, 0.8, 0.2, 1]})");
+    assets_.write("scenes/Stage.json", stageScene());
+    assets_.write("scenes/ModeleScene.json", R"({"scene": "ModeleScene", "objects": []})");
+    assets_.write("scenes/Proposal3.json", R"({"scene": "Proposal3", "objects": []})");
     HostOptions o = SceneFixture::withoutPhysics();
-    o.assets = root;
+    o.assets = assets_.path();
     return o;
   }
-  void TearDown() override { std::filesystem::remove_all(assetsFolder()); }
 
   GameManager& manager() { return fx.component<GameManager>("stage"); }
   bool shown(const std::string& id) { return fx.object(id).activeSelf(); }
 
+  const TempFolder assets_;  // before fx, which is made over it
   SceneFixture fx;
 };
 

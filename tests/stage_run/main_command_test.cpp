@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/program.hpp"
+#include "support/temp_folder.hpp"
 
 #include <array>
 #include <cstdio>
@@ -27,7 +28,8 @@ int countOf(const std::string& text, const std::string& piece) {
 // With no display (or when asked), `runner` has the autopilot play the start-up scene: a line
 // per second of game time, then the summary of a cleared stage.
 TEST(MainCommand, PlaysTheStageWithTheAutopilotWhenThereIsNoDisplay) {
-  const std::filesystem::path data = std::filesystem::temp_directory_path() / "runner-main-command";
+  const runner::test::TempFolder folder;
+  const std::filesystem::path data = folder / "data";
   for (const std::string extra : {"", "--headless"}) {
     const runner::test::ProgramRun o = run("--data " + data.string() + " " + extra);
     EXPECT_EQ(o.status, 0) << extra << "\n" << o.output;
@@ -39,13 +41,12 @@ TEST(MainCommand, PlaysTheStageWithTheAutopilotWhenThereIsNoDisplay) {
     EXPECT_NE(o.output.find("hits:    0\n"), std::string::npos) << o.output;
     EXPECT_NE(o.output.find("time:    "), std::string::npos) << o.output;
   }
-  std::filesystem::remove_all(data);
 }
 
 // `runner autopilot` writes an input file that `runner sim --input` reads.
 TEST(MainCommand, AutopilotWritesItsInputScript) {
-  const std::filesystem::path data = std::filesystem::temp_directory_path() / "runner-autopilot-command";
-  std::filesystem::create_directories(data);
+  const runner::test::TempFolder folder;
+  const std::filesystem::path& data = folder.path();
   const std::string file = (data / "run.txt").string();
   const runner::test::ProgramRun o = run("--data " + data.string() + " autopilot --record " + file);
   EXPECT_EQ(o.status, 0) << o.output;
@@ -59,7 +60,6 @@ TEST(MainCommand, AutopilotWritesItsInputScript) {
                              " --watch stage.GameManager.stageCear");
   EXPECT_EQ(replay.status, 0);
   EXPECT_NE(replay.output.find("\"stage.GameManager.stageCear\":true"), std::string::npos);
-  std::filesystem::remove_all(data);
 }
 
 }  // namespace

@@ -67,10 +67,8 @@ class ShippedScene : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(ShippedScene, PassesTheLoader) {
   SceneLoader loader(gameTypes(), kAssets);
-  const SceneLoadResult result = loader.loadFile(loader.fileOf(GetParam()));
-  std::string all;
-  for (const std::string& e : result.errors) all += e + "\n";
-  EXPECT_TRUE(result.errors.empty()) << all;
+  const auto scene = loader.loadFile(loader.fileOf(GetParam()));
+  EXPECT_TRUE(scene.ok()) << scene.message();
 }
 
 TEST_P(ShippedScene, PlaysThreeHundredFramesWithoutAnError) {

@@ -1,21 +1,13 @@
 // The browser build in Debian's chromium on a phone (390 × 844 CSS pixels, device scale 3, touch):
 // the page loads and draws cleanly, touch starts and steers the run, a double tap pulls the
 // character out of the air, a hidden page stops the game, the store survives a reload.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { servePage, launch, phone, openPage, firstFrame, state, until, root } from './support.mjs';
+import { servedPageAndBrowser, launch, phone, openPage, firstFrame, state, until, root } from './support.mjs';
 
-let server, browser;
-before(async () => {
-  server = await servePage();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const web = servedPageAndBrowser();
 
 // Where on the page (CSS pixels) a point of the game's screen (pixels from the bottom-left) is.
 const onPage = (s, x, y) => ({ x, y: s.screen[1] - y });
@@ -35,8 +27,8 @@ async function frames(page, count) {
 }
 
 test('the phone page loads, draws with WebGL 2 and plays: start, swipe, double tap, hide and show', async (t) => {
-  const context = await browser.newContext(phone);
-  const { page, problems } = await openPage(context, server.url);
+  const context = await web.browser.newContext(phone);
+  const { page, problems } = await openPage(context, web.server.url);
   assert.ok(await page.evaluate(() => !!document.createElement('canvas').getContext('webgl2')),
     'this chromium offers no WebGL 2');
   await firstFrame(page);
@@ -143,8 +135,8 @@ test('the phone page loads, draws with WebGL 2 and plays: start, swipe, double t
 });
 
 test('the store\'s keys are still there after a reload', async () => {
-  const context = await browser.newContext(phone);
-  const { page, problems } = await openPage(context, server.url);
+  const context = await web.browser.newContext(phone);
+  const { page, problems } = await openPage(context, web.server.url);
   await firstFrame(page);
   assert.equal(await page.evaluate(() => window.runnerStore.get('webTest')), null);
   assert.equal(await page.evaluate(() => window.runnerStore.set('webTest', 'kept')), '');
@@ -160,7 +152,7 @@ test('without WebGL 2 the page says so, with no error', async () => {
   const plain = await launch(['--disable-webgl2']);
   try {
     const context = await plain.newContext(phone);
-    const { page, problems } = await openPage(context, server.url);
+    const { page, problems } = await openPage(context, web.server.url);
     assert.equal(await page.evaluate(() => !!document.createElement('canvas').getContext('webgl2')), false);
     const message = page.locator('#message');
     await message.waitFor({ state: 'visible' });
@@ -174,8 +166,8 @@ test('without WebGL 2 the page says so, with no error', async () => {
 });
 
 test('on a wide screen the game keeps its portrait shape, letterboxed', async () => {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 720 } });
-  const { page, problems } = await openPage(context, server.url);
+  const context = await web.browser.newContext({ viewport: { width: 1280, height: 720 } });
+  const { page, problems } = await openPage(context, web.server.url);
   await firstFrame(page);
   const box = await page.evaluate(() => {
     const r = document.getElementById('canvas').getBoundingClientRect();

@@ -1,12 +1,12 @@
 // The shipped goal run replayed inside the browser build at the fixed frame time gives the
 // desktop build's run: the goal at the same frame with the same health, and the same trace.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
-import { servePage, launch, phone, openPage, firstFrame, root } from './support.mjs';
+import { servedPageAndBrowser, phone, openPage, firstFrame, root } from './support.mjs';
 
 const native = process.env.RUNNER_NATIVE ?? path.join(root, 'build/default/src/app/runner');
 const frames = 680;
@@ -15,15 +15,7 @@ const watches = ['player.position', 'player.PlayerScript.playerHelth', 'player.P
   'player.PlayerScript.runSpeed', 'player.Animator.param.AirDrop', 'stage.GameManager.stageCear',
   'stage.GameManager.gameOver', 'mainCamera.position', 'damageZone.position', 'speedText.Text.text'];
 
-let server, browser;
-before(async () => {
-  server = await servePage();
-  browser = await launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const web = servedPageAndBrowser();
 
 /// The first frame whose stageCear is true, and the health then.
 function goal(lines) {
@@ -38,12 +30,13 @@ function goal(lines) {
 test('goal_run.txt replayed in the browser reaches the goal as on the desktop, frame for frame', async (t) => {
   assert.ok(existsSync(native), `${native} is missing: build the default preset first`);
   const data = mkdtempSync(path.join(tmpdir(), 'runner-replay-'));
+  t.after(() => rmSync(data, { recursive: true, force: true }));
   const desktop = execFileSync(native, ['--data', data, 'sim', '--scene', 'Proposal3', '--frames', String(frames),
     '--input', path.join(root, 'assets/inputs/goal_run.txt'), ...watches.flatMap((w) => ['--watch', w])],
   { encoding: 'utf8', maxBuffer: 64 << 20 }).trimEnd().split('\n');
 
-  const context = await browser.newContext(phone);
-  const { page, problems } = await openPage(context, server.url);
+  const context = await web.browser.newContext(phone);
+  const { page, problems } = await openPage(context, web.server.url);
   await firstFrame(page);
   const text = await page.evaluate(([n, step, w]) => Module.ccall('runner_web_replay', 'string',
     ['string', 'number', 'number', 'string', 'string'], ['Proposal3', n, step, '/assets/inputs/goal_run.txt', w]),

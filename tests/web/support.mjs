@@ -6,6 +6,7 @@ import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { execFileSync } from 'node:child_process';
+import { before, after } from 'node:test';
 import { chromium } from 'playwright-core';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
@@ -59,6 +60,21 @@ export async function launch(extra = []) {
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
       '--disable-component-update', '--disable-sync', ...extra],
   });
+}
+
+/// For a file of tests: the page served and chromium launched before its tests, both closed after
+/// them. The returned object's `server` and `browser` are set once the tests run.
+export function servedPageAndBrowser() {
+  const shared = { server: null, browser: null };
+  before(async () => {
+    shared.server = await servePage();
+    shared.browser = await launch();
+  });
+  after(async () => {
+    await shared.browser?.close();
+    await shared.server?.close();
+  });
+  return shared;
 }
 
 /// A phone held upright: 390 × 844 CSS pixels at device scale 3, touch, mobile.

@@ -4,8 +4,6 @@
 // log; a changed material reloads the scene too.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +14,7 @@
 #include "engine/rendering.hpp"
 #include "player/player_script.hpp"
 #include "support/scene_lookup.hpp"
+#include "support/temp_folder.hpp"
 #include "window/session_fixture.hpp"
 
 namespace runner::testing {
@@ -26,8 +25,6 @@ namespace fs = std::filesystem;
 class LiveSceneTest : public SessionFixture {
  protected:
   void configure(PlayOptions& options) override {
-    folder_ = fs::temp_directory_path() / ("runner_live_" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
     fs::copy(RUNNER_SOURCE_DIR "/assets", folder_, fs::copy_options::recursive);
     options.host.assets = folder_;
     options.live = true;
@@ -36,11 +33,6 @@ class LiveSceneTest : public SessionFixture {
     SessionFixture::SetUp();
     if (IsSkipped()) return;
     platform_->drawTime = 0.025;
-  }
-  void TearDown() override {
-    SessionFixture::TearDown();
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
   }
   fs::path sceneFile() const { return folder_ / "scenes" / "Proposal3.json"; }
   static std::string read(const fs::path& file) {
@@ -60,7 +52,8 @@ class LiveSceneTest : public SessionFixture {
   float runSpeed() { return test::componentIn<PlayerScript>(engine(), "player").runSpeed; }
   Vec3 cameraPosition() { return Camera::main(engine())->object().position(); }
 
-  fs::path folder_;
+  const test::TempFolder temp_;
+  const fs::path& folder_ = temp_.path();
 };
 
 TEST_F(LiveSceneTest, AChangedSceneFileRunsWithinHalfASecondKeepingTheCamera) {

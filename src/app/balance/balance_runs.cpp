@@ -98,18 +98,21 @@ bool prepareBalance(const TypeRegistry& types, const std::filesystem::path& asse
   const bool isPath = plan.scene.find('/') != std::string::npos || plan.scene.ends_with(".json");
   std::filesystem::path file = plan.scene;
   if (!isPath) {
-    if (!loader.load(plan.scene, errors)) return false;  // names the problem with the name itself
+    if (auto named = loader.loadNamed(plan.scene); !named) {
+      errors = named.errors();  // names the problem with the name itself
+      return false;
+    }
     file = loader.fileOf(plan.scene);
   }
   HostOptions options = hostFor(assets, plan);
   bool first = true;
   for (const float difficulty : plan.difficulties) {
-    SceneLoadResult loaded = loader.loadFile(file);
-    if (!loaded.scene) {
-      errors = std::move(loaded.errors);
+    auto loaded = loader.loadFile(file);
+    if (!loaded) {
+      errors = loaded.errors();
       return false;
     }
-    ComponentBlueprint* player = findComponent(loaded.scene->objects, "PlayerScript");
+    ComponentBlueprint* player = findComponent((*loaded)->objects, "PlayerScript");
     if (player == nullptr) {
       errors.push_back(file.string() + ": no object has a PlayerScript, so there is no stage to play");
       return false;
@@ -117,20 +120,20 @@ bool prepareBalance(const TypeRegistry& types, const std::filesystem::path& asse
     // The scene's own value first: the report marks it.
     if (first) {
       HostCore host(types, options);
-      host.engine().loadSceneNow(loaded.scene);
+      host.engine().loadSceneNow(*loaded);
       results.sceneDifficulty = findPlayer(host.engine())->difficultLevel;
       first = false;
     }
     setFloat(*player, "difficultLevel", difficulty);
     HostCore host(types, options);
-    host.engine().loadSceneNow(loaded.scene);
+    host.engine().loadSceneNow(*loaded);
     const PlayerScript& p = *findPlayer(host.engine());
     BalanceStage stage;
     stage.difficulty = p.difficultLevel;
     stage.health = p.playerHelth;
     stage.damage = p.damage;
     if (const SceneObject* goal = p.goal.get()) stage.courseLength = goal->position().z - p.object().position().z;
-    stage.scene = std::move(loaded.scene);
+    stage.scene = std::move(*loaded);
     results.stages.push_back(std::move(stage));
   }
   return true;

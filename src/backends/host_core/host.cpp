@@ -38,19 +38,13 @@ void HostCore::rememberFirst(const SceneBlueprint& scene) {
 }
 
 bool HostCore::loadScene(const std::string& nameOrFile, std::vector<std::string>& errors) {
-  std::shared_ptr<const SceneBlueprint> scene;
   const bool isPath = nameOrFile.find('/') != std::string::npos ||
                       (nameOrFile.size() > 5 && nameOrFile.ends_with(".json"));
-  if (isPath) {
-    SceneLoadResult r = loader_->loadFile(nameOrFile);
-    errors = std::move(r.errors);
-    scene = std::move(r.scene);
-  } else {
-    scene = loader_->load(nameOrFile, errors);
-  }
+  auto scene = isPath ? loader_->loadFile(nameOrFile) : loader_->loadNamed(nameOrFile);
+  errors = scene.errors();
   if (!scene) return false;
-  rememberFirst(*scene);
-  engine_->loadSceneNow(std::move(scene));
+  rememberFirst(**scene);
+  engine_->loadSceneNow(std::move(*scene));
   return true;
 }
 
@@ -61,10 +55,10 @@ bool HostCore::reloadActiveScene(std::vector<std::string>& errors) {
     return false;
   }
   auto fresh = std::make_unique<SceneLoader>(loader_->types(), options_.assets);
-  SceneLoadResult r = fresh->loadFile(active->file);
-  errors = std::move(r.errors);
-  if (!r.scene) return false;
-  engine_->loadSceneNow(std::move(r.scene));
+  auto scene = fresh->loadFile(active->file);
+  errors = scene.errors();
+  if (!scene) return false;
+  engine_->loadSceneNow(std::move(*scene));
   engine_->setSceneSource(fresh.get());
   retiredLoaders_.push_back(std::move(loader_));
   loader_ = std::move(fresh);
@@ -73,11 +67,11 @@ bool HostCore::reloadActiveScene(std::vector<std::string>& errors) {
 
 bool HostCore::loadSceneText(const std::string& text, std::vector<std::string>& errors,
                                  const std::string& displayName) {
-  SceneLoadResult r = loader_->loadText(text, displayName);
-  errors = std::move(r.errors);
-  if (!r.scene) return false;
-  rememberFirst(*r.scene);
-  engine_->loadSceneNow(std::move(r.scene));
+  auto scene = loader_->loadText(text, displayName);
+  errors = scene.errors();
+  if (!scene) return false;
+  rememberFirst(**scene);
+  engine_->loadSceneNow(std::move(*scene));
   return true;
 }
 

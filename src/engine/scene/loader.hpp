@@ -12,30 +12,27 @@
 
 #include "engine/assets.hpp"
 #include "engine/engine.hpp"
+#include "engine/result.hpp"
 #include "engine/scene/blueprint.hpp"
 
 namespace runner {
-
-struct SceneLoadResult {
-  std::shared_ptr<SceneBlueprint> scene;  // null when there are errors
-  std::vector<std::string> errors;
-};
 
 class SceneLoader final : public SceneSource {
  public:
   /// `assetsRoot` holds scenes/ (NAME.json) and every asset that scenes name.
   SceneLoader(const TypeRegistry& types, std::filesystem::path assetsRoot);
 
-  /// Reads and validates one file.
-  SceneLoadResult loadFile(const std::filesystem::path& file);
+  /// Reads and validates one file: its scene, or every problem found in it.
+  Result<std::shared_ptr<SceneBlueprint>> loadFile(const std::filesystem::path& file);
   /// Validates text as if read from a file called `displayName`.
-  SceneLoadResult loadText(std::string_view text, const std::string& displayName);
+  Result<std::shared_ptr<SceneBlueprint>> loadText(std::string_view text, const std::string& displayName);
+  /// The scene of a name: assetsRoot/scenes/NAME.json, which must be a scene name and no path.
+  Result<std::shared_ptr<SceneBlueprint>> loadNamed(std::string_view name);
   /// The file of a scene name: assetsRoot/scenes/NAME.json.
   std::filesystem::path fileOf(std::string_view name) const;
 
-  /// SceneSource: loads assetsRoot/scenes/NAME.json.
-  std::shared_ptr<const SceneBlueprint> load(std::string_view name,
-                                             std::vector<std::string>& errors) override;
+  /// SceneSource: loadNamed, for the engine's scene changes.
+  Result<std::shared_ptr<const SceneBlueprint>> load(std::string_view name) override;
 
   AssetStore& assets() { return assets_; }
   const TypeRegistry& types() const { return types_; }
