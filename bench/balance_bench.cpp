@@ -68,8 +68,8 @@ void BM_BalanceThousandRuns(benchmark::State& state) {
   const int jobs = static_cast<int>(state.range(0));
   const double cpuBefore = cpuSeconds();
   for (auto _ : state) {
-    std::string error;
-    if (!playBalance(types(), assetsFolder(), jobs, results, error)) state.SkipWithError(error.c_str());
+    if (auto played = playBalance(types(), assetsFolder(), jobs, results); !played)
+      state.SkipWithError(played.message().c_str());
   }
   state.SetItemsProcessed(state.iterations() * 1000);
   state.counters["cpu_ms_per_run"] =

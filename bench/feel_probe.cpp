@@ -255,13 +255,12 @@ void stageRun(const std::string& stageText, const char* inputName, const char* l
   Autopilot pilot(engine);
   std::int64_t frames = 2400;
   if (inputName != nullptr) {
-    InputScript script;
-    std::string error;
-    if (!InputScript::load((assetsFolder() / "inputs" / inputName).string(), script, error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
+    auto script = InputScript::load((assetsFolder() / "inputs" / inputName).string());
+    if (!script) {
+      std::fprintf(stderr, "%s\n", script.message().c_str());
       std::exit(1);
     }
-    host->script() = script;
+    host->script() = std::move(*script);
   } else {
     pilot.attach(*host);
   }

@@ -56,15 +56,15 @@ void BM_FixedFrames(benchmark::State& state) {
   TypeRegistry types;
   registerAllTypes(types);
   for (auto _ : state) {
-    std::string error;
-    std::unique_ptr<testing::FakePlatform> platform = testing::FakePlatform::create(error);
-    if (!platform) return state.SkipWithError(error.c_str());
+    auto created = testing::FakePlatform::create();
+    if (!created) return state.SkipWithError(created.message().c_str());
+    std::unique_ptr<testing::FakePlatform> platform = std::move(*created);
     platform->drawTime = draw;
     PlayOptions options;
     options.host = shippedAssets();
     options.scene = "Proposal3";
     WindowSession session(types, *platform, options);
-    if (!session.start(error)) return state.SkipWithError(error.c_str());
+    if (auto started = session.start(); !started) return state.SkipWithError(started.message().c_str());
     StageWatch watch(session.host().engine());
     session.host().setAfterFrame([&] { watch.afterFrame(); });
     const Vec2 start = startControl(session.host().engine());

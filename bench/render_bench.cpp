@@ -22,11 +22,11 @@ std::unique_ptr<HostCore> stageAt(const TypeRegistry& types, std::int64_t frame)
   HostOptions options;
   options.assets = RUNNER_SOURCE_DIR "/assets";
   auto host = std::make_unique<HostCore>(types, options);
-  std::string error;
+  auto script = InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt");
+  if (!script) return nullptr;
+  host->script() = std::move(*script);
   std::vector<std::string> errors;
-  if (!InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt", host->script(), error) ||
-      !host->loadScene("Proposal3", errors))
-    return nullptr;
+  if (!host->loadScene("Proposal3", errors)) return nullptr;
   host->run(frame);
   return host;
 }
@@ -36,11 +36,11 @@ void BM_DrawStageFrame(benchmark::State& state) {
   const int samples = static_cast<int>(state.range(1));
   TypeRegistry types;
   registerAllTypes(types);
-  std::string error;
-  std::unique_ptr<OffscreenContext> context = OffscreenContext::create(width, height, error, GlApi::Desktop, samples);
+  auto context = OffscreenContext::create(width, height, GlApi::Desktop, samples);
   GlRenderer renderer;
-  if (!context || !renderer.init(error)) {
-    state.SkipWithError(error.c_str());
+  const Result<void> ready = context ? renderer.init() : context.failure();
+  if (!ready) {
+    state.SkipWithError(ready.message().c_str());
     return;
   }
   std::unique_ptr<HostCore> host = stageAt(types, 330);
@@ -50,13 +50,13 @@ void BM_DrawStageFrame(benchmark::State& state) {
   }
   // Warm up: the driver compiles its shader variants on first use.
   for (int i = 0; i < 3; ++i) renderer.draw(host->engine(), width, height, 540, 960);
-  context->finish();
+  (*context)->finish();
   long allocations = 0;
   for (auto _ : state) {
     bench::startCountingAllocations();
     renderer.draw(host->engine(), width, height, 540, 960);
     allocations += bench::stopCountingAllocations();
-    context->finish();
+    (*context)->finish();
   }
   state.counters["allocations_per_frame"] =
       benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));

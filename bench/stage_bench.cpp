@@ -29,13 +29,12 @@ using bench::types;
 
 const InputScript& goalRun() {
   static const InputScript script = [] {
-    InputScript s;
-    std::string error;
-    if (!InputScript::load((assetsFolder() / "inputs" / "goal_run.txt").string(), s, error)) {
-      std::fprintf(stderr, "%s\n", error.c_str());
+    auto s = InputScript::load((assetsFolder() / "inputs" / "goal_run.txt").string());
+    if (!s) {
+      std::fprintf(stderr, "%s\n", s.message().c_str());
       std::abort();
     }
-    return s;
+    return std::move(*s);
   }();
   return script;
 }

@@ -17,16 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
   }
-  runner::InputScript fromFile;
-  std::string fileError;
-  if (!runner::InputScript::load(file, fromFile, fileError) && fileError.rfind(file + ":", 0) != 0) __builtin_trap();
-  runner::InputScript script;
-  std::string error;
-  if (runner::InputScript::parse(text, "fuzz.txt", script, error)) {
-    runner::InputScript again;
-    if (!runner::InputScript::parse(script.text(), "again.txt", again, error)) __builtin_trap();
-    if (again.text() != script.text()) __builtin_trap();
-  } else if (error.rfind("fuzz.txt:", 0) != 0) {
+  auto fromFile = runner::InputScript::load(file);
+  if (!fromFile && fromFile.message().rfind(file + ":", 0) != 0) __builtin_trap();
+  auto script = runner::InputScript::parse(text, "fuzz.txt");
+  if (script) {
+    auto again = runner::InputScript::parse(script->text(), "again.txt");
+    if (!again) __builtin_trap();
+    if (again->text() != script->text()) __builtin_trap();
+  } else if (script.message().rfind("fuzz.txt:", 0) != 0) {
     __builtin_trap();
   }
   return 0;

@@ -86,8 +86,8 @@ struct HeadlessPlayOptions {
 /// Opens the scene in `host` and plays it with `pilot` (attached here) until the pilot is done
 /// or maxFrames have run; the report is false with the problems in `errors` when the scene
 /// cannot be loaded.
-bool playStage(HostCore& host, Autopilot& pilot, const HeadlessPlayOptions& options, StageReport& report,
-               std::vector<std::string>& errors);
+[[nodiscard]] bool playStage(HostCore& host, Autopilot& pilot, const HeadlessPlayOptions& options,
+                             StageReport& report, std::vector<std::string>& errors);
 
 /// The `runner` command with no display: plays the start-up scene with the autopilot, printing
 /// progress and the summary to `out`. Returns the exit status (0 once a run was played to its

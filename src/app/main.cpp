@@ -46,7 +46,7 @@ constexpr int kSceneLoadFailed = 3;
 // The assets and data folders a run needs; a problem with either is one line and a failure.
 // Replays (`sim`, `shot`) use a data folder only when one is named: replaying must not record
 // the user's installs and sessions.
-bool hostOptions(const Common& common, const char* argv0, HostOptions& options, bool userData = true) {
+[[nodiscard]] bool hostOptions(const Common& common, const char* argv0, HostOptions& options, bool userData = true) {
   options.assets = cli::findAssets(common.assets, argv0);
   if (!std::filesystem::is_directory(options.assets / "scenes")) {
     reportFailure(options.assets.string() + ": not an assets folder (it has no scenes folder)");
@@ -54,21 +54,21 @@ bool hostOptions(const Common& common, const char* argv0, HostOptions& options, 
   }
   if (!userData && common.data.empty()) return true;
   options.dataFolder = cli::findDataFolder(common.data);
-  if (auto error = ensureFolder(options.dataFolder)) {
+  if (auto usable = ensureFolder(options.dataFolder); !usable) {
     // A replay that saves nothing can read a folder it cannot write.
     if (!userData && std::filesystem::is_directory(options.dataFolder)) {
-      std::fprintf(stderr, "runner: warning: %s; nothing will be saved there\n", error->c_str());
+      std::fprintf(stderr, "runner: warning: %s; nothing will be saved there\n", usable.message().c_str());
       return true;
     }
-    reportFailure(*error);
+    reportFailure(usable.message());
     return false;
   }
   // One program at a time on a data folder, held until the program ends; a second one says so
   // and plays on without one (or waits its turn, with --wait).
   static DataFolderLock lock;
   bool busy = false;
-  if (auto error = lock.acquire(options.dataFolder, common.wait, busy)) {
-    std::fprintf(stderr, "runner: %s; %s\n", error->c_str(),
+  if (auto held = lock.acquire(options.dataFolder, common.wait, busy); !held) {
+    std::fprintf(stderr, "runner: %s; %s\n", held.message().c_str(),
                  busy ? "running without a data folder (nothing is saved; --wait waits for it)" : "running without a data folder");
     options.dataFolder.clear();
   }
@@ -100,16 +100,16 @@ int runSim(const Common& common, const char* argv0, const std::string& scene, st
   options.frameTime = dt;
   std::vector<WatchPath> watches;
   for (const std::string& w : watchTexts) {
-    WatchPath path;
-    std::string error;
-    if (!WatchPath::parse(w, path, error)) return reportFailure(error);
-    watches.push_back(path);
+    auto path = WatchPath::parse(w);
+    if (!path) return reportFailure(path.message());
+    watches.push_back(*path);
   }
   HostCore host(types, options);
   cli::WarningEcho warnings(host.engine().log(), host.logLines());
   if (!inputFile.empty()) {
-    std::string error;
-    if (!InputScript::load(inputFile, host.script(), error)) return reportFailure(error);
+    auto script = InputScript::load(inputFile);
+    if (!script) return reportFailure(script.message());
+    host.script() = std::move(*script);
   }
   const bool toFile = !traceFile.empty() && traceFile != "-";
   const std::filesystem::path sceneFile =
@@ -126,18 +126,18 @@ int runSim(const Common& common, const char* argv0, const std::string& scene, st
     std::vector<std::shared_ptr<SceneBlueprint>> scenes;
     std::vector<const SceneBlueprint*> views;
     for (const WatchPath& w : watches) {
-      auto problem = checkWatch(w, host.engine(), types, views);
-      if (problem && scenes.empty()) {
+      auto readable = checkWatch(w, host.engine(), types, views);
+      if (!readable && scenes.empty()) {
         scenes = allScenes(host.loader());
         for (const auto& s : scenes) views.push_back(s.get());
-        problem = checkWatch(w, host.engine(), types, views);
+        readable = checkWatch(w, host.engine(), types, views);
       }
-      if (problem) return reportFailure(*problem);
+      if (!readable) return reportFailure(readable.message());
     }
   }
   OutputFile traceOut;
   if (toFile)
-    if (auto error = traceOut.open(traceFile)) return reportFailure(*error);
+    if (auto opened = traceOut.open(traceFile); !opened) return reportFailure(opened.message());
   std::ostream& out = toFile ? traceOut.stream() : std::cout;
   TraceWriter trace(host.engine(), out, watches);
   // What the host logged before the trace was attached (storage problems) opens its first frame.
@@ -149,7 +149,7 @@ int runSim(const Common& common, const char* argv0, const std::string& scene, st
     trace.endFrame();
   }
   if (toFile) {
-    if (auto error = traceOut.commit()) return reportFailure(*error);
+    if (auto written = traceOut.commit(); !written) return reportFailure(written.message());
   }
   // After the last frame, so that delivery never touches the run or its trace.
   deliverAttribution(host, common.attributionEndpoint);
@@ -268,8 +268,8 @@ int runAutopilot(const Common& common, const char* argv0, const std::string& sce
   text += pilot.recording().text();
   if (scriptToStdout) {
     std::fwrite(text.data(), 1, text.size(), stdout);
-  } else if (auto error = writeOutputFile(recordFile, text)) {
-    return reportFailure(*error);
+  } else if (auto written = writeOutputFile(recordFile, text); !written) {
+    return reportFailure(written.message());
   }
   if (report.outcome == StageReport::Outcome::Unfinished) std::fprintf(stderr, "runner: %s\n", outcome.c_str());
   return report.outcome == StageReport::Outcome::GoalReached ? 0 : 1;
@@ -290,8 +290,9 @@ int runPlay(const Common& common, const char* argv0, const std::string& scene, c
   options.attributionEndpoint = common.attributionEndpoint;
   cli::WarningEcho warnings(stderr, true);
   options.log = &warnings;
-  std::string error;
-  if (playInWindow(types, options, error)) return 0;
+  const auto played = playInWindow(types, options);
+  if (played) return 0;
+  const std::string error = played.message();
   const bool noWindow = error.starts_with("cannot start the video system") ||
                         error.starts_with("cannot open a window") || error.starts_with("cannot create a GL");
   if (fallBack && noWindow) {
@@ -305,8 +306,8 @@ int runShot(const Common& common, const char* argv0, ShotOptions options) {
   TypeRegistry types;
   registerAllTypes(types);
   if (!hostOptions(common, argv0, options.host, false)) return 1;
-  std::string error;
-  return renderShot(types, options, error) ? 0 : reportFailure(error);
+  const auto shot = renderShot(types, options);
+  return shot ? 0 : reportFailure(shot.message());
 }
 
 bool hasDisplay() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr; }
@@ -408,10 +409,16 @@ int main(int argc, char** argv) {
 #endif
   };
   for (const auto& c : counts)
-    if (*c.command && !c.text.empty())
-      if (auto error = cli::readWholeNumber(c.option, c.text, c.min, c.max, c.out)) return reportFailure(*error);
-  if (*sim && !dtText.empty())
-    if (auto error = cli::readDecimal("--dt", dtText, 0.0001f, 1.0f, dt)) return reportFailure(*error);
+    if (*c.command && !c.text.empty()) {
+      auto read = cli::readWholeNumber(c.option, c.text, c.min, c.max);
+      if (!read) return reportFailure(read.message());
+      c.out = *read;
+    }
+  if (*sim && !dtText.empty()) {
+    auto read = cli::readDecimal("--dt", dtText, 0.0001f, 1.0f);
+    if (!read) return reportFailure(read.message());
+    dt = *read;
+  }
   const int status = [&]() -> int {
     if (*sim) return runSim(common, argv[0], scene, frames, dt, inputFile, watches, traceFile);
     if (*check) return runCheck(common, argv[0], files);

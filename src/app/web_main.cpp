@@ -43,7 +43,7 @@ EM_BOOL animationFrame(double milliseconds, void*) {
   return EM_TRUE;
 }
 
-void fail(const std::string& message) {
+void showFailure(const std::string& message) {
   std::fprintf(stderr, "runner: %s\n", message.c_str());
   runner_web_show_message(message.c_str());
 }
@@ -62,12 +62,12 @@ HostOptions hostOptions(const char* dataFolder) {
 using namespace runner;
 
 int main() {
-  std::string error;
-  platform = makeWebPlatform(kCanvas, error);
-  if (!platform) {
-    fail(error);
+  auto opened = makeWebPlatform(kCanvas);
+  if (!opened) {
+    showFailure(opened.message());
     return 0;
   }
+  platform = std::move(*opened);
   runner_web_start(kDataFolder);
   return 0;
 }
@@ -76,9 +76,8 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void runner_web_begin() {
   game = std::make_unique<WebGame>(types(), std::move(platform), hostOptions(kDataFolder));
-  std::string error;
-  if (!game->start("Startup", error)) {
-    fail(error);
+  if (auto started = game->start("Startup"); !started) {
+    showFailure(started.message());
     game.reset();
     return;
   }
@@ -98,7 +97,7 @@ EMSCRIPTEN_KEEPALIVE const char* runner_web_store_set(const char* key, const cha
   KeyValueStore* store = game ? game->host().engine().store() : nullptr;
   if (store == nullptr) return "no store";
   store->setString(key, value);
-  if (auto e = store->save()) answer = *e;
+  if (auto saved = store->save(); !saved) answer = saved.message();
   return answer.c_str();
 }
 
@@ -120,17 +119,18 @@ EMSCRIPTEN_KEEPALIVE const char* runner_web_replay(const char* scene, int frames
   std::istringstream lines(watchLines);
   for (std::string line; std::getline(lines, line);) {
     if (line.empty()) continue;
-    WatchPath w;
-    std::string error;
-    if (!WatchPath::parse(line, w, error)) return (answer = "error: " + error).c_str();
-    watches.push_back(w);
+    auto w = WatchPath::parse(line);
+    if (!w) return (answer = "error: " + w.message()).c_str();
+    watches.push_back(*w);
   }
   HostOptions options = hostOptions("");
   options.frameTime = dt;
   HostCore host(types(), options);
-  std::string error;
-  if (inputFile[0] != '\0' && !InputScript::load(inputFile, host.script(), error))
-    return (answer = "error: " + error).c_str();
+  if (inputFile[0] != '\0') {
+    auto script = InputScript::load(inputFile);
+    if (!script) return (answer = "error: " + script.message()).c_str();
+    host.script() = std::move(*script);
+  }
   std::vector<std::string> errors;
   if (!host.loadScene(scene, errors)) return (answer = "error: scene \"" + std::string(scene) + "\" could not be loaded").c_str();
   // As runner sim: the trace starts after the scene's load, with its first frame.
@@ -151,9 +151,11 @@ EMSCRIPTEN_KEEPALIVE double runner_web_bench_stage(const char* inputFile, int fr
   std::vector<double> perFrame;
   for (int run = 0; run < runs; ++run) {
     HostCore host(types(), hostOptions(""));
-    std::string error;
+    auto script = InputScript::load(inputFile);
+    if (!script) return -1.0;
+    host.script() = std::move(*script);
     std::vector<std::string> errors;
-    if (!InputScript::load(inputFile, host.script(), error) || !host.loadScene("Proposal3", errors)) return -1.0;
+    if (!host.loadScene("Proposal3", errors)) return -1.0;
     const double begin = emscripten_get_now();
     for (int i = 0; i < frames; ++i) {
       host.runFrame();

@@ -14,14 +14,9 @@ constexpr std::string_view kConnectedLine =
 static_assert(appStoreName(kStore) == "GooglePlay");
 }  // namespace
 
-bool AttributionStarter::SecretText::read(const data::Node& json, std::string& out,
-                                          std::string& error) {
-  if (json.kind != data::NodeKind::String) {
-    error = "expected a string (the app's attribution key)";
-    return false;
-  }
-  out = json.text;
-  return true;
+Result<std::string> AttributionStarter::SecretText::read(const data::Node& json) {
+  if (json.kind != data::NodeKind::String) return fail("expected a string (the app's attribution key)");
+  return json.text;
 }
 
 void AttributionStarter::ConnectAttribution() {

@@ -31,7 +31,7 @@ class AttributionStarter : public Behaviour {
   /// Reads the key from scene data and never writes it back: traces and watches print
   /// "(hidden)" in its place.
   struct SecretText {
-    static bool read(const data::Node& json, std::string& out, std::string& error);
+    static Result<std::string> read(const data::Node& json);
     static std::string format(const std::string&) { return "\"(hidden)\""; }
   };
 

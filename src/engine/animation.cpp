@@ -16,18 +16,17 @@ const char* typeName(ParamType t) { return t == ParamType::Bool ? "bool" : "floa
 
 // --- Scene data ---------------------------------------------------------------------------------
 
-bool AnimatorParameterList::read(const Node& json, AnimatorParameterList& out, std::string& error) {
+Result<AnimatorParameterList> AnimatorParameterList::read(const Node& json) {
+  AnimatorParameterList out;
   if (json.kind != NodeKind::Array) {
-    error = "expected a list of parameters [{\"name\": ..., \"type\": \"bool\" or \"float\"}, ...]";
-    return false;
+    return fail("expected a list of parameters [{\"name\": ..., \"type\": \"bool\" or \"float\"}, ...]");
   }
   for (const Node& item : json.items) {
     const Node* name = item.find("name");
     const Node* type = item.find("type");
     if (item.kind != NodeKind::Object || name == nullptr || name->kind != NodeKind::String ||
         name->text.empty() || type == nullptr || type->kind != NodeKind::String) {
-      error = "a parameter is {\"name\": text, \"type\": \"bool\" or \"float\", \"default\": value}";
-      return false;
+      return fail("a parameter is {\"name\": text, \"type\": \"bool\" or \"float\", \"default\": value}");
     }
     Declaration d;
     d.name = name->text;
@@ -36,33 +35,29 @@ bool AnimatorParameterList::read(const Node& json, AnimatorParameterList& out, s
     } else if (type->text == "float") {
       d.type = Type::Float;
     } else {
-      error = "parameter \"" + d.name + "\": type must be \"bool\" or \"float\", got " + data::describe(*type);
-      return false;
+      return fail("parameter \"" + d.name + "\": type must be \"bool\" or \"float\", got " + data::describe(*type));
     }
     for (const data::Member& m : item.members) {
       if (m.key == "name" || m.key == "type") continue;
       if (m.key != "default") {
-        error = "parameter \"" + d.name + "\": unknown key \"" + m.key + "\"";
-        return false;
+        return fail("parameter \"" + d.name + "\": unknown key \"" + m.key + "\"");
       }
       if (d.type == Type::Bool && m.value.kind == NodeKind::Bool) {
         d.defaultValue = m.value.boolean ? 1.0f : 0.0f;
       } else if (d.type == Type::Float && m.value.kind == NodeKind::Number) {
         d.defaultValue = static_cast<float>(m.value.number);
       } else {
-        error = "parameter \"" + d.name + "\": default must be a " +
-                (d.type == Type::Bool ? std::string("boolean") : std::string("number"));
-        return false;
+        return fail("parameter \"" + d.name + "\": default must be a " +
+                (d.type == Type::Bool ? std::string("boolean") : std::string("number")));
       }
     }
     for (const Declaration& other : out.items)
       if (other.name == d.name) {
-        error = "parameter \"" + d.name + "\" is declared twice";
-        return false;
+        return fail("parameter \"" + d.name + "\" is declared twice");
       }
     out.items.push_back(std::move(d));
   }
-  return true;
+  return out;
 }
 
 std::string AnimatorParameterList::format(const AnimatorParameterList& list) {
@@ -85,24 +80,22 @@ std::string AnimatorParameterList::format(const AnimatorParameterList& list) {
   return s;
 }
 
-bool AnimatorStateList::read(const Node& json, AnimatorStateList& out, std::string& error) {
+Result<AnimatorStateList> AnimatorStateList::read(const Node& json) {
+  AnimatorStateList out;
   if (json.kind != NodeKind::Array) {
-    error = "expected a list of states [{\"name\": ..., \"when\": {...}}, ...]";
-    return false;
+    return fail("expected a list of states [{\"name\": ..., \"when\": {...}}, ...]");
   }
   for (const Node& item : json.items) {
     const Node* name = item.find("name");
     if (item.kind != NodeKind::Object || name == nullptr || name->kind != NodeKind::String) {
-      error = "a state is {\"name\": text, \"when\": {\"parameter\": value, ...}}";
-      return false;
+      return fail("a state is {\"name\": text, \"when\": {\"parameter\": value, ...}}");
     }
     State st;
     st.name = name->text;
     for (const data::Member& m : item.members) {
       if (m.key == "name") continue;
       if (m.key != "when" || m.value.kind != NodeKind::Object) {
-        error = "state \"" + st.name + "\": expected only \"name\" and a \"when\" object";
-        return false;
+        return fail("state \"" + st.name + "\": expected only \"name\" and a \"when\" object");
       }
       for (const data::Member& c : m.value.members) {
         Condition cond;
@@ -115,22 +108,20 @@ bool AnimatorStateList::read(const Node& json, AnimatorStateList& out, std::stri
           for (const data::Member& bound : c.value.members) {
             const bool above = bound.key == ">";
             if ((!above && bound.key != "<") || bound.value.kind != NodeKind::Number) {
-              error = "state \"" + st.name + "\": " + c.key + ": a float condition is {\">\": number, \"<\": number}";
-              return false;
+              return fail("state \"" + st.name + "\": " + c.key + ": a float condition is {\">\": number, \"<\": number}");
             }
             (above ? cond.hasAbove : cond.hasBelow) = true;
             (above ? cond.above : cond.below) = static_cast<float>(bound.value.number);
           }
         } else {
-          error = "state \"" + st.name + "\": " + c.key + ": expected true, false or {\">\": number, \"<\": number}";
-          return false;
+          return fail("state \"" + st.name + "\": " + c.key + ": expected true, false or {\">\": number, \"<\": number}");
         }
         st.when.push_back(std::move(cond));
       }
     }
     out.items.push_back(std::move(st));
   }
-  return true;
+  return out;
 }
 
 std::string AnimatorStateList::format(const AnimatorStateList& list) {

@@ -31,7 +31,7 @@ struct AnimatorParameterList {
   };
   std::vector<Declaration> items;
 
-  static bool read(const data::Node& json, AnimatorParameterList& out, std::string& error);
+  static Result<AnimatorParameterList> read(const data::Node& json);
   static std::string format(const AnimatorParameterList& list);
 };
 
@@ -53,7 +53,7 @@ struct AnimatorStateList {
   };
   std::vector<State> items;
 
-  static bool read(const data::Node& json, AnimatorStateList& out, std::string& error);
+  static Result<AnimatorStateList> read(const data::Node& json);
   static std::string format(const AnimatorStateList& list);
 };
 

@@ -83,14 +83,10 @@ namespace {
 
 // Asset files are regular files of bounded size: a folder, a device or a pipe named as an asset
 // is an error naming it, never a wait or a crash.
-bool readBytes(const std::filesystem::path& file, std::vector<std::uint8_t>& out, std::string& error) {
-  std::string text;
-  if (auto problem = readWholeFile(file, text)) {
-    error = *problem;
-    return false;
-  }
-  out.assign(text.begin(), text.end());
-  return true;
+Result<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& file) {
+  Result<std::string> text = readWholeFile(file);
+  if (!text) return text.failure();
+  return std::vector<std::uint8_t>(text->begin(), text->end());
 }
 
 std::uint32_t le32(const std::uint8_t* p) {
@@ -107,10 +103,9 @@ std::uint32_t be32(const std::uint8_t* p) {
 
 }  // namespace
 
-bool parseWav(std::span<const std::uint8_t> b, AudioClip& clip, std::string& error) {
+Result<AudioClip> parseWav(std::span<const std::uint8_t> b) {
   if (b.size() < 12 || std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0) {
-    error = "not a WAV file";
-    return false;
+    return fail("not a WAV file");
   }
   int format = 0, channels = 0, bits = 0;
   std::uint32_t rate = 0;
@@ -122,8 +117,7 @@ bool parseWav(std::span<const std::uint8_t> b, AudioClip& clip, std::string& err
     const std::uint32_t size = le32(chunk + 4);
     const std::size_t body = at + 8;
     if (size > b.size() - body) {
-      error = "WAV chunk runs past the end of the file";
-      return false;
+      return fail("WAV chunk runs past the end of the file");
     }
     if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
       format = le16(chunk + 8);
@@ -138,15 +132,14 @@ bool parseWav(std::span<const std::uint8_t> b, AudioClip& clip, std::string& err
   }
   if (format != 1 || (bits != 8 && bits != 16) || channels < 1 || channels > 2 || rate == 0 ||
       rate > 384000) {
-    error = "WAV must be PCM, 8 or 16 bit, mono or stereo";
-    return false;
+    return fail("WAV must be PCM, 8 or 16 bit, mono or stereo");
   }
   if (data == nullptr) {
-    error = "WAV has no data chunk";
-    return false;
+    return fail("WAV has no data chunk");
   }
   const std::size_t bytesPerSample = static_cast<std::size_t>(bits / 8);
   const std::size_t count = dataSize / bytesPerSample;
+  AudioClip clip;
   clip.samples.resize(count);
   for (std::size_t i = 0; i < count; ++i) {
     if (bits == 16) {
@@ -159,80 +152,72 @@ bool parseWav(std::span<const std::uint8_t> b, AudioClip& clip, std::string& err
   clip.channels = channels;
   clip.duration = static_cast<float>(static_cast<double>(count / static_cast<std::size_t>(channels)) /
                                      static_cast<double>(rate));
-  return true;
+  return clip;
 }
 
 // --- Store ------------------------------------------------------------------------------------
 
 AssetStore::AssetStore(std::filesystem::path root) : root_(std::move(root)) {}
 
-std::filesystem::path AssetStore::resolve(std::string_view path, std::string& error) const {
+Result<std::filesystem::path> AssetStore::resolve(std::string_view path) const {
   const std::filesystem::path rel(path);
   if (path.empty() || rel.is_absolute() || rel.has_root_name()) {
-    error = "asset path \"" + std::string(path) + "\" must be relative to the assets folder";
-    return {};
+    return fail("asset path \"" + std::string(path) + "\" must be relative to the assets folder");
   }
   for (const auto& part : rel)
-    if (part == "..") {
-      error = "asset path \"" + std::string(path) + "\" may not leave the assets folder";
-      return {};
-    }
+    if (part == "..") return fail("asset path \"" + std::string(path) + "\" may not leave the assets folder");
   return root_ / rel;
 }
 
-const AudioClip* AssetStore::audio(std::string_view path, std::string& error) {
+Result<const AudioClip*> AssetStore::audio(std::string_view path) {
   if (auto it = audio_.find(path); it != audio_.end()) return it->second.get();
-  const auto file = resolve(path, error);
-  if (file.empty()) return nullptr;
-  std::vector<std::uint8_t> bytes;
-  if (!readBytes(file, bytes, error)) return nullptr;
-  auto clip = std::make_unique<AudioClip>();
+  auto file = resolve(path);
+  if (!file) return file.failure();
+  auto bytes = readBytes(*file);
+  if (!bytes) return bytes.failure();
+  auto clip = parseWav(*bytes);
+  if (!clip) return fail(file->string() + ": " + clip.message());
   clip->path = std::string(path);
-  if (!parseWav(bytes, *clip, error)) {
-    error = file.string() + ": " + error;
-    return nullptr;
-  }
-  return audio_.emplace(std::string(path), std::move(clip)).first->second.get();
+  return audio_.emplace(std::string(path), std::make_unique<AudioClip>(std::move(*clip))).first->second.get();
 }
 
-const Sprite* AssetStore::sprite(std::string_view path, std::string& error) {
+Result<const Sprite*> AssetStore::sprite(std::string_view path) {
   if (auto it = sprites_.find(path); it != sprites_.end()) return it->second.get();
-  const auto file = resolve(path, error);
-  if (file.empty()) return nullptr;
+  auto file = resolve(path);
+  if (!file) return file.failure();
+  auto bytes = readBytes(*file);
+  if (!bytes) return bytes.failure();
   auto sprite = std::make_unique<Sprite>();
-  if (!readBytes(file, sprite->bytes, error)) return nullptr;
+  sprite->bytes = std::move(*bytes);
   static const std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
   const auto& b = sprite->bytes;
   if (b.size() < 24 || std::memcmp(b.data(), kSignature, 8) != 0 || std::memcmp(b.data() + 12, "IHDR", 4) != 0) {
-    error = file.string() + ": not a PNG file";
-    return nullptr;
+    return fail(file->string() + ": not a PNG file");
   }
   sprite->width = static_cast<int>(be32(b.data() + 16));
   sprite->height = static_cast<int>(be32(b.data() + 20));
   if (sprite->width <= 0 || sprite->height <= 0 || sprite->width > 8192 || sprite->height > 8192) {
-    error = file.string() + ": PNG size out of range";
-    return nullptr;
+    return fail(file->string() + ": PNG size out of range");
   }
   sprite->path = std::string(path);
   return sprites_.emplace(std::string(path), std::move(sprite)).first->second.get();
 }
 
-const Material* AssetStore::material(std::string_view path, std::string& error) {
+Result<const Material*> AssetStore::material(std::string_view path) {
   if (auto it = materials_.find(path); it != materials_.end()) return it->second.get();
-  const auto file = resolve(path, error);
-  if (file.empty()) return nullptr;
-  std::vector<std::uint8_t> bytes;
-  if (!readBytes(file, bytes, error)) return nullptr;
-  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  auto resolved = resolve(path);
+  if (!resolved) return resolved.failure();
+  const std::filesystem::path& file = *resolved;
+  auto bytes = readBytes(file);
+  if (!bytes) return bytes.failure();
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   auto parsed = data::parse(text);
   if (auto* e = std::get_if<data::ParseError>(&parsed)) {
-    error = file.string() + ":" + std::to_string(e->line) + ": " + e->message;
-    return nullptr;
+    return fail(file.string() + ":" + std::to_string(e->line) + ": " + e->message);
   }
   const data::Node& root = std::get<data::Node>(parsed);
   auto fail = [&](const data::Node& at, const std::string& why) {
-    error = file.string() + ":" + std::to_string(at.line) + ": " + why;
-    return nullptr;
+    return runner::fail(file.string() + ":" + std::to_string(at.line) + ": " + why);
   };
   if (root.kind != data::NodeKind::Object) return fail(root, "a material is an object");
   auto m = std::make_unique<Material>();
@@ -263,5 +248,22 @@ const Material* AssetStore::material(std::string_view path, std::string& error) 
   }
   return materials_.emplace(std::string(path), std::move(m)).first->second.get();
 }
+
+namespace {
+template <class T>
+const T* orReason(Result<const T*> asset, std::string& error) {
+  if (!asset) {
+    error = asset.message();
+    return nullptr;
+  }
+  return *asset;
+}
+}  // namespace
+
+const AudioClip* AssetStore::audio(std::string_view path, std::string& error) { return orReason(audio(path), error); }
+const Material* AssetStore::material(std::string_view path, std::string& error) {
+  return orReason(material(path), error);
+}
+const Sprite* AssetStore::sprite(std::string_view path, std::string& error) { return orReason(sprite(path), error); }
 
 }  // namespace runner

@@ -13,6 +13,7 @@
 
 #include "engine/math.hpp"
 #include "engine/pooled.hpp"
+#include "engine/result.hpp"
 
 namespace runner {
 
@@ -106,15 +107,20 @@ class AssetStore {
   explicit AssetStore(std::filesystem::path root);
   const std::filesystem::path& root() const { return root_; }
 
-  /// The asset at `path`, or null with a one-line reason in `error` (missing file, not a WAV…).
-  /// Paths are relative to the root and may not leave it.
+  /// The asset at `path` (loaded once, then kept for the store's life), or a one-line reason
+  /// (missing file, not a WAV…). Paths are relative to the root and may not leave it.
+  Result<const AudioClip*> audio(std::string_view path);
+  Result<const Material*> material(std::string_view path);
+  Result<const Sprite*> sprite(std::string_view path);
+  /// The same, null with the reason in `error`: the older form, kept while the scene loader still
+  /// calls it.
   const AudioClip* audio(std::string_view path, std::string& error);
   const Material* material(std::string_view path, std::string& error);
   const Sprite* sprite(std::string_view path, std::string& error);
 
-  /// The full path of a file under the root, or "" with a reason when the path is absolute or
-  /// climbs out of the root.
-  std::filesystem::path resolve(std::string_view path, std::string& error) const;
+  /// The full path of a file under the root, or a reason when the path is absolute or climbs out
+  /// of the root.
+  Result<std::filesystem::path> resolve(std::string_view path) const;
 
  private:
   std::filesystem::path root_;
@@ -123,7 +129,7 @@ class AssetStore {
   std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;
 };
 
-/// Parses a WAV file's bytes; false with a reason in `error`.
-bool parseWav(std::span<const std::uint8_t> bytes, AudioClip& clip, std::string& error);
+/// The clip in a WAV file's bytes (its path left empty), or the reason it is not one.
+Result<AudioClip> parseWav(std::span<const std::uint8_t> bytes);
 
 }  // namespace runner

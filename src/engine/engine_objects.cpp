@@ -3,7 +3,8 @@
 #include "engine/engine.hpp"
 
 #include <algorithm>
-#include <cassert>
+
+#include "engine/check.hpp"
 
 namespace runner {
 
@@ -44,7 +45,7 @@ void Engine::attachComponent(SceneObject& object, std::unique_ptr<Component> com
 }
 
 Component& Engine::addComponent(SceneObject& object, const TypeInfo& type) {
-  assert(type.create != nullptr);
+  RUNNER_CHECK(type.create != nullptr, "components are added only of types that can be made");
   attachComponent(object, type.create(), type);
   Component& c = *object.components_.back();
   if (object.activeInHierarchy()) {

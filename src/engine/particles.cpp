@@ -10,11 +10,11 @@ namespace runner {
 
 // --- Scene data ---------------------------------------------------------------------------------
 
-bool ParticleBursts::read(const data::Node& json, ParticleBursts& out, std::string& error) {
+Result<ParticleBursts> ParticleBursts::read(const data::Node& json) {
+  ParticleBursts out;
   using data::NodeKind;
   if (json.kind != NodeKind::Array) {
-    error = "expected a list of bursts [{\"time\": seconds, \"count\": n}, ...]";
-    return false;
+    return fail("expected a list of bursts [{\"time\": seconds, \"count\": n}, ...]");
   }
   for (const data::Node& item : json.items) {
     const data::Node* time = item.find("time");
@@ -22,12 +22,11 @@ bool ParticleBursts::read(const data::Node& json, ParticleBursts& out, std::stri
     if (item.kind != NodeKind::Object || item.members.size() != 2 || time == nullptr ||
         time->kind != NodeKind::Number || time->number < 0 || count == nullptr || !count->integral ||
         count->integer < 0 || count->integer > 100000) {
-      error = "a burst is {\"time\": seconds (0 or more), \"count\": a whole number (0 or more)}";
-      return false;
+      return fail("a burst is {\"time\": seconds (0 or more), \"count\": a whole number (0 or more)}");
     }
     out.items.push_back({static_cast<float>(time->number), static_cast<std::int32_t>(count->integer)});
   }
-  return true;
+  return out;
 }
 
 std::string ParticleBursts::format(const ParticleBursts& bursts) {

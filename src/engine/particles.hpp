@@ -34,7 +34,7 @@ struct ParticleBursts {
   };
   std::vector<Burst> items;
 
-  static bool read(const data::Node& json, ParticleBursts& out, std::string& error);
+  static Result<ParticleBursts> read(const data::Node& json);
   static std::string format(const ParticleBursts& bursts);
 };
 

@@ -13,6 +13,7 @@
 #include "engine/component.hpp"
 #include "engine/math.hpp"
 #include "engine/ref.hpp"
+#include "engine/result.hpp"
 
 namespace runner {
 
@@ -184,7 +185,7 @@ class Describe {
     add<Member>(name, true, names);
   }
   /// A field of any type F that reads its own JSON form. `Codec` has
-  ///   static bool read(const data::Node&, F& out, std::string& error);
+  ///   static Result<F> read(const data::Node&);
   ///   static std::string format(const F&);   // JSON
   template <auto Member, class Codec>
   void custom(const char* name, FieldRule rule = FieldRule::Any) {
@@ -194,9 +195,12 @@ class Describe {
     f.kind = FieldKind::Custom;
     f.address = [](Component& c) -> void* { return &(static_cast<T&>(c).*Member); };
     f.readCustom = [](const data::Node& json, std::string& error) -> std::shared_ptr<const void> {
-      auto value = std::make_shared<F>();
-      if (!Codec::read(json, *value, error)) return nullptr;
-      return value;
+      Result<F> value = Codec::read(json);
+      if (!value) {
+        error = value.message();
+        return nullptr;
+      }
+      return std::make_shared<const F>(std::move(*value));
     };
     f.assignCustom = [](void* field, const void* value) { *static_cast<F*>(field) = *static_cast<const F*>(value); };
     f.formatCustom = [](const void* field) { return Codec::format(*static_cast<const F*>(field)); };

@@ -1,7 +1,6 @@
 #include "engine/sequence.hpp"
 
-#include <cassert>
-
+#include "engine/check.hpp"
 #include "engine/detail/sequence_record.hpp"
 #include "engine/engine.hpp"
 #include "engine/pooled.hpp"
@@ -40,13 +39,13 @@ void Sequence::await_resume() const {
 
 void WaitSeconds::await_suspend(Sequence::Handle h) const {
   SequenceRecord* record = h.promise().record;
-  assert(record != nullptr && "a sequence waits only when started by Behaviour::startSequence");
+  RUNNER_CHECK(record != nullptr, "a sequence waits only when started by Behaviour::startSequence");
   record->engine->waitSeconds(h, seconds_);
 }
 
 void NextFrame::await_suspend(Sequence::Handle h) const {
   SequenceRecord* record = h.promise().record;
-  assert(record != nullptr && "a sequence waits only when started by Behaviour::startSequence");
+  RUNNER_CHECK(record != nullptr, "a sequence waits only when started by Behaviour::startSequence");
   record->engine->waitNextFrame(h);
 }
 

@@ -37,7 +37,7 @@ void GameManager::onUpdate() {
 
 void GameManager::ReStart() {
   if (KeyValueStore* store = engine().store()) {
-    if (auto error = store->deleteAll()) log().warning(*error);
+    if (auto emptied = store->deleteAll(); !emptied) log().warning(emptied.message());
   }
   engine().requestSceneLoad(engine().activeSceneName());
 }

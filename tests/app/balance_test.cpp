@@ -35,8 +35,8 @@ BalanceResults play(const BalancePlan& plan, int jobs) {
   BalanceResults results;
   std::vector<std::string> errors;
   EXPECT_TRUE(prepareBalance(gameTypes(), kAssets, plan, results, errors)) << (errors.empty() ? "" : errors[0]);
-  std::string error;
-  EXPECT_TRUE(playBalance(gameTypes(), kAssets, jobs, results, error)) << error;
+  const auto played = playBalance(gameTypes(), kAssets, jobs, results);
+  EXPECT_TRUE(played) << played.message();
   return results;
 }
 

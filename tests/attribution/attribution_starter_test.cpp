@@ -146,9 +146,9 @@ TEST_F(AttributionStarterTest, AHostWithoutTheServiceIsTheSameMissingClient) {
 
 TEST_F(AttributionStarterTest, TracesShowTheKeyHidden) {
   auto& host = load();
-  std::string error;
-  std::vector<WatchPath> watches(1);
-  ASSERT_TRUE(WatchPath::parse("starter.AttributionStarter.attributionKey", watches[0], error)) << error;
+  auto key = WatchPath::parse("starter.AttributionStarter.attributionKey");
+  ASSERT_TRUE(key) << key.message();
+  std::vector<WatchPath> watches{*key};
   EXPECT_EQ(readWatch(fx.engine(), watches[0]), "\"(hidden)\"");
   std::ostringstream out;
   {

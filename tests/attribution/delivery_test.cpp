@@ -73,13 +73,13 @@ class DeliveryTest : public runner::test::TempFolderTest {
                                     " sim --scene Startup --frames 3 --trace /dev/null");
   }
   std::vector<std::uint64_t> pending() const {
-    std::string text;
-    runner::Outbox outbox;
-    if (!runner::readWholeFile(fs::path(data()) / runner::OutboxAttributionService::kOutboxFileName, text)) {
-      EXPECT_EQ(runner::Outbox::parse(text, outbox), std::nullopt);
-    }
     std::vector<std::uint64_t> sequences;
-    for (const auto& e : outbox.pending) sequences.push_back(e.sequence);
+    auto text = runner::readWholeFile(fs::path(data()) / runner::OutboxAttributionService::kOutboxFileName);
+    if (!text) return sequences;
+    auto outbox = runner::Outbox::parse(*text);
+    EXPECT_TRUE(outbox) << outbox.message();
+    if (!outbox) return sequences;
+    for (const auto& e : outbox->pending) sequences.push_back(e.sequence);
     return sequences;
   }
   // The sequences the endpoint logged with that outcome, in the order it got them.
@@ -195,7 +195,7 @@ TEST(HttpTransport, TakesHttpsAndLoopbackHttpOnly) {
       {"http://[::1]:9/e", true},               {"http://events.example.com/e", false},
       {"http://127.0.0.1.example.com/e", false}, {"ftp://127.0.0.1/e", false},   {"", false},
   };
-  for (const Case& c : cases) EXPECT_EQ(!runner::HttpTransport::checkEndpoint(c.url), c.usable) << c.url;
+  for (const Case& c : cases) EXPECT_EQ(runner::HttpTransport::checkEndpoint(c.url).ok(), c.usable) << c.url;
 }
 
 }  // namespace

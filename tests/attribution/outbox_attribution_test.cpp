@@ -26,9 +26,9 @@ constexpr const char* kKey = "k3y-for-tests-7Qz";
 constexpr const char* kKeyDigest = "0a5ac9d9cf9fb12d2e056e4572f06d53b1894dfb2d8545fc46204e0fb19c7302";
 
 std::string fileText(const std::filesystem::path& file) {
-  std::string text;
-  EXPECT_EQ(readWholeFile(file, text), std::nullopt);
-  return text;
+  auto text = readWholeFile(file);
+  EXPECT_TRUE(text) << text.message();
+  return text ? *text : std::string();
 }
 
 TEST(KeyDigest, IsTheSha256InLowercaseHex) {
@@ -131,10 +131,10 @@ TEST_P(DeliveryTest, DeliveredEventsLeaveTheOutboxInOrder) {
   for (const AttributionEvent& e : service.pending()) left.push_back(e.sequence);
   EXPECT_EQ(left, c.left);
   // The file agrees, and the install stays known after its event was delivered.
-  Outbox onDisk;
-  ASSERT_EQ(Outbox::parse(fileText(outboxFile()), onDisk), std::nullopt);
-  EXPECT_EQ(onDisk.pending.size(), c.left.size());
-  EXPECT_EQ(onDisk.installed.count(kKeyDigest), 1u);
+  auto onDisk = Outbox::parse(fileText(outboxFile()));
+  ASSERT_TRUE(onDisk) << onDisk.message();
+  EXPECT_EQ(onDisk->pending.size(), c.left.size());
+  EXPECT_EQ(onDisk->installed.count(kKeyDigest), 1u);
   service.setTransport(nullptr);
 }
 
@@ -155,12 +155,9 @@ struct BadOutboxCase {
 class BadOutboxTest : public ::testing::TestWithParam<BadOutboxCase> {};
 
 TEST_P(BadOutboxTest, IsRefusedWithItsLine) {
-  Outbox out;
-  out.nextSequence = 9;
-  const auto error = Outbox::parse(GetParam().text, out);
-  ASSERT_TRUE(error.has_value());
-  EXPECT_EQ(*error, GetParam().error);
-  EXPECT_EQ(out.nextSequence, 1u);  // left empty
+  const auto read = Outbox::parse(GetParam().text);
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.message(), GetParam().error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,9 +180,9 @@ TEST_F(OutboxServiceTest, ACorruptOutboxIsReportedAndReplacedByTheNextWrite) {
   ASSERT_EQ(lines.count(LogLevel::Warning), 1);
   EXPECT_EQ(lines.count("line 1: not an attribution outbox"), 1);
   service.client(kKey)->connect();
-  Outbox onDisk;
-  ASSERT_EQ(Outbox::parse(fileText(outboxFile()), onDisk), std::nullopt);
-  EXPECT_EQ(onDisk.pending.size(), 1u);
+  auto onDisk = Outbox::parse(fileText(outboxFile()));
+  ASSERT_TRUE(onDisk) << onDisk.message();
+  EXPECT_EQ(onDisk->pending.size(), 1u);
 }
 
 // The whole start-up through the headless host's own service and data folder.

@@ -51,10 +51,9 @@ class AnimationTest : public ::testing::Test {
  protected:
   void SetUp() override { fx.types.add<Rider>(); }
   std::string watch(const std::string& path) {
-    WatchPath w;
-    std::string error;
-    EXPECT_TRUE(WatchPath::parse(path, w, error)) << error;
-    return readWatch(fx.engine(), w);
+    auto w = WatchPath::parse(path);
+    EXPECT_TRUE(w) << w.message();
+    return w ? readWatch(fx.engine(), *w) : "";
   }
   SceneFixture fx;
 };

@@ -24,10 +24,9 @@ HostOptions quarterSecondFrames() {
 std::string watched(const Engine& engine, const std::string& object) {
   std::string out;
   for (const char* key : {"playing", "emitting", "stopped", "liveCount"}) {
-    WatchPath w;
-    std::string error;
-    EXPECT_TRUE(WatchPath::parse(object + ".ParticleSystem." + key, w, error)) << error;
-    out += std::string(key) + "=" + readWatch(engine, w) + " ";
+    auto w = WatchPath::parse(object + ".ParticleSystem." + key);
+    EXPECT_TRUE(w) << w.message();
+    out += std::string(key) + "=" + (w ? readWatch(engine, *w) : "") + " ";
   }
   return out;
 }

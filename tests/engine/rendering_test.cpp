@@ -35,10 +35,9 @@ HostOptions withMaterials() {
 }
 
 std::string watch(const Engine& engine, const std::string& path) {
-  WatchPath w;
-  std::string error;
-  EXPECT_TRUE(WatchPath::parse(path, w, error)) << error;
-  return readWatch(engine, w);
+  auto w = WatchPath::parse(path);
+  EXPECT_TRUE(w) << w.message();
+  return w ? readWatch(engine, *w) : "";
 }
 
 TEST(Rendering, OwnMaterialIsACopySeparateFromTheSharedOne) {
@@ -96,11 +95,10 @@ TEST(Rendering, SkyComesFromTheSceneAndCanBeSwapped) {
   fx.load(R"({ "settings": { "sky": "materials/sky_day.json" }, "objects": [] })");
   ASSERT_NE(fx.engine().skyMaterial(), nullptr);
   EXPECT_EQ(fx.engine().skyMaterial()->path, "materials/sky_day.json");
-  std::string error;
   AssetStore store(materialAssets());
-  const Material* goal = store.material("materials/sky_goal.json", error);
-  ASSERT_NE(goal, nullptr) << error;
-  fx.engine().setSkyMaterial(goal);
+  auto goal = store.material("materials/sky_goal.json");
+  ASSERT_TRUE(goal) << goal.message();
+  fx.engine().setSkyMaterial(*goal);
   EXPECT_EQ(fx.engine().skyMaterial()->color, (Color{1, 0.8f, 0.3f, 1}));
 }
 

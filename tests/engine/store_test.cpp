@@ -37,15 +37,14 @@ class StoreTest : public testing::Test {
 };
 
 std::string readText(const fs::path& file) {
-  std::string text;
-  const auto error = readWholeFile(file, text);
-  EXPECT_FALSE(error) << *error;
-  return text;
+  auto text = readWholeFile(file);
+  EXPECT_TRUE(text) << text.message();
+  return text ? *text : std::string();
 }
 
 void writeText(const fs::path& file, std::string_view text) {
-  const auto error = writeFileAtomically(file, text);
-  ASSERT_FALSE(error) << *error;
+  const auto written = writeFileAtomically(file, text);
+  ASSERT_TRUE(written) << written.message();
 }
 
 std::vector<std::string> folderEntries(const fs::path& folder) {
@@ -80,7 +79,7 @@ TEST_F(StoreTest, CrashAtEveryStepOfAWriteLeavesOldOrNewContent) {
 
   writeText(file, oldContent);
   FaultyFileOperations counting(kNeverFail, FaultyFileOperations::Mode::crash, kWriteLimit);
-  ASSERT_FALSE(writeFileAtomically(file, newContent, counting));
+  ASSERT_TRUE(writeFileAtomically(file, newContent, counting));
   const int stepCount = counting.steps();
   const int renameStep = counting.renameStep();
   ASSERT_GT(stepCount, renameStep);
@@ -94,8 +93,8 @@ TEST_F(StoreTest, CrashAtEveryStepOfAWriteLeavesOldOrNewContent) {
 
     FaultyFileOperations crashing(step, FaultyFileOperations::Mode::crash, kWriteLimit);
     const auto error = writeFileAtomically(file, newContent, crashing);
-    ASSERT_TRUE(error);
-    EXPECT_NE(error->find(file.string()), std::string::npos) << *error;
+    ASSERT_FALSE(error);
+    EXPECT_NE(error.message().find(file.string()), std::string::npos) << error.message();
     EXPECT_EQ(readText(file), step <= renameStep ? oldContent : newContent);
   }
   writeText(file, newContent);
@@ -109,16 +108,16 @@ TEST_F(StoreTest, FailedStepOfAWriteIsReportedAndRemovesItsTemporary) {
 
   FaultyFileOperations counting(kNeverFail, FaultyFileOperations::Mode::failOnce, kWriteLimit);
   writeText(file, oldContent);
-  ASSERT_FALSE(writeFileAtomically(file, newContent, counting));
+  ASSERT_TRUE(writeFileAtomically(file, newContent, counting));
 
   for (int step = 1; step <= counting.steps(); ++step) {
     SCOPED_TRACE("failure at step " + std::to_string(step));
     writeText(file, oldContent);
     FaultyFileOperations failing(step, FaultyFileOperations::Mode::failOnce, kWriteLimit);
     const auto error = writeFileAtomically(file, newContent, failing);
-    ASSERT_TRUE(error);
-    EXPECT_NE(error->find(file.string()), std::string::npos) << *error;
-    EXPECT_NE(error->find(std::strerror(EIO)), std::string::npos) << *error;
+    ASSERT_FALSE(error);
+    EXPECT_NE(error.message().find(file.string()), std::string::npos) << error.message();
+    EXPECT_NE(error.message().find(std::strerror(EIO)), std::string::npos) << error.message();
     EXPECT_EQ(readText(file), step <= counting.renameStep() ? oldContent : newContent);
     EXPECT_EQ(folderEntries(folder_), std::vector<std::string>{"store.txt"});
   }
@@ -143,12 +142,10 @@ TEST_F(StoreTest, AtomicWriteRemovesOnlyAbandonedTemporariesOfItsOwnFile) {
 
 TEST_F(StoreTest, ReadingAMissingFileNamesThePathAndTheError) {
   const fs::path file = folder_ / "absent.txt";
-  std::string out = "stale";
-  const auto error = readWholeFile(file, out);
-  ASSERT_TRUE(error);
-  EXPECT_NE(error->find(file.string()), std::string::npos) << *error;
-  EXPECT_NE(error->find(std::strerror(ENOENT)), std::string::npos) << *error;
-  EXPECT_EQ(out, "");
+  const auto error = readWholeFile(file);
+  ASSERT_FALSE(error);
+  EXPECT_NE(error.message().find(file.string()), std::string::npos) << error.message();
+  EXPECT_NE(error.message().find(std::strerror(ENOENT)), std::string::npos) << error.message();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -189,18 +186,18 @@ TEST_F(StoreTest, EveryTypeOfValueReadsBackExactlyAndOnlyAsItsOwnType) {
   const fs::path file = folder_ / "store.txt";
   {
     KeyValueStore store;
-    ASSERT_FALSE(store.open(file));
+    ASSERT_TRUE(store.open(file));
     for (const auto& [key, value] : cases) {
       if (const int* i = std::get_if<int>(&value)) store.setInt(key, *i);
       if (const float* f = std::get_if<float>(&value)) store.setFloat(key, *f);
       if (const std::string* s = std::get_if<std::string>(&value)) store.setString(key, *s);
     }
-    const auto error = store.save();
-    ASSERT_FALSE(error) << *error;
+    const auto saved = store.save();
+    ASSERT_TRUE(saved) << saved.message();
   }
 
   KeyValueStore store;
-  ASSERT_FALSE(store.open(file));
+  ASSERT_TRUE(store.open(file));
   for (const auto& [key, value] : cases) {
     SCOPED_TRACE("key \"" + key + "\"");
     ASSERT_TRUE(store.hasKey(key));
@@ -219,13 +216,13 @@ TEST_F(StoreTest, EveryTypeOfValueReadsBackExactlyAndOnlyAsItsOwnType) {
 TEST_F(StoreTest, NotANumberStaysNotANumber) {
   const fs::path file = folder_ / "store.txt";
   KeyValueStore store;
-  ASSERT_FALSE(store.open(file));
+  ASSERT_TRUE(store.open(file));
   store.setFloat("nan", std::numeric_limits<float>::quiet_NaN());
   store.setFloat("minus nan", -std::numeric_limits<float>::quiet_NaN());
-  ASSERT_FALSE(store.save());
+  ASSERT_TRUE(store.save());
 
   KeyValueStore reopened;
-  ASSERT_FALSE(reopened.open(file));
+  ASSERT_TRUE(reopened.open(file));
   EXPECT_TRUE(std::isnan(reopened.getFloat("nan")));
   EXPECT_FALSE(std::signbit(reopened.getFloat("nan")));
   EXPECT_TRUE(std::isnan(reopened.getFloat("minus nan")));
@@ -269,23 +266,23 @@ TEST_F(StoreTest, SetReplacesAValueOfAnotherType) {
 TEST_F(StoreTest, ChangesReachTheFileOnlyOnSaveExceptDeleteAllWhichSavesAtOnce) {
   const fs::path file = folder_ / "store.txt";
   KeyValueStore store;
-  ASSERT_FALSE(store.open(file));
+  ASSERT_TRUE(store.open(file));
   store.setInt("best", 3);
   store.setString("name", "Ada");
-  ASSERT_FALSE(store.save());
+  ASSERT_TRUE(store.save());
   store.setInt("best", 4);
   store.deleteKey("name");
   {
     KeyValueStore reader;
-    ASSERT_FALSE(reader.open(file));
+    ASSERT_TRUE(reader.open(file));
     EXPECT_EQ(reader.getInt("best"), 3);
     EXPECT_TRUE(reader.hasKey("name"));
   }
 
-  ASSERT_FALSE(store.deleteAll());
+  ASSERT_TRUE(store.deleteAll());
   EXPECT_FALSE(store.hasKey("best"));
   KeyValueStore reader;
-  ASSERT_FALSE(reader.open(file));
+  ASSERT_TRUE(reader.open(file));
   EXPECT_FALSE(reader.hasKey("best"));
   EXPECT_FALSE(reader.hasKey("name"));
   EXPECT_EQ(reader.serialize(), readText(file));
@@ -293,7 +290,7 @@ TEST_F(StoreTest, ChangesReachTheFileOnlyOnSaveExceptDeleteAllWhichSavesAtOnce) 
 
 TEST_F(StoreTest, MissingFileIsAnEmptyStoreWithoutWarning) {
   KeyValueStore store;
-  EXPECT_FALSE(store.open(folder_ / "first-run.txt"));
+  EXPECT_TRUE(store.open(folder_ / "first-run.txt"));
   EXPECT_FALSE(store.hasKey("anything"));
   EXPECT_FALSE(fs::exists(folder_ / "first-run.txt"));
 }
@@ -301,9 +298,9 @@ TEST_F(StoreTest, MissingFileIsAnEmptyStoreWithoutWarning) {
 TEST_F(StoreTest, StoreNeverOpenedLivesInMemory) {
   KeyValueStore store;
   store.setInt("a", 1);
-  EXPECT_FALSE(store.save());
+  EXPECT_TRUE(store.save());
   EXPECT_EQ(store.getInt("a"), 1);
-  EXPECT_FALSE(store.deleteAll());
+  EXPECT_TRUE(store.deleteAll());
   EXPECT_FALSE(store.hasKey("a"));
 }
 
@@ -344,19 +341,19 @@ TEST_F(StoreTest, CorruptFileIsReportedOnceAndReplacedByAnEmptyStore) {
 
     KeyValueStore store;
     const auto warning = store.open(file);
-    ASSERT_TRUE(warning);
-    EXPECT_NE(warning->find(file.string()), std::string::npos) << *warning;
-    EXPECT_NE(warning->find("corrupt"), std::string::npos) << *warning;
+    ASSERT_FALSE(warning);
+    EXPECT_NE(warning.message().find(file.string()), std::string::npos) << warning.message();
+    EXPECT_NE(warning.message().find("corrupt"), std::string::npos) << warning.message();
     EXPECT_FALSE(store.hasKey("best"));
     EXPECT_EQ(readText(aside), bytes);  // kept for whoever wants to look at it
 
     // Only once: the next start finds no file and starts empty without a word.
     KeyValueStore nextStart;
-    EXPECT_FALSE(nextStart.open(file));
+    EXPECT_TRUE(nextStart.open(file));
     nextStart.setInt("best", 5);
-    ASSERT_FALSE(nextStart.save());
+    ASSERT_TRUE(nextStart.save());
     KeyValueStore afterSave;
-    EXPECT_FALSE(afterSave.open(file));
+    EXPECT_TRUE(afterSave.open(file));
     EXPECT_EQ(afterSave.getInt("best"), 5);
     fs::remove(file);
   }
@@ -366,11 +363,12 @@ TEST_F(StoreTest, ValidFileIsNotTakenForCorrupt) {
   // Guards the corrupt-file cases above: the untouched bytes they start from parse.
   KeyValueStore original;
   original.setInt("best", 1200);
-  KeyValueStore::Entries entries;
-  EXPECT_FALSE(KeyValueStore::parse(original.serialize(), entries));
-  EXPECT_EQ(entries.size(), 1u);
-  EXPECT_FALSE(KeyValueStore::parse(KeyValueStore().serialize(), entries));
-  EXPECT_TRUE(entries.empty());
+  auto entries = KeyValueStore::parse(original.serialize());
+  ASSERT_TRUE(entries) << entries.message();
+  EXPECT_EQ(entries->size(), 1u);
+  auto none = KeyValueStore::parse(KeyValueStore().serialize());
+  ASSERT_TRUE(none) << none.message();
+  EXPECT_TRUE(none->empty());
 }
 
 TEST_F(StoreTest, UnreadableFileIsReportedAndGivesAnEmptyStore) {
@@ -378,8 +376,8 @@ TEST_F(StoreTest, UnreadableFileIsReportedAndGivesAnEmptyStore) {
   fs::create_directory(file);  // unreadable as a file, whoever runs the test
   KeyValueStore store;
   const auto warning = store.open(file);
-  ASSERT_TRUE(warning);
-  EXPECT_NE(warning->find(file.string()), std::string::npos) << *warning;
+  ASSERT_FALSE(warning);
+  EXPECT_NE(warning.message().find(file.string()), std::string::npos) << warning.message();
   EXPECT_FALSE(store.hasKey("anything"));
   EXPECT_EQ(store.getInt("anything", 3), 3);
 }
@@ -403,15 +401,16 @@ void fillGeneration(KeyValueStore& store, int generation) {
 
 // Empty if `file` holds exactly one complete generation, else what is wrong.
 std::string completeGenerationProblem(const fs::path& file) {
-  std::string text;
-  if (auto error = readWholeFile(file, text)) return *error;
-  KeyValueStore::Entries entries;
-  if (auto error = KeyValueStore::parse(text, entries)) return *error;
+  auto text = readWholeFile(file);
+  if (!text) return text.message();
+  auto parsed = KeyValueStore::parse(*text);
+  if (!parsed) return parsed.message();
+  const KeyValueStore::Entries& entries = *parsed;
   const auto found = entries.find("generation");
   if (found == entries.end() || !std::holds_alternative<int>(found->second)) return "no generation";
   KeyValueStore expected;
   fillGeneration(expected, std::get<int>(found->second));
-  if (expected.serialize() != text) return "content differs from its generation";
+  if (expected.serialize() != *text) return "content differs from its generation";
   return {};
 }
 
@@ -419,9 +418,9 @@ TEST_F(StoreTest, WriterKilledMidLoopLeavesACompleteOldOrNewStore) {
   const fs::path file = folder_ / "store.txt";
   {
     KeyValueStore store;
-    ASSERT_FALSE(store.open(file));
+    ASSERT_TRUE(store.open(file));
     fillGeneration(store, 0);
-    ASSERT_FALSE(store.save());
+    ASSERT_TRUE(store.save());
   }
 
   const pid_t writer = ::fork();
@@ -429,10 +428,10 @@ TEST_F(StoreTest, WriterKilledMidLoopLeavesACompleteOldOrNewStore) {
   if (writer == 0) {
     // The child only writes; it is killed long before it could finish on its own.
     KeyValueStore store;
-    if (store.open(file)) ::_exit(2);
+    if (!store.open(file)) ::_exit(2);
     for (int generation = 1; generation < 1000000; ++generation) {
       fillGeneration(store, generation);
-      if (store.save()) ::_exit(1);
+      if (!store.save()) ::_exit(1);
     }
     ::_exit(0);
   }
@@ -446,8 +445,8 @@ TEST_F(StoreTest, WriterKilledMidLoopLeavesACompleteOldOrNewStore) {
   EXPECT_EQ(completeGenerationProblem(file), "");
   // The killed writer's temporary, if it left one, goes with the next successful save.
   KeyValueStore store;
-  ASSERT_FALSE(store.open(file));
-  ASSERT_FALSE(store.save());
+  ASSERT_TRUE(store.open(file));
+  ASSERT_TRUE(store.save());
   EXPECT_EQ(folderEntries(folder_), std::vector<std::string>{"store.txt"});
 }
 
@@ -475,17 +474,17 @@ TEST(DataFolderTest, FollowsTheBaseDirectoryConvention) {
 
 TEST_F(StoreTest, EnsureFolderCreatesNestedFoldersAndNamesTheOneItCannot) {
   const fs::path nested = folder_ / "a" / "b" / "runner";
-  EXPECT_FALSE(ensureFolder(nested));
+  EXPECT_TRUE(ensureFolder(nested));
   EXPECT_TRUE(fs::is_directory(nested));
-  EXPECT_FALSE(ensureFolder(nested));  // already there
+  EXPECT_TRUE(ensureFolder(nested));  // already there
   writeText(nested / "store.txt", "usable");
 
   writeText(folder_ / "plain-file", "not a folder");
   for (const fs::path& blocked : {folder_ / "plain-file", folder_ / "plain-file" / "runner"}) {
     const auto error = ensureFolder(blocked);
-    ASSERT_TRUE(error) << blocked;
-    EXPECT_NE(error->find(blocked.string()), std::string::npos) << *error;
-    EXPECT_EQ(error->find('\n'), std::string::npos) << *error;
+    ASSERT_FALSE(error) << blocked;
+    EXPECT_NE(error.message().find(blocked.string()), std::string::npos) << error.message();
+    EXPECT_EQ(error.message().find('\n'), std::string::npos) << error.message();
   }
 }
 

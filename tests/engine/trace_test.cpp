@@ -15,12 +15,11 @@ std::string traceOf(const std::string& scene, const std::string& input, int fram
   TypeRegistry types;
   registerAllTypes(types);
   HostCore host(types, SceneFixture::defaultOptions());
-  std::string error;
-  EXPECT_TRUE(InputScript::parse(input, "in.txt", host.script(), error)) << error;
+  auto script = InputScript::parse(input, "in.txt");
+  EXPECT_TRUE(script) << script.message();
+  if (script) host.script() = std::move(*script);
   std::ostringstream out;
-  std::vector<WatchPath> watches(2);
-  WatchPath::parse("crate.position", watches[0], error);
-  WatchPath::parse("crate.Rigidbody.mass", watches[1], error);
+  std::vector<WatchPath> watches{*WatchPath::parse("crate.position"), *WatchPath::parse("crate.Rigidbody.mass")};
   TraceWriter trace(host.engine(), out, watches);
   std::vector<std::string> errors;
   EXPECT_TRUE(host.loadScene(scene, errors));
@@ -55,20 +54,19 @@ TEST(InputScript, RejectsBadLinesNamingThem) {
       {"1 down 1 2\xff\n", "in.txt:1: unexpected character (input files are plain ASCII)"},
   };
   for (const Case& c : cases) {
-    InputScript script;
-    std::string error;
-    EXPECT_FALSE(InputScript::parse(c.text, "in.txt", script, error)) << c.text;
-    EXPECT_EQ(error, c.error);
+    auto script = InputScript::parse(c.text, "in.txt");
+    EXPECT_FALSE(script) << c.text;
+    EXPECT_EQ(script.message(), c.error);
   }
 }
 
 TEST(InputScript, TextReadsBackToTheSameEvents) {
-  InputScript a, b;
-  std::string error;
-  ASSERT_TRUE(InputScript::parse("1 down 10.5 20\n1 move 11 20\n7 up\n9 pause\n10 resume\n", "a", a, error));
-  ASSERT_TRUE(InputScript::parse(a.text(), "b", b, error)) << error;
-  EXPECT_EQ(a.text(), b.text());
-  EXPECT_EQ(b.events().size(), 5u);
+  auto a = InputScript::parse("1 down 10.5 20\n1 move 11 20\n7 up\n9 pause\n10 resume\n", "a");
+  ASSERT_TRUE(a) << a.message();
+  auto b = InputScript::parse(a->text(), "b");
+  ASSERT_TRUE(b) << b.message();
+  EXPECT_EQ(a->text(), b->text());
+  EXPECT_EQ(b->events().size(), 5u);
 }
 
 }  // namespace
@@ -106,8 +104,9 @@ TEST(InputScript, RecordedRealTimeRunReplaysTheSameFrames) {
   TypeRegistry types;
   registerAllTypes(types);
   HostCore replay(types, SceneFixture::defaultOptions());
-  std::string error;
-  ASSERT_TRUE(InputScript::parse(recorded.text(), "rec.txt", replay.script(), error)) << error;
+  auto script = InputScript::parse(recorded.text(), "rec.txt");
+  ASSERT_TRUE(script) << script.message();
+  replay.script() = std::move(*script);
   EXPECT_TRUE(replay.script().hasFrameTimes());
   std::vector<std::string> errors;
   ASSERT_TRUE(replay.loadScene("Demo", errors));

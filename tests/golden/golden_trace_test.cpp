@@ -64,10 +64,9 @@ std::vector<WatchPath> watchEverything(const Engine& engine, const std::function
   }
   std::vector<WatchPath> watches;
   for (const std::string& text : texts) {
-    WatchPath w;
-    std::string error;
-    if (!WatchPath::parse(text, w, error)) ADD_FAILURE() << error;
-    watches.push_back(w);
+    auto w = WatchPath::parse(text);
+    if (!w) ADD_FAILURE() << w.message();
+    watches.push_back(w ? *w : WatchPath{});
   }
   return watches;
 }
@@ -167,11 +166,12 @@ const TypeRegistry& gameTypesRef() { return gameTypes(); }
 const TypeRegistry& courseTypes() { return course::types(); }
 
 bool loadWithInput(HostCore& host, const char* input, std::vector<std::string>& errors) {
-  std::string error;
-  if (!InputScript::load((kInputs / input).string(), host.script(), error)) {
-    errors.push_back(error);
+  auto script = InputScript::load((kInputs / input).string());
+  if (!script) {
+    errors.push_back(script.message());
     return false;
   }
+  host.script() = std::move(*script);
   return host.loadScene("Proposal3", errors);
 }
 

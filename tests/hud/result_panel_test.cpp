@@ -47,8 +47,9 @@ const std::string& label(HostCore& host, const char* id) {
 // and what replaces it) applied first when it is given.
 Replay replay(const std::string& from = "", const std::string& to = "") {
   HostCore host(gameTypes(), shippedAssets());
-  std::string error;
-  EXPECT_TRUE(InputScript::load(kAssets + "/inputs/goal_run.txt", host.script(), error)) << error;
+  auto input = InputScript::load(kAssets + "/inputs/goal_run.txt");
+  EXPECT_TRUE(input) << input.message();
+  if (input) host.script() = std::move(*input);
   std::string scene = readFile(kAssets + "/scenes/Proposal3.json");
   if (!from.empty()) {
     const auto at = scene.find(from);

@@ -23,11 +23,11 @@ using ConcurrentRunsTest = runner::test::TempFolderTest;
 const std::string kAssets = RUNNER_SOURCE_DIR "/assets";
 
 std::size_t eventsIn(const fs::path& data) {
-  std::string text;
-  if (runner::readWholeFile(data / runner::OutboxAttributionService::kOutboxFileName, text)) return 0;
-  runner::Outbox outbox;
-  EXPECT_EQ(runner::Outbox::parse(text, outbox), std::nullopt);
-  return outbox.pending.size();
+  auto text = runner::readWholeFile(data / runner::OutboxAttributionService::kOutboxFileName);
+  if (!text) return 0;
+  auto outbox = runner::Outbox::parse(*text);
+  EXPECT_TRUE(outbox) << outbox.message();
+  return outbox ? outbox->pending.size() : 0;
 }
 
 // Twelve start-ups at once, each waiting for the folder: every one's event is in the outbox.
@@ -55,7 +55,7 @@ TEST_F(ConcurrentRunsTest, AHeldFolderIsSaidInOneLineAndLeftAlone) {
   fs::create_directories(data);
   runner::DataFolderLock held;
   bool busy = false;
-  ASSERT_EQ(held.acquire(data, false, busy), std::nullopt);
+  ASSERT_TRUE(held.acquire(data, false, busy));
   const runner::test::ProgramRun o = runner::test::runProgram(
       "--assets " + kAssets + " --data " + data.string() + " sim --scene Startup --frames 3 --trace /dev/null");
   EXPECT_EQ(o.status, 0) << o.output;

@@ -130,10 +130,8 @@ Outcome play(std::uint64_t seed, std::int64_t frames, bool withTrace) {
   std::ostringstream traceText;
   std::vector<WatchPath> watches;
   if (withTrace) {
-    for (const char* w : {"player.position", "stage.GameManager.gameOver", "stage.GameManager.stageCear"}) {
-      std::string error;
-      WatchPath::parse(w, watches.emplace_back(), error);
-    }
+    for (const char* w : {"player.position", "stage.GameManager.gameOver", "stage.GameManager.stageCear"})
+      watches.push_back(*WatchPath::parse(w));
   }
   std::unique_ptr<TraceWriter> trace;
   if (withTrace) trace = std::make_unique<TraceWriter>(engine, traceText, watches);
@@ -204,11 +202,8 @@ Outcome play(std::uint64_t seed, std::int64_t frames, bool withTrace) {
   trace.reset();
   engine.removeObserver(&ages);
   engine.log().removeSink(&out.problems);
-  std::string outboxText;
-  Outbox outbox;
-  if (!readWholeFile(data / OutboxAttributionService::kOutboxFileName, outboxText) &&
-      !Outbox::parse(outboxText, outbox))
-    out.outboxEvents = static_cast<int>(outbox.pending.size());
+  if (auto outboxText = readWholeFile(data / OutboxAttributionService::kOutboxFileName))
+    if (auto outbox = Outbox::parse(*outboxText)) out.outboxEvents = static_cast<int>(outbox->pending.size());
   return out;
 }
 

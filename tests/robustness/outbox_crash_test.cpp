@@ -60,10 +60,9 @@ class OutboxCrashTest : public ::testing::Test {
 };
 
 std::string fileText(const fs::path& file) {
-  std::string text;
-  const auto error = readWholeFile(file, text);
-  EXPECT_FALSE(error) << *error;
-  return text;
+  auto text = readWholeFile(file);
+  EXPECT_TRUE(text) << text.message();
+  return text ? *text : std::string();
 }
 
 // A crash at step `crashAt`: every call from there on fails and does nothing, as if the process
@@ -88,21 +87,21 @@ TEST_F(OutboxCrashTest, CrashAtAnyStepOfAWriteLeavesTheOldOrTheNewOutbox) {
     service.client(kKey)->connect();
   }
   const std::string oldText = fileText(outboxFile());
-  Outbox next;
-  ASSERT_EQ(Outbox::parse(oldText, next), std::nullopt);
-  next.record(keyDigest(kKey), "GooglePlay", 2.5);
-  const std::string newText = next.serialize();
+  auto next = Outbox::parse(oldText);
+  ASSERT_TRUE(next) << next.message();
+  next->record(keyDigest(kKey), "GooglePlay", 2.5);
+  const std::string newText = next->serialize();
 
   FaultyFileOperations counting(kNeverFail, FaultyFileOperations::Mode::crash, kCrashWriteLimit);
-  ASSERT_FALSE(writeFileAtomically(outboxFile(), newText, counting));
+  ASSERT_TRUE(writeFileAtomically(outboxFile(), newText, counting));
   const int stepCount = counting.steps();
   ASSERT_GT(counting.renameStep(), 10) << "the write should take many steps before its rename";
 
   for (int step = 1; step <= stepCount; ++step) {
     SCOPED_TRACE("crash at step " + std::to_string(step));
-    ASSERT_FALSE(writeFileAtomically(outboxFile(), oldText));  // also clears the last crash's temporary
+    ASSERT_TRUE(writeFileAtomically(outboxFile(), oldText));  // also clears the last crash's temporary
     FaultyFileOperations crashing(step, FaultyFileOperations::Mode::crash, kCrashWriteLimit);
-    ASSERT_TRUE(writeFileAtomically(outboxFile(), newText, crashing));
+    ASSERT_FALSE(writeFileAtomically(outboxFile(), newText, crashing));
     const bool renamed = step > counting.renameStep();
     EXPECT_EQ(fileText(outboxFile()), renamed ? newText : oldText);
 
@@ -124,10 +123,11 @@ TEST_F(OutboxCrashTest, CrashAtAnyStepOfAWriteLeavesTheOldOrTheNewOutbox) {
 // Empty if `file` holds an outbox of events 1 … n recorded one by one for one key (the first an
 // install, the rest sessions, none lost or torn), else what is wrong.
 std::string wholeOutboxProblem(const fs::path& file, std::uint64_t* events = nullptr) {
-  std::string text;
-  if (auto error = readWholeFile(file, text)) return *error;
-  Outbox outbox;
-  if (auto error = Outbox::parse(text, outbox)) return *error;
+  auto text = readWholeFile(file);
+  if (!text) return text.message();
+  auto parsed = Outbox::parse(*text);
+  if (!parsed) return parsed.message();
+  const Outbox& outbox = *parsed;
   if (outbox.nextSequence != outbox.pending.size() + 1) return "next sequence does not follow the events";
   for (std::size_t i = 0; i < outbox.pending.size(); ++i) {
     const AttributionEvent& e = outbox.pending[i];
@@ -187,7 +187,7 @@ class CorruptOutboxTest : public OutboxCrashTest, public ::testing::WithParamInt
 // file, the whole records kept, the damaged file kept aside, and this start's install numbered
 // after every sequence the file ever held; the start after that finds nothing to say.
 TEST_P(CorruptOutboxTest, IsReportedOnceAndKeepsItsWholeRecords) {
-  ASSERT_FALSE(writeFileAtomically(outboxFile(), GetParam().bytes));
+  ASSERT_TRUE(writeFileAtomically(outboxFile(), GetParam().bytes));
   TypeRegistry types;
   registerAllTypes(types);
   HostOptions options;
@@ -205,9 +205,9 @@ TEST_P(CorruptOutboxTest, IsReportedOnceAndKeepsItsWholeRecords) {
     return problems;
   };
   auto sequences = [&] {
-    Outbox outbox;
-    EXPECT_EQ(Outbox::parse(fileText(outboxFile()), outbox), std::nullopt);
-    return sequencesOf(outbox.pending);
+    auto outbox = Outbox::parse(fileText(outboxFile()));
+    EXPECT_TRUE(outbox) << outbox.message();
+    return outbox ? sequencesOf(outbox->pending) : std::vector<std::uint64_t>{};
   };
 
   const std::vector<std::string> first = start();

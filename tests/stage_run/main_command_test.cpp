@@ -51,11 +51,10 @@ TEST(MainCommand, AutopilotWritesItsInputScript) {
   const runner::test::ProgramRun o = run("--data " + data.string() + " autopilot --record " + file);
   EXPECT_EQ(o.status, 0) << o.output;
   EXPECT_NE(o.output.find("outcome: goal reached\n"), std::string::npos) << o.output;
-  runner::InputScript script;
-  std::string error;
-  ASSERT_TRUE(runner::InputScript::load(file, script, error)) << error;
-  ASSERT_FALSE(script.events().empty());
-  EXPECT_EQ(script.events().front().kind, runner::ScriptEvent::Kind::Down) << "the start control first";
+  auto script = runner::InputScript::load(file);
+  ASSERT_TRUE(script) << script.message();
+  ASSERT_FALSE(script->events().empty());
+  EXPECT_EQ(script->events().front().kind, runner::ScriptEvent::Kind::Down) << "the start control first";
 
   const runner::test::ProgramRun replay = run("--data " + data.string() + " sim --scene Proposal3 --frames 700 --input " + file +
                              " --watch stage.GameManager.stageCear");

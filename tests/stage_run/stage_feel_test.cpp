@@ -123,8 +123,9 @@ TEST(StageFeel, OpeningCameraKeepsTheCharacterLargeAndAttachesSmoothly) {
   HostCore host(gameTypes(), shippedAssets());
   std::vector<std::string> errors;
   ASSERT_TRUE(host.loadScene("Proposal3", errors));
-  std::string error;
-  ASSERT_TRUE(InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt", host.script(), error)) << error;
+  auto input = InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt");
+  ASSERT_TRUE(input) << input.message();
+  host.script() = std::move(*input);
   Engine& engine = host.engine();
   const SceneObject& player = objectIn(engine, "player");
   const auto& script = *player.getComponent<PlayerScript>();

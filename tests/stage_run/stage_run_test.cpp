@@ -77,8 +77,9 @@ class ShippedInputFile : public ::testing::TestWithParam<ShippedInput> {};
 TEST_P(ShippedInputFile, ReachesItsOutcome) {
   const ShippedInput& c = GetParam();
   HostCore host(gameTypes(), shippedAssets());
-  std::string error;
-  ASSERT_TRUE(InputScript::load((kAssets / "inputs" / c.file).string(), host.script(), error)) << error;
+  auto input = InputScript::load((kAssets / "inputs" / c.file).string());
+  ASSERT_TRUE(input) << input.message();
+  host.script() = std::move(*input);
   std::vector<std::string> errors;
   ASSERT_TRUE(host.loadScene("Proposal3", errors));
   StageWatch watch(host.engine());
@@ -217,10 +218,9 @@ TEST(Autopilot, RecordedRunReplaysToTheSameTrace) {
                                                "player.Animator.AirDrop"};
   std::vector<WatchPath> watches;
   for (const std::string& text : watchTexts) {
-    WatchPath w;
-    std::string error;
-    ASSERT_TRUE(WatchPath::parse(text, w, error)) << error;
-    watches.push_back(w);
+    auto w = WatchPath::parse(text);
+    ASSERT_TRUE(w) << w.message();
+    watches.push_back(*w);
   }
   std::vector<std::string> errors;
 
@@ -245,8 +245,9 @@ TEST(Autopilot, RecordedRunReplaysToTheSameTrace) {
   std::ostringstream replayed;
   {
     HostCore host(gameTypes(), shippedAssets());
-    std::string error;
-    ASSERT_TRUE(InputScript::parse(script, "recorded", host.script(), error)) << error;
+    auto input = InputScript::parse(script, "recorded");
+    ASSERT_TRUE(input) << input.message();
+    host.script() = std::move(*input);
     TraceWriter trace(host.engine(), replayed, watches);
     ASSERT_TRUE(host.loadScene("Proposal3", errors));
     for (std::int64_t i = 0; i < frames; ++i) {

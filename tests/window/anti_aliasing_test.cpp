@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "app/game_types.hpp"
 #include "backends/window/anti_aliasing.hpp"
@@ -56,9 +57,9 @@ TEST(AntiAliasing, TheWindowChoosesByItsRendererAndTheSessionLogsIt) {
     dlopen(lib, RTLD_NOW | RTLD_NODELETE);
   setenv("SDL_VIDEODRIVER", "offscreen", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
-  std::string error;
-  std::unique_ptr<Platform> platform = makeSdlPlatform({}, error);
-  if (!platform) GTEST_SKIP() << "no window here: " << error;
+  auto made = makeSdlPlatform({});
+  if (!made) GTEST_SKIP() << "no window here: " << made.message();
+  std::unique_ptr<Platform> platform = std::move(*made);
   using GetString = const unsigned char* (*)(unsigned);
   const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
   ASSERT_NE(getString, nullptr);
@@ -72,7 +73,8 @@ TEST(AntiAliasing, TheWindowChoosesByItsRendererAndTheSessionLogsIt) {
   PlayOptions options;
   options.host.assets = RUNNER_SOURCE_DIR "/assets";
   WindowSession session(types, *platform, options);
-  ASSERT_TRUE(session.start(error)) << error;
+  auto started = session.start();
+  ASSERT_TRUE(started) << started.message();
   const int notes = session.host().logLines().count("anti-aliasing off: \"" + renderer +
                                                     "\" is a software rasteriser, which draws a multisampled frame "
                                                     "several times slower");

@@ -18,11 +18,11 @@ class FakePlatform final : public Platform {
  public:
   static constexpr int kWidth = 540, kHeight = 960;
 
-  /// Null with a reason when there is no offscreen GL.
-  static std::unique_ptr<FakePlatform> create(std::string& error) {
-    auto context = OffscreenContext::create(kWidth, kHeight, error);
-    if (!context) return nullptr;
-    return std::unique_ptr<FakePlatform>(new FakePlatform(std::move(context)));
+  /// The platform, or the reason there is no offscreen GL.
+  static Result<std::unique_ptr<FakePlatform>> create() {
+    auto context = OffscreenContext::create(kWidth, kHeight);
+    if (!context) return context.failure();
+    return std::unique_ptr<FakePlatform>(new FakePlatform(std::move(*context)));
   }
 
   /// Seconds that drawing and showing one frame takes on the clock.

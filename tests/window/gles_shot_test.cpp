@@ -26,18 +26,23 @@ std::vector<std::uint8_t> drawStage(GlApi api, std::string& error) {
   options.assets = RUNNER_SOURCE_DIR "/assets";
   HostCore host(types, options);
   std::vector<std::string> errors;
-  EXPECT_TRUE(InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt", host.script(), error)) << error;
+  auto input = InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt");
+  EXPECT_TRUE(input) << input.message();
+  if (input) host.script() = std::move(*input);
   EXPECT_TRUE(host.loadScene("Proposal3", errors));
   host.run(240);
-  std::unique_ptr<OffscreenContext> context = OffscreenContext::create(kWidth, kHeight, error, api);
-  if (!context) return {};
+  auto context = OffscreenContext::create(kWidth, kHeight, api);
+  if (!context) {
+    error = context.message();
+    return {};
+  }
   GlRenderer renderer;
-  if (!renderer.init(error)) {
-    ADD_FAILURE() << error;
+  if (auto ready = renderer.init(); !ready) {
+    ADD_FAILURE() << ready.message();
     return {};
   }
   renderer.draw(host.engine(), kWidth, kHeight, 540, 960);
-  return context->readPixels();
+  return (*context)->readPixels();
 }
 
 TEST(GlesShotTest, TheStageLooksTheSameInOpenGlEs3) {

@@ -37,10 +37,11 @@ class OffscreenShot : public ::testing::Test {
 
   void SetUp() override {
     registerAllTypes(types_);
-    std::string error;
-    context_ = OffscreenContext::create(kWidth, kHeight, error);
-    if (!context_) GTEST_SKIP() << "no offscreen GL here: " << error;
-    ASSERT_TRUE(renderer_.init(error)) << error;
+    auto context = OffscreenContext::create(kWidth, kHeight);
+    if (!context) GTEST_SKIP() << "no offscreen GL here: " << context.message();
+    context_ = std::move(*context);
+    const auto ready = renderer_.init();
+    ASSERT_TRUE(ready) << ready.message();
   }
 
   /// Loads a scene by name or, when it starts with "{", from its text.

@@ -27,9 +27,9 @@ class SdlPlatformTest : public ::testing::Test {
     pinGlDriver();
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    std::string error;
-    platform_ = makeSdlPlatform({}, error);
-    if (!platform_) GTEST_SKIP() << "no window here: " << error;
+    auto platform = makeSdlPlatform({});
+    if (!platform) GTEST_SKIP() << "no window here: " << platform.message();
+    platform_ = std::move(*platform);
     PlatformInput drain;
     platform_->pollEvents(drain);
   }

@@ -22,21 +22,22 @@ namespace runner::testing {
 class SessionFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    platform_ = FakePlatform::create(error);
-    if (!platform_) GTEST_SKIP() << "no offscreen GL here: " << error;
+    auto platform = FakePlatform::create();
+    if (!platform) GTEST_SKIP() << "no offscreen GL here: " << platform.message();
+    platform_ = std::move(*platform);
     options_.host = test::shippedAssets();
     options_.scene = "Proposal3";
     options_.recordFile = "recorded";  // never written: playInWindow writes it, the session only records
     configure(options_);
     session_ = std::make_unique<WindowSession>(test::gameTypes(), *platform_, options_);
-    WatchPath::parse("player.position", watch_, error);
+    watch_ = *WatchPath::parse("player.position");
     trace_ = std::make_unique<TraceWriter>(engine(), traced_, std::vector<WatchPath>{watch_});
     session_->host().setAfterFrame([this] {
       trace_->endFrame();
       frameClock_.push_back(platform_->now());
     });
-    ASSERT_TRUE(session_->start(error)) << error;
+    const auto started = session_->start();
+    ASSERT_TRUE(started) << started.message();
   }
   void TearDown() override { trace_.reset(); }
   /// Changes the options before the session is made.
@@ -71,8 +72,9 @@ class SessionFixture : public ::testing::Test {
   /// player's z at the end.
   std::string replay(std::int64_t frames, float& z) {
     HostCore host(test::gameTypes(), options_.host);
-    std::string error;
-    EXPECT_TRUE(InputScript::parse(session_->recorded().text(), "recorded", host.script(), error)) << error;
+    auto script = InputScript::parse(session_->recorded().text(), "recorded");
+    EXPECT_TRUE(script) << script.message();
+    if (script) host.script() = std::move(*script);
     std::ostringstream out;
     TraceWriter trace(host.engine(), out, {watch_});
     std::vector<std::string> errors;

@@ -29,12 +29,13 @@ class WindowSessionTest : public ::testing::Test {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     registerAllTypes(types_);
-    std::string error;
-    platform_ = makeSdlPlatform({}, error);
-    if (!platform_) GTEST_SKIP() << "no window here: " << error;
+    auto platform = makeSdlPlatform({});
+    if (!platform) GTEST_SKIP() << "no window here: " << platform.message();
+    platform_ = std::move(*platform);
     options_.host.assets = RUNNER_SOURCE_DIR "/assets";
     session_ = std::make_unique<WindowSession>(types_, *platform_, options_);
-    ASSERT_TRUE(session_->start(error)) << error;
+    const auto started = session_->start();
+    ASSERT_TRUE(started) << started.message();
   }
   static void button(Uint32 type, Vec2 screen) {
     SDL_Event e{};

@@ -36,42 +36,43 @@ std::vector<std::string> items(const std::string& list) {
   }
 }
 
-/// The plan from the options as typed; "" when they hold, else the one line saying what is wrong.
-std::string planFrom(const BalanceArgs& args, BalancePlan& plan, int& jobs) {
-  std::int64_t number = 0;
-  if (auto error = cli::readWholeNumber("--runs", args.runs, 1, kMostRuns, number)) return *error;
-  plan.runs = static_cast<int>(number);
-  if (auto error = cli::readWholeNumber("--seed", args.seed, 0, INT64_MAX, number)) return *error;
-  plan.seed = static_cast<std::uint64_t>(number);
+/// The plan from the options as typed, or the one line saying what is wrong.
+Result<void> planFrom(const BalanceArgs& args, BalancePlan& plan, int& jobs) {
+  auto runs = cli::readWholeNumber("--runs", args.runs, 1, kMostRuns);
+  if (!runs) return runs.failure();
+  plan.runs = static_cast<int>(*runs);
+  auto seed = cli::readWholeNumber("--seed", args.seed, 0, INT64_MAX);
+  if (!seed) return seed.failure();
+  plan.seed = static_cast<std::uint64_t>(*seed);
   const unsigned cores = std::thread::hardware_concurrency();
   jobs = cores > 0 ? static_cast<int>(cores) : 1;
   if (!args.jobs.empty()) {
-    if (auto error = cli::readWholeNumber("--jobs", args.jobs, 1, kMostJobs, number)) return *error;
-    jobs = static_cast<int>(number);
+    auto asked = cli::readWholeNumber("--jobs", args.jobs, 1, kMostJobs);
+    if (!asked) return asked.failure();
+    jobs = static_cast<int>(*asked);
   }
   for (const std::string& item : items(args.difficulties)) {
-    float v = 0.0f;
-    if (auto error = cli::readDecimal("--difficulty", item, 0.0f, kMostDifficulty, v))
-      return *error + " (a list is written 1,1.5,2)";
+    auto v = cli::readDecimal("--difficulty", item, 0.0f, kMostDifficulty);
+    if (!v) return fail(v.message() + " (a list is written 1,1.5,2)");
     for (const float earlier : plan.difficulties)
-      if (earlier == v) return "--difficulty: " + difficultyText(v) + " is listed twice";
-    plan.difficulties.push_back(v);
+      if (earlier == *v) return fail("--difficulty: " + difficultyText(*v) + " is listed twice");
+    plan.difficulties.push_back(*v);
   }
   for (const std::string& item : items(args.skills)) {
     const SkillLevel* level = findSkillLevel(item);
-    if (level == nullptr) return "--skill: expected one of " + skillLevelNames() + ", got \"" + item + "\"";
+    if (level == nullptr) return fail("--skill: expected one of " + skillLevelNames() + ", got \"" + item + "\"");
     for (const SkillLevel* earlier : plan.skills)
-      if (earlier == level) return "--skill: " + item + " is listed twice";
+      if (earlier == level) return fail("--skill: " + item + " is listed twice");
     plan.skills.push_back(level);
   }
   const std::int64_t inAll = static_cast<std::int64_t>(plan.runs) * static_cast<std::int64_t>(plan.difficulties.size()) *
                              static_cast<std::int64_t>(plan.skills.size());
   if (inAll > kMostRunsInAll)
-    return "--runs: " + std::to_string(inAll) + " runs in all (runs × difficulties × skills) is more than " +
-           std::to_string(kMostRunsInAll);
-  if (args.out.empty()) return "--out: the report folder needs a name";
+    return fail("--runs: " + std::to_string(inAll) + " runs in all (runs × difficulties × skills) is more than " +
+                std::to_string(kMostRunsInAll));
+  if (args.out.empty()) return fail("--out: the report folder needs a name");
   plan.scene = args.scene;
-  return "";
+  return ok();
 }
 
 }  // namespace
@@ -93,7 +94,7 @@ CLI::App* addBalanceCommand(CLI::App& app, BalanceArgs& args) {
 int runBalanceCommand(const BalanceArgs& args, const std::filesystem::path& assets) {
   BalancePlan plan;
   int jobs = 1;
-  if (const std::string problem = planFrom(args, plan, jobs); !problem.empty()) return refuse(problem);
+  if (auto planned = planFrom(args, plan, jobs); !planned) return refuse(planned.message());
   if (!std::filesystem::is_directory(assets / "scenes"))
     return refuse(assets.string() + ": not an assets folder (it has no scenes folder)");
   TypeRegistry types;
@@ -105,8 +106,7 @@ int runBalanceCommand(const BalanceArgs& args, const std::filesystem::path& asse
     for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
     return refuse("scene \"" + plan.scene + "\" could not be loaded");
   }
-  std::string error;
-  if (!playBalance(types, assets, jobs, results, error)) return refuse(error);
+  if (auto played = playBalance(types, assets, jobs, results); !played) return refuse(played.message());
 
   const std::filesystem::path folder = args.out;
   std::error_code ec;

@@ -170,8 +170,8 @@ BalanceRun playBalanceRun(const TypeRegistry& types, const std::filesystem::path
   return run;
 }
 
-bool playBalance(const TypeRegistry& types, const std::filesystem::path& assets, int jobs, BalanceResults& results,
-                 std::string& error) {
+Result<void> playBalance(const TypeRegistry& types, const std::filesystem::path& assets, int jobs,
+                         BalanceResults& results) {
   const BalancePlan& plan = results.plan;
   const int skills = static_cast<int>(plan.skills.size());
   const int count = static_cast<int>(results.stages.size()) * skills * plan.runs;
@@ -183,11 +183,11 @@ bool playBalance(const TypeRegistry& types, const std::filesystem::path& assets,
     const BalanceRun run = playBalanceRun(types, assets, plan, results.stages[static_cast<std::size_t>(d)], skill);
     std::memcpy(record.data(), &run, sizeof run);
   };
-  std::vector<std::byte> records;
-  if (!runInProcesses(jobs, count, sizeof(BalanceRun), play, records, error)) return false;
+  auto records = runInProcesses(jobs, count, sizeof(BalanceRun), play);
+  if (!records) return records.failure();
   results.runs.resize(static_cast<std::size_t>(count));
-  std::memcpy(results.runs.data(), records.data(), records.size());
-  return true;
+  std::memcpy(results.runs.data(), records->data(), records->size());
+  return ok();
 }
 
 }  // namespace runner

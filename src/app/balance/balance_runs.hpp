@@ -10,6 +10,7 @@
 
 #include "app/autopilot.hpp"
 #include "app/balance/skill_level.hpp"
+#include "engine/result.hpp"
 
 namespace runner {
 
@@ -96,16 +97,16 @@ struct BalanceResults {
 
 /// Loads the stage once per difficulty (false with its problems in `errors` when it cannot be
 /// played: no such scene, errors in it, no character).
-bool prepareBalance(const TypeRegistry& types, const std::filesystem::path& assets, const BalancePlan& plan,
-                    BalanceResults& results, std::vector<std::string>& errors);
+[[nodiscard]] bool prepareBalance(const TypeRegistry& types, const std::filesystem::path& assets,
+                                  const BalancePlan& plan, BalanceResults& results, std::vector<std::string>& errors);
 
 /// Plays one run of a prepared stage with a pilot of `skill`.
 BalanceRun playBalanceRun(const TypeRegistry& types, const std::filesystem::path& assets, const BalancePlan& plan,
                           const BalanceStage& stage, const Autopilot::Skill& skill);
 
 /// Plays every run of the plan over `jobs` processes into results.runs; the runs are the same
-/// for any number of jobs. False with one line in `error` when a worker fails.
-bool playBalance(const TypeRegistry& types, const std::filesystem::path& assets, int jobs, BalanceResults& results,
-                 std::string& error);
+/// for any number of jobs. Fails with one line when a worker fails.
+Result<void> playBalance(const TypeRegistry& types, const std::filesystem::path& assets, int jobs,
+                         BalanceResults& results);
 
 }  // namespace runner

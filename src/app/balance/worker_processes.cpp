@@ -54,16 +54,16 @@ struct Child {
 
 }  // namespace
 
-bool runInProcesses(int processes, int count, std::size_t recordSize,
-                    const std::function<void(int, std::span<std::byte>)>& job, std::vector<std::byte>& records,
-                    std::string& error) {
-  records.assign(static_cast<std::size_t>(count) * recordSize, std::byte{0});
+Result<std::vector<std::byte>> runInProcesses(int processes, int count, std::size_t recordSize,
+                                              const std::function<void(int, std::span<std::byte>)>& job) {
+  std::vector<std::byte> records(static_cast<std::size_t>(count) * recordSize, std::byte{0});
   if (processes > count) processes = count;
   if (processes <= 1) {
     for (int i = 0; i < count; ++i)
       job(i, std::span<std::byte>(records.data() + static_cast<std::size_t>(i) * recordSize, recordSize));
-    return true;
+    return records;
   }
+  std::string error;  // the first problem met
 
   // What the parent has buffered would otherwise be written once more by each child.
   std::fflush(nullptr);
@@ -155,14 +155,11 @@ bool runInProcesses(int processes, int count, std::size_t recordSize,
       ok = false;
     }
   }
-  if (!ok) return false;
+  if (!ok) return fail(error);
   for (int i = 0; i < count; ++i) {
-    if (!received[static_cast<std::size_t>(i)]) {
-      error = "worker processes delivered no result for job " + std::to_string(i);
-      return false;
-    }
+    if (!received[static_cast<std::size_t>(i)]) return fail("worker processes delivered no result for job " + std::to_string(i));
   }
-  return true;
+  return records;
 }
 
 }  // namespace runner

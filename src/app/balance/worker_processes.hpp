@@ -11,18 +11,19 @@
 #include <string>
 #include <vector>
 
+#include "engine/result.hpp"
+
 namespace runner {
 
-/// Runs job i for i = 0 … count-1, each writing a record of `recordSize` bytes, and gathers the
-/// records in job order into `records` (count × recordSize bytes). With processes ≤ 1 every job
+/// Runs job i for i = 0 … count-1, each writing a record of `recordSize` bytes, and returns the
+/// records in job order (count × recordSize bytes). With processes ≤ 1 every job
 /// runs here, in order; with more, job i runs in child process i mod processes (jobs taken in
 /// turn, so long and short ones mix). A job must depend on nothing but its number and what was
 /// prepared before the call, so the records are the same for any number of processes.
-/// False with one line in `error` when a child cannot be started or does not deliver all of its
-/// records (it crashed, or a job threw).
+/// Fails with one line when a child cannot be started or does not deliver all of its records (it
+/// crashed, or a job threw).
 /// The caller must be the only thread of the process.
-bool runInProcesses(int processes, int count, std::size_t recordSize,
-                    const std::function<void(int job, std::span<std::byte> record)>& job,
-                    std::vector<std::byte>& records, std::string& error);
+Result<std::vector<std::byte>> runInProcesses(int processes, int count, std::size_t recordSize,
+                                              const std::function<void(int job, std::span<std::byte> record)>& job);
 
 }  // namespace runner

@@ -28,24 +28,22 @@ std::filesystem::path findDataFolder(const std::string& option) {
 }
 
 namespace {
-std::string refused(std::string_view option, const std::string& text, const std::string& expected) {
-  return std::string(option) + ": expected " + expected + ", got \"" + text + "\"";
+Failure refused(std::string_view option, const std::string& text, const std::string& expected) {
+  return fail(std::string(option) + ": expected " + expected + ", got \"" + text + "\"");
 }
 }  // namespace
 
-std::optional<std::string> readWholeNumber(std::string_view option, const std::string& text, std::int64_t min,
-                                           std::int64_t max, std::int64_t& out) {
+Result<std::int64_t> readWholeNumber(std::string_view option, const std::string& text, std::int64_t min,
+                                     std::int64_t max) {
   const std::string expected = "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
   std::int64_t value = 0;
   const char* end = text.data() + text.size();
   const auto [at, error] = std::from_chars(text.data(), end, value, 10);
   if (error != std::errc() || at != end || value < min || value > max) return refused(option, text, expected);
-  out = value;
-  return std::nullopt;
+  return value;
 }
 
-std::optional<std::string> readDecimal(std::string_view option, const std::string& text, float min, float max,
-                                       float& out) {
+Result<float> readDecimal(std::string_view option, const std::string& text, float min, float max) {
   char range[64];
   std::snprintf(range, sizeof range, "a number from %g to %g", static_cast<double>(min), static_cast<double>(max));
   float value = 0.0f;
@@ -53,8 +51,7 @@ std::optional<std::string> readDecimal(std::string_view option, const std::strin
   const auto [at, error] = std::from_chars(text.data(), end, value, std::chars_format::general);
   if (error != std::errc() || at != end || !std::isfinite(value) || value < min || value > max)
     return refused(option, text, range);
-  out = value;
-  return std::nullopt;
+  return value;
 }
 
 }  // namespace runner::cli

@@ -29,14 +29,14 @@ void initialiseOnce() {
 
 }  // namespace
 
-std::optional<std::string> HttpTransport::checkEndpoint(const std::string& url) {
-  if (url.starts_with("https://") && !hostOf(url, 8).empty()) return std::nullopt;
+Result<void> HttpTransport::checkEndpoint(const std::string& url) {
+  if (url.starts_with("https://") && !hostOf(url, 8).empty()) return ok();
   if (url.starts_with("http://")) {
     const std::string host = hostOf(url, 7);
-    if (host == "127.0.0.1" || host == "localhost" || host == "[::1]") return std::nullopt;
-    return "attribution endpoint \"" + url + "\": plain http is only for this machine (127.0.0.1); use https";
+    if (host == "127.0.0.1" || host == "localhost" || host == "[::1]") return ok();
+    return fail("attribution endpoint \"" + url + "\": plain http is only for this machine (127.0.0.1); use https");
   }
-  return "attribution endpoint \"" + url + "\": expected an https:// address";
+  return fail("attribution endpoint \"" + url + "\": expected an https:// address");
 }
 
 HttpTransport::HttpTransport(std::string url, std::string outboxId)
@@ -70,8 +70,8 @@ bool HttpTransport::deliver(const AttributionEvent& event) {
     problem_ = "cannot start the HTTP client";
     return false;
   }
-  if (auto why = checkEndpoint(url_)) {
-    problem_ = *why;
+  if (auto usable = checkEndpoint(url_); !usable) {
+    problem_ = usable.message();
     return false;
   }
   const std::string payload = body(event, outboxId_);

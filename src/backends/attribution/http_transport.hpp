@@ -4,18 +4,18 @@
 /// system's certificate checks; plain HTTP only to this machine (loopback), for tests and local
 /// collectors.
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "backends/attribution/transport.hpp"
+#include "engine/result.hpp"
 
 namespace runner {
 
 class HttpTransport final : public AttributionTransport {
  public:
-  /// Nullopt when `url` may be used (https://…, or http:// to 127.0.0.1, localhost or [::1]),
-  /// else why not, in one line.
-  static std::optional<std::string> checkEndpoint(const std::string& url);
+  /// Succeeds when `url` may be used (https://…, or http:// to 127.0.0.1, localhost or [::1]),
+  /// else fails saying why not, in one line.
+  static Result<void> checkEndpoint(const std::string& url);
 
   /// `outboxId` names the outbox the events come from: with the sequence it makes each event's
   /// id ("<outbox id>-<sequence>"), sent as the body's "id" and the Idempotency-Key header, so
@@ -23,7 +23,7 @@ class HttpTransport final : public AttributionTransport {
   HttpTransport(std::string url, std::string outboxId);
   ~HttpTransport() override;
 
-  bool deliver(const AttributionEvent& event) override;
+  [[nodiscard]] bool deliver(const AttributionEvent& event) override;
   /// Why the last refused delivery failed ("" after a success).
   const std::string& lastProblem() const { return problem_; }
 

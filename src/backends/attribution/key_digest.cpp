@@ -2,7 +2,7 @@
 
 #include <openssl/evp.h>
 
-#include <cassert>
+#include "engine/check.hpp"
 
 namespace runner {
 
@@ -11,8 +11,7 @@ std::string keyDigest(std::string_view key) {
   unsigned int size = 0;
   const int ok = EVP_Digest(key.data(), key.size(), digest, &size, EVP_sha256(), nullptr);
   // SHA-256 over memory has no failure mode short of a broken libcrypto.
-  assert(ok == 1 && size == 32);
-  (void)ok;
+  RUNNER_CHECK(ok == 1 && size == 32, "SHA-256 of a key in memory gives 32 bytes");
   constexpr char kHex[] = "0123456789abcdef";
   std::string out;
   out.reserve(2 * size);

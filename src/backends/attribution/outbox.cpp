@@ -1,5 +1,6 @@
 #include "backends/attribution/outbox.hpp"
 
+#include <optional>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -147,7 +148,7 @@ std::string Outbox::serialize() const {
 namespace {
 
 // The first version: no checksums, read whole or not at all.
-std::optional<std::string> parseVersion1(std::string_view text, Outbox& out) {
+Result<void> parseVersion1(std::string_view text, Outbox& out) {
   out = Outbox{};
   Outbox read;
   std::size_t lineNumber = 0;
@@ -155,7 +156,7 @@ std::optional<std::string> parseVersion1(std::string_view text, Outbox& out) {
   bool sawNext = false;
   auto fail = [&](std::string_view what) {
     out = Outbox{};
-    return std::optional<std::string>("line " + std::to_string(lineNumber) + ": " + std::string(what));
+    return runner::fail("line " + std::to_string(lineNumber) + ": " + std::string(what));
   };
   while (!text.empty()) {
     ++lineNumber;
@@ -200,7 +201,7 @@ std::optional<std::string> parseVersion1(std::string_view text, Outbox& out) {
   if (!read.pending.empty() && read.pending.back().sequence >= read.nextSequence)
     return fail("next sequence behind the events");
   out = std::move(read);
-  return std::nullopt;
+  return ok();
 }
 
 
@@ -245,9 +246,9 @@ bool readRecord(std::string_view record, Outbox& read, bool& sawNext) {
 
 }  // namespace
 
-std::optional<std::string> Outbox::recover(std::string_view text, Outbox& out) {
+Result<void> Outbox::recover(std::string_view text, Outbox& out) {
   out = Outbox{};
-  if (text.empty()) return std::optional<std::string>("the file is empty");
+  if (text.empty()) return fail("the file is empty");
   if (text.starts_with(kHeaderV1)) return parseVersion1(text, out);
   std::size_t lineNumber = 0, dropped = 0, firstDropped = 0;
   bool sawHeader = false, sawNext = false;
@@ -267,7 +268,7 @@ std::optional<std::string> Outbox::recover(std::string_view text, Outbox& out) {
   }
   if (!sawHeader && out.pending.empty() && out.installed.empty() && !sawNext) {
     out = Outbox{};
-    return std::optional<std::string>("line 1: not an attribution outbox");
+    return fail("line 1: not an attribution outbox");
   }
   // Never number an event again: past every sequence seen, whatever record was lost.
   if (!out.pending.empty()) out.nextSequence = std::max(out.nextSequence, out.pending.back().sequence + 1);
@@ -275,16 +276,16 @@ std::optional<std::string> Outbox::recover(std::string_view text, Outbox& out) {
     ++dropped;
     if (firstDropped == 0) firstDropped = lineNumber;
   }
-  if (dropped == 0) return std::nullopt;
-  return "line " + std::to_string(firstDropped) + ": " + std::to_string(dropped) + " damaged or missing record" +
-         (dropped == 1 ? "" : "s") + "; kept " + std::to_string(out.pending.size()) + " event" +
-         (out.pending.size() == 1 ? "" : "s");
+  if (dropped == 0) return ok();
+  return fail("line " + std::to_string(firstDropped) + ": " + std::to_string(dropped) + " damaged or missing record" +
+              (dropped == 1 ? "" : "s") + "; kept " + std::to_string(out.pending.size()) + " event" +
+              (out.pending.size() == 1 ? "" : "s"));
 }
 
-std::optional<std::string> Outbox::parse(std::string_view text, Outbox& out) {
-  auto problem = recover(text, out);
-  if (problem) out = Outbox{};
-  return problem;
+Result<Outbox> Outbox::parse(std::string_view text) {
+  Outbox out;
+  if (auto whole = recover(text, out); !whole) return whole.failure();
+  return out;
 }
 
 }  // namespace runner

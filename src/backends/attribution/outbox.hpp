@@ -1,13 +1,13 @@
 #pragma once
 /// The attribution outbox: undelivered events and the keys already installed, as one text file.
 #include <cstdint>
-#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "backends/attribution/transport.hpp"
+#include "engine/result.hpp"
 
 namespace runner {
 
@@ -38,13 +38,12 @@ struct Outbox {
 
   /// The file content for the current state.
   std::string serialize() const;
-  /// Reads file content written by serialize() into `out` (replacing it). Nullopt on success,
-  /// else what is wrong with its line number; `out` is then empty.
-  static std::optional<std::string> parse(std::string_view text, Outbox& out);
+  /// The outbox in file content written by serialize(), or what is wrong with its line number.
+  static Result<Outbox> parse(std::string_view text);
   /// Reads what is whole of file content into `out`: every record whose checksum holds, events
-  /// in sequence order, and a next sequence past every event seen. Nullopt if the content was
-  /// whole, else what was dropped (with the first damaged line); `out` then holds the rest.
-  static std::optional<std::string> recover(std::string_view text, Outbox& out);
+  /// in sequence order, and a next sequence past every event seen. Fails if the content was not
+  /// whole, saying what was dropped (with the first damaged line); `out` then holds the rest.
+  static Result<void> recover(std::string_view text, Outbox& out);
 };
 
 }  // namespace runner

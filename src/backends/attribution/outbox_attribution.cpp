@@ -33,16 +33,16 @@ OutboxAttributionService::OutboxAttributionService(const std::filesystem::path& 
   file_ = dataFolder / kOutboxFileName;
   std::error_code ec;
   if (!std::filesystem::exists(file_, ec)) return;
-  std::string text;
-  if (auto e = readWholeFile(file_, text, kMaxOutboxBytes)) {
-    log_.warning("attribution outbox: " + *e);
-  } else if (auto why = Outbox::recover(text, outbox_)) {
+  Result<std::string> text = readWholeFile(file_, kMaxOutboxBytes);
+  if (!text) {
+    log_.warning("attribution outbox: " + text.message());
+  } else if (auto whole = Outbox::recover(*text, outbox_); !whole) {
     // What is whole is kept; the damaged file stays beside it for a look, as the store's does.
     std::filesystem::path aside = file_;
     aside += ".corrupt";
     std::error_code renameError;
     std::filesystem::rename(file_, aside, renameError);
-    log_.warning("attribution outbox " + file_.string() + " is damaged (" + *why + "); " +
+    log_.warning("attribution outbox " + file_.string() + " is damaged (" + whole.message() + "); " +
                  (renameError ? "cannot keep it aside: " + renameError.message() : "kept aside as " + aside.string()));
     write();
   }
@@ -112,8 +112,8 @@ bool OutboxAttributionService::deliver(AttributionTransport& transport, int atte
 
 void OutboxAttributionService::write() {
   if (file_.empty()) return;
-  if (auto e = writeFileAtomically(file_, outbox_.serialize()))
-    log_.warning("attribution outbox not saved: " + *e);
+  if (auto written = writeFileAtomically(file_, outbox_.serialize()); !written)
+    log_.warning("attribution outbox not saved: " + written.message());
 }
 
 }  // namespace runner

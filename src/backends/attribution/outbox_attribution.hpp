@@ -48,7 +48,7 @@ class OutboxAttributionService final : public AttributionService {
   /// Delivers the pending events through `transport` with retries: up to `attempts` rounds of
   /// flush, waiting `firstWait`, then twice as long each time (at most 4 s), between them. Blocks;
   /// for the program's start or end, never inside a frame. True when nothing is left.
-  bool deliver(AttributionTransport& transport, int attempts, std::chrono::milliseconds firstWait);
+  [[nodiscard]] bool deliver(AttributionTransport& transport, int attempts, std::chrono::milliseconds firstWait);
   /// The outbox's id (see Outbox::id).
   const std::string& outboxId() const { return outbox_.id; }
 

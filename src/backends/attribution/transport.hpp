@@ -32,7 +32,7 @@ class AttributionTransport {
   virtual ~AttributionTransport() = default;
   /// True when the service has the event for good (it then leaves the outbox); false keeps it
   /// for a later attempt, together with every event after it.
-  virtual bool deliver(const AttributionEvent& event) = 0;
+  [[nodiscard]] virtual bool deliver(const AttributionEvent& event) = 0;
 };
 
 }  // namespace runner

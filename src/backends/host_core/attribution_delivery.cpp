@@ -12,8 +12,8 @@ bool deliverAttribution(HostCore& host, const std::string& endpoint, std::FILE* 
   auto* service = dynamic_cast<OutboxAttributionService*>(host.engine().attribution());
   const std::string& url = endpoint.empty() ? host.sceneAttributionEndpoint() : endpoint;
   if (service == nullptr || service->file().empty() || url.empty() || service->pending().empty()) return true;
-  if (auto why = HttpTransport::checkEndpoint(url)) {
-    std::fprintf(err, "runner: warning: %s; events kept for later\n", why->c_str());
+  if (auto usable = HttpTransport::checkEndpoint(url); !usable) {
+    std::fprintf(err, "runner: warning: %s; events kept for later\n", usable.message().c_str());
     return false;
   }
   HttpTransport transport(url, service->outboxId());

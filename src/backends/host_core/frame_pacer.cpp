@@ -1,12 +1,15 @@
 #include "backends/host_core/frame_pacer.hpp"
 
-#include <cassert>
 #include <cmath>
 #include <limits>
 
+#include "engine/check.hpp"
+
 namespace runner {
 
-FramePacer::FramePacer(float frameTime) : frameTime_(frameTime) { assert(frameTime > 0.0f); }
+FramePacer::FramePacer(float frameTime) : frameTime_(frameTime) {
+  RUNNER_CHECK(frameTime > 0.0f, "a frame lasts some time");
+}
 
 int FramePacer::framesDue(double now) {
   dropped_ = 0.0;
@@ -54,7 +57,7 @@ double FramePacer::nextFrameTime() const {
 }
 
 void FramePacer::setFrameTime(float frameTime) {
-  assert(frameTime > 0.0f);
+  RUNNER_CHECK(frameTime > 0.0f, "a frame lasts some time");
   if (frameTime == frameTime_) return;
   const double next = frameAt(done_);
   frameTime_ = frameTime;

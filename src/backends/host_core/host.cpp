@@ -14,10 +14,10 @@ HostCore::HostCore(const TypeRegistry& types, HostOptions options)
   engine_ = std::make_unique<Engine>(types);
   engine_->log().addSink(&memoryLog_);
   if (!options_.dataFolder.empty()) {
-    if (auto e = ensureFolder(options_.dataFolder)) {
-      engine_->log().warning(*e);
-    } else if (auto warning = store_->open(options_.dataFolder / "store.txt")) {
-      engine_->log().warning(*warning);
+    if (auto usable = ensureFolder(options_.dataFolder); !usable) {
+      engine_->log().warning(usable.message());
+    } else if (auto opened = store_->open(options_.dataFolder / "store.txt"); !opened) {
+      engine_->log().warning(opened.message());
     }
   }
   engine_->setPhysics(physics_.get());
@@ -104,6 +104,13 @@ std::int64_t HostCore::runFrame() {
 
 void HostCore::run(std::int64_t count) {
   for (std::int64_t i = 0; i < count; ++i) runFrame();
+}
+
+Result<void> loadSceneOrSayWhy(HostCore& host, const std::string& scene) {
+  std::vector<std::string> errors;
+  if (host.loadScene(scene, errors)) return ok();
+  errors.insert(errors.begin(), "scene \"" + scene + "\" could not be loaded");
+  return failAll(std::move(errors));
 }
 
 }  // namespace runner

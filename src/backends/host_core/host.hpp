@@ -42,14 +42,14 @@ class HostCore {
 
   /// Loads a scene by name (from the scenes folder) or by file path; false with the problems in
   /// `errors` when it cannot.
-  bool loadScene(const std::string& nameOrFile, std::vector<std::string>& errors);
+  [[nodiscard]] bool loadScene(const std::string& nameOrFile, std::vector<std::string>& errors);
   /// Reads the active scene's file again, with every asset it names read anew, and when it has
   /// no problem replaces the running scene by it (later loads by name read the new files too);
   /// false with the problems in `errors`, the running scene left as it is.
-  bool reloadActiveScene(std::vector<std::string>& errors);
+  [[nodiscard]] bool reloadActiveScene(std::vector<std::string>& errors);
   /// Loads scene text directly (tests).
-  bool loadSceneText(const std::string& text, std::vector<std::string>& errors,
-                     const std::string& displayName = "test.json");
+  [[nodiscard]] bool loadSceneText(const std::string& text, std::vector<std::string>& errors,
+                                   const std::string& displayName = "test.json");
 
   /// The attribution endpoint in the settings of the first scene loaded ("" for none).
   const std::string& sceneAttributionEndpoint() const { return attributionEndpoint_; }
@@ -99,5 +99,9 @@ class HostCore {
   std::string attributionEndpoint_;
   bool loadedAScene_ = false;
 };
+
+/// Loads the scene as HostCore::loadScene does; a failure is the line "scene \"NAME\" could not be
+/// loaded" and then the problems, one per line.
+Result<void> loadSceneOrSayWhy(HostCore& host, const std::string& scene);
 
 }  // namespace runner

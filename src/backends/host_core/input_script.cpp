@@ -33,8 +33,8 @@ std::vector<std::string_view> words(std::string_view line) {
 
 }  // namespace
 
-bool InputScript::parse(std::string_view text, const std::string& name, InputScript& out, std::string& error) {
-  out = InputScript{};
+Result<InputScript> InputScript::parse(std::string_view text, const std::string& name) {
+  InputScript out;
   constexpr std::int64_t kMaxFrame = 1'000'000'000;
   constexpr std::size_t kMaxEvents = 10'000'000;
   std::int64_t lastFrame = 0;
@@ -52,10 +52,7 @@ bool InputScript::parse(std::string_view text, const std::string& name, InputScr
       if (end == text.size()) break;
       continue;
     }
-    auto fail = [&](const std::string& why) {
-      error = name + ":" + std::to_string(lineNo) + ": " + why;
-      return false;
-    };
+    auto fail = [&](const std::string& why) { return runner::fail(name + ":" + std::to_string(lineNo) + ": " + why); };
     for (char c : line)
       if (static_cast<unsigned char>(c) < 0x09 || static_cast<unsigned char>(c) >= 0x7f)
         return fail("unexpected character (input files are plain ASCII)");
@@ -102,17 +99,14 @@ bool InputScript::parse(std::string_view text, const std::string& name, InputScr
     lastFrame = frame;
     if (end == text.size()) break;
   }
-  return true;
+  return out;
 }
 
-bool InputScript::load(const std::string& path, InputScript& out, std::string& error) {
+Result<InputScript> InputScript::load(const std::string& path) {
   // A regular file of bounded size only: `--input /tmp` or `--input /dev/zero` is one line.
-  std::string text;
-  if (auto problem = readWholeFile(path, text)) {
-    error = *problem;
-    return false;
-  }
-  return parse(text, path, out, error);
+  Result<std::string> text = readWholeFile(path);
+  if (!text) return text.failure();
+  return parse(*text, path);
 }
 
 void InputScript::add(ScriptEvent e) {

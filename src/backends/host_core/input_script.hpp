@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/input.hpp"
+#include "engine/result.hpp"
 
 namespace runner {
 
@@ -32,10 +33,10 @@ struct ScriptEvent {
 
 class InputScript {
  public:
-  /// Parses the text; on failure returns false with "NAME:LINE: reason" in `error`.
-  static bool parse(std::string_view text, const std::string& name, InputScript& out, std::string& error);
+  /// The script in the text, or the failure "NAME:LINE: reason".
+  static Result<InputScript> parse(std::string_view text, const std::string& name);
   /// Reads and parses a file.
-  static bool load(const std::string& path, InputScript& out, std::string& error);
+  static Result<InputScript> load(const std::string& path);
 
   void add(ScriptEvent e);
   /// Appends what a frame's input held (pointer and app events, the screen size whenever it

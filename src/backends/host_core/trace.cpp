@@ -6,28 +6,26 @@
 
 namespace runner {
 
-bool WatchPath::parse(const std::string& text, WatchPath& out, std::string& error) {
-  out = WatchPath{};
+Result<WatchPath> WatchPath::parse(const std::string& text) {
+  WatchPath out;
   out.text = text;
   const auto dot = text.find('.');
   if (dot == std::string::npos || dot == 0 || dot + 1 == text.size()) {
-    error = "watch \"" + text + "\": expected OBJECT.position, OBJECT.active or OBJECT.Component.field";
-    return false;
+    return fail("watch \"" + text + "\": expected OBJECT.position, OBJECT.active or OBJECT.Component.field");
   }
   out.object = text.substr(0, dot);
   const std::string rest = text.substr(dot + 1);
   if (rest == "position" || rest == "active" || rest == "localPosition" || rest == "localScale") {
     out.key = rest;
-    return true;
+    return out;
   }
   const auto dot2 = rest.find('.');
   if (dot2 == std::string::npos || dot2 == 0 || dot2 + 1 == rest.size()) {
-    error = "watch \"" + text + "\": expected OBJECT.Component.field after the object";
-    return false;
+    return fail("watch \"" + text + "\": expected OBJECT.Component.field after the object");
   }
   out.component = rest.substr(0, dot2);
   out.key = rest.substr(dot2 + 1);
-  return true;
+  return out;
 }
 
 namespace {
@@ -72,27 +70,28 @@ bool sceneNames(const SceneBlueprint& scene, std::string_view idOrName) {
 
 }  // namespace
 
-std::optional<std::string> checkWatch(const WatchPath& w, const Engine& engine, const TypeRegistry& types,
-                                      std::span<const SceneBlueprint* const> scenes) {
+Result<void> checkWatch(const WatchPath& w, const Engine& engine, const TypeRegistry& types,
+                        std::span<const SceneBlueprint* const> scenes) {
   const std::string head = "watch \"" + w.text + "\": ";
   if (engine.findObject(w.object) == nullptr &&
       std::none_of(scenes.begin(), scenes.end(), [&](const SceneBlueprint* s) { return sceneNames(*s, w.object); }))
-    return head + "no object \"" + w.object + "\" in the scene or in any scene it may load";
-  if (w.component.empty()) return std::nullopt;
+    return fail(head + "no object \"" + w.object + "\" in the scene or in any scene it may load");
+  if (w.component.empty()) return ok();
   const TypeInfo* type = types.find(w.component);
-  if (type == nullptr) return head + "no component type \"" + w.component + "\" (runner types lists them)";
-  if (type->findField(w.key) != nullptr) return std::nullopt;
+  if (type == nullptr) return fail(head + "no component type \"" + w.component + "\" (runner types lists them)");
+  if (type->findField(w.key) != nullptr) return ok();
   std::string known;
   for (const FieldInfo& f : type->fields) known += (known.empty() ? "" : ", ") + std::string(f.name);
   for (const OfferedValues& offered : kOffered) {
     const TypeInfo* base = types.find(offered.type);
     if (base == nullptr || !type->standsFor(*base)) continue;
     for (const std::string_view key : offered.keys) {
-      if (key.ends_with('.') ? w.key.starts_with(key) && w.key.size() > key.size() : w.key == key) return std::nullopt;
+      if (key.ends_with('.') ? w.key.starts_with(key) && w.key.size() > key.size() : w.key == key) return ok();
       known += (known.empty() ? "" : ", ") + std::string(key) + (key.ends_with('.') ? "NAME" : "");
     }
   }
-  return head + w.component + " has no field \"" + w.key + "\"; it has: " + (known.empty() ? "nothing to watch" : known);
+  return fail(head + w.component + " has no field \"" + w.key + "\"; it has: " +
+              (known.empty() ? "nothing to watch" : known));
 }
 
 std::string readWatch(const Engine& engine, const WatchPath& w) {

@@ -2,13 +2,13 @@
 /// The JSON-lines trace of a headless run: one line per frame with the frame number, time, the
 /// watched values, log lines, sounds, objects created and destroyed, and scene loads. The same
 /// scene, input and frame time give the same bytes.
-#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "engine/result.hpp"
 #include "engine/scene/blueprint.hpp"
 
 namespace runner {
@@ -21,16 +21,16 @@ struct WatchPath {
   std::string object;
   std::string component;  // "" for position / active
   std::string key;
-  /// Splits the text; false with a reason when it has no object part.
-  static bool parse(const std::string& text, WatchPath& out, std::string& error);
+  /// The parts of the text, or a reason when it has no object part.
+  static Result<WatchPath> parse(const std::string& text);
 };
 
 /// Whether the watch can ever read something: its object is in the running scene or named in one
 /// of `scenes` (objects and templates, by id or name), and its component part names a component
-/// type with that described field or offered value. Nullopt if so, else one line naming the
-/// watch and listing what exists.
-std::optional<std::string> checkWatch(const WatchPath& watch, const Engine& engine, const TypeRegistry& types,
-                                      std::span<const SceneBlueprint* const> scenes);
+/// type with that described field or offered value. Fails if not, with one line naming the watch
+/// and listing what exists.
+Result<void> checkWatch(const WatchPath& watch, const Engine& engine, const TypeRegistry& types,
+                        std::span<const SceneBlueprint* const> scenes);
 
 /// The current value of a watch as JSON, or null when the object or value is not there now.
 std::string readWatch(const Engine& engine, const WatchPath& watch);

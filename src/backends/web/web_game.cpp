@@ -4,15 +4,15 @@
 #include "backends/host_core/trace.hpp"
 #include "backends/web/web_page.hpp"
 #include "backends/window/gl_renderer.hpp"
+#include "engine/check.hpp"
 
 namespace runner {
 namespace {
 
 WatchPath watch(const char* text) {
-  WatchPath w;
-  std::string error;
-  WatchPath::parse(text, w, error);
-  return w;
+  auto w = WatchPath::parse(text);
+  RUNNER_CHECK(w.ok(), "the page's own watches are well formed");
+  return *w;
 }
 
 }  // namespace
@@ -26,15 +26,11 @@ WebGame::WebGame(const TypeRegistry& types, std::unique_ptr<WebPlatform> platfor
 
 WebGame::~WebGame() { host_.engine().removeObserver(sound_.get()); }
 
-bool WebGame::start(const std::string& scene, std::string& error) {
-  if (!renderer_->init(error)) return false;
+Result<void> WebGame::start(const std::string& scene) {
+  if (auto ready = renderer_->init(); !ready) return ready;
   if (const SampleChoice sampling = platform_->sampling(); !sampling.note.empty())
     host_.engine().log().info(sampling.note);
-  std::vector<std::string> errors;
-  if (host_.loadScene(scene, errors)) return true;
-  error = "scene \"" + scene + "\" could not be loaded";
-  for (const std::string& e : errors) error += "\n" + e;
-  return false;
+  return loadSceneOrSayWhy(host_, scene);
 }
 
 void WebGame::animationFrame(double now) {

@@ -19,8 +19,8 @@ class WebGame {
   WebGame(const WebGame&) = delete;
   WebGame& operator=(const WebGame&) = delete;
 
-  /// Prepares the renderer and loads the first scene; false with a reason in `error`.
-  bool start(const std::string& scene, std::string& error);
+  /// Prepares the renderer and loads the first scene; fails with the reason it cannot.
+  Result<void> start(const std::string& scene);
   /// One animation frame at `now` seconds: runs the fixed simulation frames the clock has made
   /// due (up to 4; none while the page is hidden) and draws the latest.
   void animationFrame(double now);

@@ -20,7 +20,7 @@ class BrowserPlatform final : public WebPlatform {
     if (context_ > 0) emscripten_webgl_destroy_context(context_);
   }
 
-  bool open(const char* selector, std::string& error) {
+  Result<void> open(const char* selector) {
     selector_ = selector;
     EmscriptenWebGLContextAttributes attributes;
     emscripten_webgl_init_context_attributes(&attributes);
@@ -36,8 +36,7 @@ class BrowserPlatform final : public WebPlatform {
     attributes.powerPreference = EM_WEBGL_POWER_PREFERENCE_HIGH_PERFORMANCE;
     context_ = emscripten_webgl_create_context(selector, &attributes);
     if (context_ <= 0) {
-      error = "This browser offers no WebGL 2, which the game needs to draw.";
-      return false;
+      return fail("This browser offers no WebGL 2, which the game needs to draw.");
     }
     emscripten_webgl_make_context_current(context_);
     // The touch handlers keep the browser's own handling off (no scrolling, zooming or emulated
@@ -54,7 +53,7 @@ class BrowserPlatform final : public WebPlatform {
     EmscriptenVisibilityChangeEvent state;
     if (emscripten_get_visibility_status(&state) == EMSCRIPTEN_RESULT_SUCCESS) hidden_ = state.hidden;
     measure();
-    return true;
+    return ok();
   }
 
   bool pollEvents(PlatformInput& input) override {
@@ -188,10 +187,10 @@ class BrowserPlatform final : public WebPlatform {
 
 }  // namespace
 
-std::unique_ptr<WebPlatform> makeWebPlatform(const char* selector, std::string& error) {
+Result<std::unique_ptr<WebPlatform>> makeWebPlatform(const char* selector) {
   auto p = std::make_unique<BrowserPlatform>();
-  if (!p->open(selector, error)) return nullptr;
-  return p;
+  if (auto opened = p->open(selector); !opened) return opened.failure();
+  return std::unique_ptr<WebPlatform>(std::move(p));
 }
 
 }  // namespace runner

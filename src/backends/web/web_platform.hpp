@@ -18,8 +18,8 @@ class WebPlatform : public Platform {
 };
 
 /// Opens a WebGL 2 context on the page's canvas (`selector`, such as "#canvas") and starts
-/// listening to its pointer and the page's visibility. Null with a reason in `error` when the
-/// browser offers no WebGL 2.
-std::unique_ptr<WebPlatform> makeWebPlatform(const char* selector, std::string& error);
+/// listening to its pointer and the page's visibility. Fails with a reason when the browser
+/// offers no WebGL 2.
+Result<std::unique_ptr<WebPlatform>> makeWebPlatform(const char* selector);
 
 }  // namespace runner

@@ -57,7 +57,9 @@ const Color kFigureHair{0.3f, 0.18f, 0.1f, 1.0f};
 const Color kFigureShoes{0.96f, 0.96f, 0.98f, 1.0f};
 const Color kFigureEyes{0.08f, 0.08f, 0.12f, 1.0f};
 
-GLuint compile(GLenum kind, const char* header, const char* body, std::string& error) {
+// A shader that does not compile is still made (and deleted with its program); the reason is
+// added to `errors`.
+GLuint compile(GLenum kind, const char* header, const char* body, std::vector<std::string>& errors) {
   const GLuint s = glCreateShader(kind);
   const char* parts[] = {header, body};
   glShaderSource(s, 2, parts, nullptr);
@@ -67,14 +69,16 @@ GLuint compile(GLenum kind, const char* header, const char* body, std::string& e
   if (ok == 0) {
     char log[1024] = {};
     glGetShaderInfoLog(s, sizeof log, nullptr, log);
-    error = std::string("shader does not compile: ") + log;
+    errors.push_back(std::string("shader does not compile: ") + log);
   }
   return s;
 }
 
-GLuint link(const char* header, const char* vertex, const char* fragment, std::string& error) {
-  const GLuint vs = compile(GL_VERTEX_SHADER, header, vertex, error);
-  const GLuint fs = compile(GL_FRAGMENT_SHADER, header, fragment, error);
+// The program, made even when it fails (the renderer then reports the failure and is not used).
+GLuint link(const char* header, const char* vertex, const char* fragment, std::vector<std::string>& errors) {
+  const std::size_t before = errors.size();
+  const GLuint vs = compile(GL_VERTEX_SHADER, header, vertex, errors);
+  const GLuint fs = compile(GL_FRAGMENT_SHADER, header, fragment, errors);
   const GLuint p = glCreateProgram();
   glAttachShader(p, vs);
   glAttachShader(p, fs);
@@ -83,10 +87,10 @@ GLuint link(const char* header, const char* vertex, const char* fragment, std::s
   glDeleteShader(fs);
   GLint ok = 0;
   glGetProgramiv(p, GL_LINK_STATUS, &ok);
-  if (ok == 0 && error.empty()) {
+  if (ok == 0 && errors.size() == before) {
     char log[1024] = {};
     glGetProgramInfoLog(p, sizeof log, nullptr, log);
-    error = std::string("shaders do not link: ") + log;
+    errors.push_back(std::string("shaders do not link: ") + log);
   }
   return p;
 }
@@ -775,16 +779,17 @@ struct GlRenderer::Impl {
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
 GlRenderer::~GlRenderer() = default;
 
-bool GlRenderer::init(std::string& error) {
+Result<void> GlRenderer::init() {
   Impl& r = *impl_;
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   const char* header =
       version != nullptr && std::string_view(version).starts_with("OpenGL ES") ? kEsHeader : kDesktopHeader;
-  r.world = link(header, shaders::kWorldVertex, shaders::kWorldFragment, error);
-  r.sky = link(header, shaders::kSkyVertex, shaders::kSkyFragment, error);
-  r.particles = link(header, shaders::kParticleVertex, shaders::kParticleFragment, error);
-  r.ui = link(header, shaders::kUiVertex, shaders::kUiFragment, error);
-  if (!error.empty()) return false;
+  std::vector<std::string> errors;
+  r.world = link(header, shaders::kWorldVertex, shaders::kWorldFragment, errors);
+  r.sky = link(header, shaders::kSkyVertex, shaders::kSkyFragment, errors);
+  r.particles = link(header, shaders::kParticleVertex, shaders::kParticleFragment, errors);
+  r.ui = link(header, shaders::kUiVertex, shaders::kUiFragment, errors);
+  if (!errors.empty()) return failAll(std::move(errors));
   auto at = [](GLuint program, const char* name) { return glGetUniformLocation(program, name); };
   r.uModel = at(r.world, "uModel");
   r.uViewProjection = at(r.world, "uViewProjection");
@@ -859,7 +864,7 @@ bool GlRenderer::init(std::string& error) {
   r.seeThrough.reserve(1024);
   r.shadowFaces.reserve(kMaxShadowFaces);
   r.particleVertices.reserve(6 * kMaxParticlesDrawn);
-  return true;
+  return ok();
 }
 
 void GlRenderer::draw(const Engine& engine, int width, int height, int screenWidth, int screenHeight) {

@@ -10,6 +10,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/math.hpp"
+#include "engine/result.hpp"
 
 namespace runner {
 
@@ -30,8 +31,8 @@ class GlRenderer {
   GlRenderer& operator=(const GlRenderer&) = delete;
 
   /// Compiles the shaders (for the current context's API, desktop or ES) and uploads the shapes
-  /// and the font; false with a reason in `error`.
-  bool init(std::string& error);
+  /// and the font; fails with a reason per shader that does not build.
+  Result<void> init();
   /// Draws one frame into the bound framebuffer of `width` × `height` pixels; the UI is laid out
   /// in screen units of `screenWidth` × `screenHeight` (the same unless the screen is high-DPI).
   void draw(const Engine& engine, int width, int height, int screenWidth, int screenHeight);

@@ -12,13 +12,11 @@
 
 namespace runner {
 
-std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height, std::string& error, GlApi api,
-                                                           int samples) {
+Result<std::unique_ptr<OffscreenContext>> OffscreenContext::create(int width, int height, GlApi api, int samples) {
   // Surfaceless Mesa needs no X server, Wayland compositor or GPU device node.
   EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
   if (display == EGL_NO_DISPLAY || eglInitialize(display, nullptr, nullptr) == EGL_FALSE) {
-    error = "no EGL surfaceless display";
-    return nullptr;
+    return fail("no EGL surfaceless display");
   }
   std::unique_ptr<OffscreenContext> c(new OffscreenContext);
   c->display_ = display;
@@ -30,8 +28,7 @@ std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height
   EGLint configs = 0;
   if (eglChooseConfig(display, configAttributes, &config, 1, &configs) == EGL_FALSE || configs < 1 ||
       eglBindAPI(es ? EGL_OPENGL_ES_API : EGL_OPENGL_API) == EGL_FALSE) {
-    error = es ? "no EGL configuration for OpenGL ES 3" : "no EGL configuration for desktop GL";
-    return nullptr;
+    return fail(es ? "no EGL configuration for OpenGL ES 3" : "no EGL configuration for desktop GL");
   }
   const EGLint desktopAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
                                       EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
@@ -40,8 +37,7 @@ std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height
   c->context_ = eglCreateContext(display, config, EGL_NO_CONTEXT, es ? esAttributes : desktopAttributes);
   if (c->context_ == EGL_NO_CONTEXT ||
       eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, c->context_) == EGL_FALSE) {
-    error = es ? "no OpenGL ES 3.0 context through EGL" : "no GL 3.3 core context through EGL";
-    return nullptr;
+    return fail(es ? "no OpenGL ES 3.0 context through EGL" : "no GL 3.3 core context through EGL");
   }
   c->width_ = width;
   c->height_ = height;
@@ -57,8 +53,7 @@ std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height
   glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, c->colour_);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    error = "the offscreen framebuffer is incomplete";
-    return nullptr;
+    return fail("the offscreen framebuffer is incomplete");
   }
   glGenFramebuffers(1, &c->drawFramebuffer_);
   glBindFramebuffer(GL_FRAMEBUFFER, c->drawFramebuffer_);
@@ -71,8 +66,7 @@ std::unique_ptr<OffscreenContext> OffscreenContext::create(int width, int height
   glRenderbufferStorageMultisample(GL_RENDERBUFFER, c->samples_, GL_DEPTH_COMPONENT24, width, height);
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, c->depth_);
   if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-    error = "the multisampled offscreen framebuffer is incomplete";
-    return nullptr;
+    return fail("the multisampled offscreen framebuffer is incomplete");
   }
   return c;
 }
@@ -123,8 +117,7 @@ std::vector<std::uint8_t> OffscreenContext::readPixels() const {
   return pixels;
 }
 
-bool writePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
-              std::string& error) {
+Result<void> writePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba) {
   // Encoded in memory, then written with every step checked: stb's own file writing does not
   // report a failed write.
   std::string png;
@@ -132,14 +125,9 @@ bool writePng(const std::string& path, int width, int height, const std::vector<
     static_cast<std::string*>(to)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
   };
   if (stbi_write_png_to_func(append, &png, width, height, 4, rgba.data(), width * 4) == 0) {
-    error = path + ": cannot encode the PNG image";
-    return false;
+    return fail(path + ": cannot encode the PNG image");
   }
-  if (auto problem = writeOutputFile(path, png)) {
-    error = *problem;
-    return false;
-  }
-  return true;
+  return writeOutputFile(path, png);
 }
 
 }  // namespace runner

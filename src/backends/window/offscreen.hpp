@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/result.hpp"
+
 namespace runner {
 
 /// Which GL a context speaks: desktop GL 3.3 core, or OpenGL ES 3.0 (what phones and browsers
@@ -15,11 +17,11 @@ enum class GlApi { Desktop, Es3 };
 
 class OffscreenContext {
  public:
-  /// A current context with a `width` × `height` colour and depth target bound, or null with a
-  /// reason in `error` (no EGL, no surfaceless platform, no context of that API); drawn with
+  /// A current context with a `width` × `height` colour and depth target bound, or the reason
+  /// there is none (no EGL, no surfaceless platform, no context of that API); drawn with
   /// `samples` per pixel for anti-aliasing (4 by default, as a window asks for; 0 for none).
-  static std::unique_ptr<OffscreenContext> create(int width, int height, std::string& error,
-                                                  GlApi api = GlApi::Desktop, int samples = 4);
+  static Result<std::unique_ptr<OffscreenContext>> create(int width, int height, GlApi api = GlApi::Desktop,
+                                                          int samples = 4);
   ~OffscreenContext();
   OffscreenContext(const OffscreenContext&) = delete;
   OffscreenContext& operator=(const OffscreenContext&) = delete;
@@ -45,8 +47,7 @@ class OffscreenContext {
   int width_ = 0, height_ = 0, samples_ = 0;
 };
 
-/// Writes RGBA pixels (top row first) as a PNG file; false with a reason in `error`.
-bool writePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba,
-              std::string& error);
+/// Writes RGBA pixels (top row first) as a PNG file.
+Result<void> writePng(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgba);
 
 }  // namespace runner

@@ -7,6 +7,7 @@
 
 #include "backends/host_core/platform_input.hpp"
 #include "backends/window/anti_aliasing.hpp"
+#include "engine/result.hpp"
 
 namespace runner {
 
@@ -50,8 +51,8 @@ struct WindowOptions {
   int height = 960;
 };
 
-/// The SDL2 platform: a resizable window with a GL 3.3 core context. Null with a reason in
-/// `error` when no window can be opened. Sound falls back to silence, never to a failure.
-std::unique_ptr<Platform> makeSdlPlatform(const WindowOptions& options, std::string& error);
+/// The SDL2 platform: a resizable window with a GL 3.3 core context, or the reason no window can
+/// be opened. Sound falls back to silence, never to a failure.
+Result<std::unique_ptr<Platform>> makeSdlPlatform(const WindowOptions& options);
 
 }  // namespace runner

@@ -110,10 +110,9 @@ class SdlPlatform final : public Platform {
     SDL_Quit();
   }
 
-  bool open(const WindowOptions& options, std::string& error) {
+  Result<void> open(const WindowOptions& options) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      error = std::string("cannot start the video system: ") + SDL_GetError();
-      return false;
+      return fail(std::string("cannot start the video system: ") + SDL_GetError());
     }
     // With no reachable display SDL falls back to a driver that shows nothing; unless that was
     // asked for (SDL_VIDEODRIVER), a window nobody can see is no window.
@@ -121,8 +120,7 @@ class SdlPlatform final : public Platform {
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (driver != nullptr && (asked == nullptr || *asked == '\0') &&
         (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-      error = std::string("cannot start the video system: no display can be reached (SDL chose \"") + driver + "\")";
-      return false;
+      return fail(std::string("cannot start the video system: no display can be reached (SDL chose \"") + driver + "\")");
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
@@ -132,16 +130,17 @@ class SdlPlatform final : public Platform {
     // Multisampled where the context offers it and the renderer draws it cheaply: the window is
     // opened hidden with 4 samples, and again without them on a software rasteriser or when no
     // multisampled context can be had.
-    if (!openWindow(options, kWantedSamples, error)) return false;
+    if (auto opened = openWindow(options, kWantedSamples); !opened) return opened;
     int offered = 0;
     if (SDL_GL_GetAttribute(SDL_GL_MULTISAMPLESAMPLES, &offered) != 0) offered = 0;
     sampling_ = chooseSamples(rendererName());
-    if (sampling_.samples == 0 && offered > 0 && !openWindow(options, 0, error)) return false;
+    if (sampling_.samples == 0 && offered > 0)
+      if (auto opened = openWindow(options, 0); !opened) return opened;
     sampling_.samples = std::min(sampling_.samples, offered);
     SDL_ShowWindow(window_);
     SDL_GL_SetSwapInterval(0);  // the host paces frames itself, to the game's target rate
     mixer_.open();
-    return true;
+    return ok();
   }
 
   bool pollEvents(PlatformInput& input) override {
@@ -250,7 +249,7 @@ class SdlPlatform final : public Platform {
  private:
   /// A hidden window with a GL 3.3 core context drawing `samples` per pixel (or none, when that
   /// many cannot be had), replacing any opened before; false with a reason in `error`.
-  bool openWindow(const WindowOptions& options, int samples, std::string& error) {
+  Result<void> openWindow(const WindowOptions& options, int samples) {
     closeWindow();
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
     SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
@@ -258,11 +257,10 @@ class SdlPlatform final : public Platform {
                                options.height,
                                SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (window_ != nullptr) context_ = SDL_GL_CreateContext(window_);
-    if (context_ != nullptr) return true;
-    if (samples > 0) return openWindow(options, 0, error);
-    error = window_ == nullptr ? std::string("cannot open a window: ") + SDL_GetError()
-                               : std::string("cannot create a GL 3.3 core context: ") + SDL_GetError();
-    return false;
+    if (context_ != nullptr) return ok();
+    if (samples > 0) return openWindow(options, 0);
+    return fail(window_ == nullptr ? std::string("cannot open a window: ") + SDL_GetError()
+                                   : std::string("cannot create a GL 3.3 core context: ") + SDL_GetError());
   }
   void closeWindow() {
     if (context_ != nullptr) SDL_GL_DeleteContext(context_);
@@ -312,10 +310,10 @@ class SdlPlatform final : public Platform {
 
 }  // namespace
 
-std::unique_ptr<Platform> makeSdlPlatform(const WindowOptions& options, std::string& error) {
+Result<std::unique_ptr<Platform>> makeSdlPlatform(const WindowOptions& options) {
   auto p = std::make_unique<SdlPlatform>();
-  if (!p->open(options, error)) return nullptr;
-  return p;
+  if (auto opened = p->open(options); !opened) return opened.failure();
+  return std::unique_ptr<Platform>(std::move(p));
 }
 
 }  // namespace runner

@@ -34,15 +34,6 @@ std::string firstScene(const PlayOptions& options) {
   return std::filesystem::exists(options.host.assets / "scenes" / "Startup.json") ? "Startup" : "Demo";
 }
 
-bool loadFirstScene(HostCore& host, const PlayOptions& options, std::string& error) {
-  const std::string scene = firstScene(options);
-  std::vector<std::string> errors;
-  if (host.loadScene(scene, errors)) return true;
-  error = "scene \"" + scene + "\" could not be loaded";
-  for (const std::string& e : errors) error += "\n" + e;
-  return false;
-}
-
 /// How to replay a window recording: its frames have the host's fixed length.
 std::string recordingHeader(WindowSession& session, const PlayOptions& options) {
   std::string dt;
@@ -71,18 +62,18 @@ WindowSession::~WindowSession() {
   host_.engine().removeObserver(sound_.get());
 }
 
-bool WindowSession::start(std::string& error) {
-  if (!renderer_->init(error)) return false;
+Result<void> WindowSession::start() {
+  if (auto ready = renderer_->init(); !ready) return ready;
   if (const SampleChoice sampling = platform_.sampling(); !sampling.note.empty())
     host_.engine().log().info(sampling.note);
 #if RUNNER_HAS_INSPECTOR
   inspector_ = std::make_unique<Inspector>(platform_, host_, loop_);
-  if (std::string why; !inspector_->init(why)) {
-    host_.engine().log().warning("no inspector: " + why);
+  if (auto ready = inspector_->init(); !ready) {
+    host_.engine().log().warning("no inspector: " + ready.message());
     inspector_.reset();
   }
 #endif
-  return loadFirstScene(host_, options_, error);
+  return loadSceneOrSayWhy(host_, firstScene(options_));
 }
 
 bool WindowSession::step() {
@@ -147,43 +138,38 @@ void WindowSession::wait() {
   platform_.waitUntil(std::min(loop_.nextFrameTime(), now + longest));
 }
 
-bool playInWindow(const TypeRegistry& types, const PlayOptions& options, std::string& error) {
-  std::unique_ptr<Platform> platform = makeSdlPlatform({}, error);
-  if (!platform) return false;
+Result<void> playInWindow(const TypeRegistry& types, const PlayOptions& options) {
+  auto platform = makeSdlPlatform({});
+  if (!platform) return platform.failure();
   // Warnings and errors (a frame-pacing drop, a behaviour's failure) reach the console through
   // the options' log sink (the play command's warning echo).
-  WindowSession session(types, *platform, options);
-  if (!session.start(error)) return false;
+  WindowSession session(types, **platform, options);
+  if (auto started = session.start(); !started) return started;
   while (session.step()) session.wait();
   // Once the game is over, outside its frames.
   deliverAttribution(session.host(), options.attributionEndpoint);
   if (!options.recordFile.empty()) {
-    if (auto problem = writeOutputFile(options.recordFile,
-                                       recordingHeader(session, options) + session.recorded().text())) {
-      error = *problem;
-      return false;
-    }
+    return writeOutputFile(options.recordFile, recordingHeader(session, options) + session.recorded().text());
   }
-  return true;
+  return ok();
 }
 
-bool renderShot(const TypeRegistry& types, const ShotOptions& options, std::string& error) {
+Result<void> renderShot(const TypeRegistry& types, const ShotOptions& options) {
   HostCore host(types, options.host);
-  if (!options.inputFile.empty() && !InputScript::load(options.inputFile, host.script(), error)) return false;
-  std::vector<std::string> errors;
-  if (!host.loadScene(options.scene, errors)) {
-    error = "scene \"" + options.scene + "\" could not be loaded";
-    for (const std::string& e : errors) error += "\n" + e;
-    return false;
+  if (!options.inputFile.empty()) {
+    auto script = InputScript::load(options.inputFile);
+    if (!script) return script.failure();
+    host.script() = std::move(*script);
   }
+  if (auto loaded = loadSceneOrSayWhy(host, options.scene); !loaded) return loaded;
   host.run(options.frames);
   const int width = options.host.screenWidth, height = options.host.screenHeight;
-  std::unique_ptr<OffscreenContext> context = OffscreenContext::create(width, height, error);
-  if (!context) return false;
+  auto context = OffscreenContext::create(width, height);
+  if (!context) return context.failure();
   GlRenderer renderer;
-  if (!renderer.init(error)) return false;
+  if (auto ready = renderer.init(); !ready) return ready;
   renderer.draw(host.engine(), width, height, width, height);
-  return writePng(options.outFile, width, height, context->readPixels(), error);
+  return writePng(options.outFile, width, height, (*context)->readPixels());
 }
 
 }  // namespace runner

@@ -42,8 +42,8 @@ class WindowSession {
   WindowSession(const WindowSession&) = delete;
   WindowSession& operator=(const WindowSession&) = delete;
 
-  /// Prepares the renderer and loads the first scene; false with a reason in `error`.
-  bool start(std::string& error);
+  /// Prepares the renderer and loads the first scene; fails with the reason it cannot.
+  Result<void> start();
   /// Takes the platform's events, runs the frames due by the platform's clock and, when any ran
   /// (or the window asks for it), draws the latest and shows it; false (running no frame) once
   /// the user asked to quit.
@@ -74,8 +74,9 @@ class WindowSession {
   std::int64_t draws_ = 0;
 };
 
-/// Plays until the window is closed; false with a reason in `error` when it cannot start.
-bool playInWindow(const TypeRegistry& types, const PlayOptions& options, std::string& error);
+/// Plays until the window is closed; fails with a reason when it cannot start (or cannot write
+/// the recording).
+Result<void> playInWindow(const TypeRegistry& types, const PlayOptions& options);
 
 struct ShotOptions {
   HostOptions host;
@@ -86,8 +87,7 @@ struct ShotOptions {
 };
 
 /// Runs the scene headless for `frames` frames at the host's fixed frame time, then draws the
-/// last frame offscreen (no display needed) and writes it as a PNG; false with a reason in
-/// `error`.
-bool renderShot(const TypeRegistry& types, const ShotOptions& options, std::string& error);
+/// last frame offscreen (no display needed) and writes it as a PNG.
+Result<void> renderShot(const TypeRegistry& types, const ShotOptions& options);
 
 }  // namespace runner

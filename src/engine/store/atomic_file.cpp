@@ -38,13 +38,13 @@ constexpr std::string_view kTemporaryMarker = ".tmp-";
 
 std::string osError(int error) { return std::error_code(error, std::generic_category()).message(); }
 
-std::string failure(const std::filesystem::path& file, std::string_view what, int error) {
+Failure failure(const std::filesystem::path& file, std::string_view what, int error) {
   std::string message = file.string();
   message += ": ";
   message += what;
   message += ": ";
   message += osError(error);
-  return message;
+  return fail(std::move(message));
 }
 
 // ".<target>.tmp-<pid>-<n>": hidden, so a folder listing stays clean, and carrying the writer's
@@ -105,15 +105,15 @@ FileOperations& systemFileOperations() {
   return operations;
 }
 
-std::optional<std::string> writeFileAtomically(const std::filesystem::path& file, std::string_view contents) {
+Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_view contents) {
   return writeFileAtomically(file, contents, systemFileOperations());
 }
 
-std::optional<std::string> writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
-                                               FileOperations& operations) {
+Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
+                                 FileOperations& operations) {
   const std::string targetName = file.filename().string();
   if (targetName.empty() || targetName == "." || targetName == "..") {
-    return file.string() + ": not a file name";
+    return fail(file.string() + ": not a file name");
   }
   std::filesystem::path folder = file.parent_path();
   if (folder.empty()) folder = ".";
@@ -180,12 +180,11 @@ std::optional<std::string> writeFileAtomically(const std::filesystem::path& file
   if (operations.close(folderDescriptor) != 0) {
     return failure(file, "replaced, but cannot close its folder", errno);
   }
-  return std::nullopt;
+  return ok();
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::string& out,
-                                         std::size_t maxBytes) {
-  out.clear();
+Result<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes) {
+  std::string out;
   // Non-blocking, so that opening a pipe with no writer returns at once; the type check below
   // then refuses it.
   const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -198,12 +197,11 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, std:
   }
   if (!S_ISREG(status.st_mode)) {
     ::close(descriptor);
-    return file.string() + (S_ISDIR(status.st_mode) ? ": is a folder, not a file" : ": not a regular file");
+    return fail(file.string() + (S_ISDIR(status.st_mode) ? ": is a folder, not a file" : ": not a regular file"));
   }
   auto tooLarge = [&] {
     ::close(descriptor);
-    out.clear();
-    return file.string() + ": larger than " + std::to_string(maxBytes) + " bytes";
+    return fail(file.string() + ": larger than " + std::to_string(maxBytes) + " bytes");
   };
   if (static_cast<std::uintmax_t>(status.st_size) > maxBytes) return tooLarge();
   out.reserve(static_cast<std::size_t>(status.st_size));
@@ -214,7 +212,6 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, std:
       if (errno == EINTR) continue;
       const int error = errno;
       ::close(descriptor);
-      out.clear();
       return failure(file, "cannot read", error);
     }
     if (count == 0) break;
@@ -223,6 +220,16 @@ std::optional<std::string> readWholeFile(const std::filesystem::path& file, std:
     out.append(buffer, static_cast<std::size_t>(count));
   }
   ::close(descriptor);
+  return out;
+}
+
+std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::string& out, std::size_t maxBytes) {
+  Result<std::string> text = readWholeFile(file, maxBytes);
+  if (!text) {
+    out.clear();
+    return text.message();
+  }
+  out = std::move(*text);
   return std::nullopt;
 }
 

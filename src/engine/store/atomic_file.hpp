@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/result.hpp"
+
 namespace runner {
 
 /// The file-system calls an atomic write is made of, one virtual per call, so that a test can
@@ -38,22 +40,24 @@ FileOperations& systemFileOperations();
 /// Replaces the file's content so that a crash at any point leaves either the old or the new content.
 /// Writes a uniquely named temporary file beside `file`, syncs it, renames it over `file` and syncs
 /// the folder; temporaries that an earlier, interrupted write left beside `file` are deleted first.
-/// Returns nullopt on success, else one line naming the path and the system's error. Processes may
-/// write the same file at once (the last rename wins); threads of one process must take turns.
-std::optional<std::string> writeFileAtomically(const std::filesystem::path& file, std::string_view contents);
+/// A failure is one line naming the path and the system's error. Processes may write the same
+/// file at once (the last rename wins); threads of one process must take turns.
+Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_view contents);
 
 /// writeFileAtomically through the given operations (a test seam); same contract.
-std::optional<std::string> writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
-                                               FileOperations& operations);
+Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_view contents,
+                                 FileOperations& operations);
 
 /// The most bytes readWholeFile reads unless told otherwise.
 inline constexpr std::size_t kMaxReadBytes = std::size_t{64} << 20;
 
-/// Reads the whole file into `out` (replacing its content). Only a regular file is read: a folder,
-/// a device such as /dev/zero or a pipe is refused without waiting for it, and so is a file of
-/// more than `maxBytes` bytes. Returns nullopt on success, else one line naming the path and what
-/// is wrong; `out` is then empty.
-std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::string& out,
-                                         std::size_t maxBytes = kMaxReadBytes);
+/// The whole content of the file. Only a regular file is read: a folder, a device such as
+/// /dev/zero or a pipe is refused without waiting for it, and so is a file of more than `maxBytes`
+/// bytes. A failure is one line naming the path and what is wrong.
+Result<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes = kMaxReadBytes);
+
+/// The same read into `out`, nullopt on success: the older form, kept while the scene loader still
+/// calls it.
+std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::string& out, std::size_t maxBytes);
 
 }  // namespace runner

@@ -32,33 +32,33 @@ std::filesystem::path defaultDataFolder() {
   return dataFolderFor(environment("XDG_DATA_HOME"), environment("HOME"));
 }
 
-std::optional<std::string> ensureFolder(const std::filesystem::path& folder) {
+Result<void> ensureFolder(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
-  if (error) return folder.string() + ": cannot create folder: " + error.message();
+  if (error) return fail(folder.string() + ": cannot create folder: " + error.message());
   if (!std::filesystem::is_directory(folder, error)) {
-    return folder.string() + ": exists but is not a folder";
+    return fail(folder.string() + ": exists but is not a folder");
   }
   // access() also reports a read-only file system (EROFS), not only missing permissions.
   if (::access(folder.c_str(), W_OK | X_OK) != 0) {
     const int cause = errno;
-    return folder.string() + ": cannot write in folder: " + std::error_code(cause, std::generic_category()).message();
+    return fail(folder.string() + ": cannot write in folder: " + std::error_code(cause, std::generic_category()).message());
   }
-  return std::nullopt;
+  return ok();
 }
 
 DataFolderLock::~DataFolderLock() {
   if (descriptor_ >= 0) ::close(descriptor_);  // releases the lock
 }
 
-std::optional<std::string> DataFolderLock::acquire(const std::filesystem::path& folder, bool wait, bool& busy) {
+Result<void> DataFolderLock::acquire(const std::filesystem::path& folder, bool wait, bool& busy) {
   busy = false;
-  if (descriptor_ >= 0) return std::nullopt;  // held already (a fall-back to another mode of play)
+  if (descriptor_ >= 0) return ok();  // held already (a fall-back to another mode of play)
   const std::filesystem::path file = folder / ".lock";
   const int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (descriptor < 0) {
     const int cause = errno;
-    return file.string() + ": cannot open the lock file: " + std::error_code(cause, std::generic_category()).message();
+    return fail(file.string() + ": cannot open the lock file: " + std::error_code(cause, std::generic_category()).message());
   }
   while (::flock(descriptor, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
     const int cause = errno;
@@ -71,9 +71,9 @@ std::optional<std::string> DataFolderLock::acquire(const std::filesystem::path& 
     ::close(descriptor);
     if (cause == EWOULDBLOCK) {
       busy = true;
-      return folder.string() + ": in use by another runner" + (holder.empty() ? "" : " (process " + holder + ")");
+      return fail(folder.string() + ": in use by another runner" + (holder.empty() ? "" : " (process " + holder + ")"));
     }
-    return file.string() + ": cannot lock: " + std::error_code(cause, std::generic_category()).message();
+    return fail(file.string() + ": cannot lock: " + std::error_code(cause, std::generic_category()).message());
   }
   // The holder's process id, for the message another instance shows.
   const std::string pid = std::to_string(::getpid()) + "\n";
@@ -81,7 +81,7 @@ std::optional<std::string> DataFolderLock::acquire(const std::filesystem::path& 
     // Only the message of another instance loses its process id.
   }
   descriptor_ = descriptor;
-  return std::nullopt;
+  return ok();
 }
 
 }  // namespace runner

@@ -1,9 +1,10 @@
 #pragma once
 /// Where the game keeps its files on this machine.
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/result.hpp"
 
 namespace runner {
 
@@ -15,9 +16,9 @@ std::filesystem::path defaultDataFolder();
 /// XDG_DATA_HOME is ignored, as the base-directory convention asks.
 std::filesystem::path dataFolderFor(std::string_view xdgDataHome, std::string_view home);
 
-/// Creates `folder` and its parents if needed and checks that files can be written in it. Returns
-/// nullopt if it is usable, else one line naming the folder and the reason.
-std::optional<std::string> ensureFolder(const std::filesystem::path& folder);
+/// Creates `folder` and its parents if needed and checks that files can be written in it. A
+/// failure is one line naming the folder and the reason.
+Result<void> ensureFolder(const std::filesystem::path& folder);
 
 /// An exclusive hold on a data folder for as long as the object lives (a lock on the file
 /// ".lock" in it, which the system releases when the process ends however it ends), so that two
@@ -30,10 +31,10 @@ class DataFolderLock {
   DataFolderLock& operator=(const DataFolderLock&) = delete;
 
   /// Takes the folder (which must exist). With `wait` false a folder held by another process is
-  /// not waited for. Nullopt once held, else one line saying why not (naming the folder, and the
-  /// holder's process id when known); `busy` tells a held folder from a failure. Once held, a
-  /// further call holds on and succeeds.
-  std::optional<std::string> acquire(const std::filesystem::path& folder, bool wait, bool& busy);
+  /// not waited for. Fails with one line saying why not (naming the folder, and the holder's
+  /// process id when known); `busy` tells a held folder from a failure. Once held, a further call
+  /// holds on and succeeds.
+  Result<void> acquire(const std::filesystem::path& folder, bool wait, bool& busy);
 
  private:
   int descriptor_ = -1;

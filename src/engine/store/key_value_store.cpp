@@ -106,33 +106,34 @@ void appendNumber(std::string& out, Number value) {
   out.append(buffer, end);
 }
 
-std::string lineError(std::size_t line, std::string_view what) {
+Failure lineError(std::size_t line, std::string_view what) {
   std::string message = "line ";
   message += std::to_string(line);
   message += ": ";
   message += what;
-  return message;
+  return fail(std::move(message));
 }
 
 }  // namespace
 
-std::optional<std::string> KeyValueStore::open(const std::filesystem::path& file) {
+Result<void> KeyValueStore::open(const std::filesystem::path& file) {
   file_ = file;
   values_.clear();
 
   std::error_code statusError;
   if (std::filesystem::status(file, statusError).type() == std::filesystem::file_type::not_found) {
-    return std::nullopt;  // first run: nothing stored yet
+    return ok();  // first run: nothing stored yet
   }
 
-  std::string text;
-  if (auto readError = readWholeFile(file, text)) {
-    return *readError + "; starting with an empty store";
+  Result<std::string> text = readWholeFile(file);
+  if (!text) return fail(text.message() + "; starting with an empty store");
+  Result<Entries> parsed = parse(*text);
+  if (parsed) {
+    values_ = std::move(*parsed);
+    return ok();
   }
-  auto parseError = parse(text, values_);
-  if (!parseError) return std::nullopt;
 
-  std::string warning = file.string() + ": corrupt store (" + *parseError + "); ";
+  std::string warning = file.string() + ": corrupt store (" + parsed.message() + "); ";
   std::filesystem::path aside = file;
   aside += ".corrupt";
   std::error_code renameError;
@@ -143,7 +144,7 @@ std::optional<std::string> KeyValueStore::open(const std::filesystem::path& file
     warning += "moved aside to " + aside.string() + "; ";
   }
   warning += "starting with an empty store";
-  return warning;
+  return fail(std::move(warning));
 }
 
 bool KeyValueStore::hasKey(std::string_view key) const { return values_.find(key) != values_.end(); }
@@ -201,13 +202,13 @@ void KeyValueStore::deleteKey(std::string_view key) {
   if (found != values_.end()) values_.erase(found);
 }
 
-std::optional<std::string> KeyValueStore::deleteAll() {
+Result<void> KeyValueStore::deleteAll() {
   values_.clear();
   return save();
 }
 
-std::optional<std::string> KeyValueStore::save() const {
-  if (file_.empty()) return std::nullopt;  // a store never opened lives in memory only
+Result<void> KeyValueStore::save() const {
+  if (file_.empty()) return ok();  // a store never opened lives in memory only
   return writeFileAtomically(file_, serialize());
 }
 
@@ -241,8 +242,8 @@ std::string KeyValueStore::serialize() const {
   return text;
 }
 
-std::optional<std::string> KeyValueStore::parse(std::string_view text, Entries& out) {
-  out.clear();
+Result<KeyValueStore::Entries> KeyValueStore::parse(std::string_view text) {
+  Entries out;
   std::size_t lineCount = 0;
   for (const char c : text) lineCount += c == '\n' ? 1 : 0;
   if (text.empty() || text.back() != '\n') return lineError(lineCount + 1, "incomplete last line");
@@ -269,10 +270,7 @@ std::optional<std::string> KeyValueStore::parse(std::string_view text, Entries& 
   std::size_t position = 0;
   std::string key;
   std::string value;
-  auto fail = [&](std::string_view what) {
-    out.clear();
-    return lineError(lineNumber, what);
-  };
+  auto fail = [&](std::string_view what) { return lineError(lineNumber, what); };
   while (position < body.size()) {
     const std::size_t end = body.find('\n', position);
     const std::string_view line = body.substr(position, end - position);
@@ -313,7 +311,7 @@ std::optional<std::string> KeyValueStore::parse(std::string_view text, Entries& 
     if (!out.emplace(key, std::move(parsed)).second) return fail("duplicate key");
   }
   if (lineNumber == 0) return lineError(1, "not a key-value store file");
-  return std::nullopt;
+  return out;
 }
 
 }  // namespace runner

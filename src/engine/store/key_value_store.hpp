@@ -3,10 +3,11 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "engine/result.hpp"
 
 namespace runner {
 
@@ -26,7 +27,7 @@ class KeyValueStore {
   /// warning says why; a corrupt file is first moved aside to "<file>.corrupt" (replacing an older
   /// one) so that the next open starts cleanly instead of warning again; an unreadable one stays
   /// until the next save() replaces it.
-  [[nodiscard]] std::optional<std::string> open(const std::filesystem::path& file);
+  Result<void> open(const std::filesystem::path& file);
 
   /// The path given to the last open(); empty before.
   const std::filesystem::path& file() const { return file_; }
@@ -50,19 +51,18 @@ class KeyValueStore {
   /// Removes `key` if present; persisted by the next save().
   void deleteKey(std::string_view key);
   /// Removes every key and saves at once; returns save()'s result.
-  [[nodiscard]] std::optional<std::string> deleteAll();
+  Result<void> deleteAll();
 
   /// Writes every key to the file given to open(), atomically (a store never opened is kept in
-  /// memory only, and saving it succeeds at once). Returns nullopt on success, else a
-  /// one-line error naming the file (the file then keeps its previous content).
-  [[nodiscard]] std::optional<std::string> save() const;
+  /// memory only, and saving it succeeds at once). A failure is one line naming the file (the
+  /// file then keeps its previous content).
+  Result<void> save() const;
 
   /// The file content save() writes for the current keys.
   std::string serialize() const;
 
-  /// Parses file content written by serialize() into `out` (replacing it). Returns nullopt on
-  /// success, else what is wrong, with the line number; `out` is then empty.
-  static std::optional<std::string> parse(std::string_view text, Entries& out);
+  /// The entries of file content written by serialize(), or what is wrong, with the line number.
+  static Result<Entries> parse(std::string_view text);
 
  private:
   std::filesystem::path file_;

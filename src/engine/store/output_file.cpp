@@ -14,8 +14,8 @@ namespace runner {
 
 namespace {
 
-std::string failure(const std::filesystem::path& file, std::string_view what, int error) {
-  return file.string() + ": " + std::string(what) + ": " + std::error_code(error, std::generic_category()).message();
+Failure failure(const std::filesystem::path& file, std::string_view what, int error) {
+  return fail(file.string() + ": " + std::string(what) + ": " + std::error_code(error, std::generic_category()).message());
 }
 
 // Writes all of it, through short writes and interruptions; 0 or the errno of the failure.
@@ -76,7 +76,7 @@ OutputFile::~OutputFile() {
   if (!committed_ && !temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
-std::optional<std::string> OutputFile::open(const std::filesystem::path& file) {
+Result<void> OutputFile::open(const std::filesystem::path& file) {
   file_ = file;
   if (isSpecialFile(file)) {
     descriptor_ = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
@@ -98,10 +98,10 @@ std::optional<std::string> OutputFile::open(const std::filesystem::path& file) {
   }
   buffer_ = std::make_unique<Buffer>(descriptor_);
   stream_.rdbuf(buffer_.get());
-  return std::nullopt;
+  return ok();
 }
 
-std::optional<std::string> OutputFile::commit() {
+Result<void> OutputFile::commit() {
   stream_.flush();
   int error = buffer_ ? buffer_->error() : EBADF;
   if (error == 0 && !stream_) error = EIO;
@@ -115,10 +115,10 @@ std::optional<std::string> OutputFile::commit() {
     if (::rename(temporary_.c_str(), file_.c_str()) != 0) return failure(file_, "cannot replace", errno);
   }
   committed_ = true;
-  return std::nullopt;
+  return ok();
 }
 
-std::optional<std::string> writeOutputFile(const std::filesystem::path& file, std::string_view contents) {
+Result<void> writeOutputFile(const std::filesystem::path& file, std::string_view contents) {
   if (!isSpecialFile(file)) return writeFileAtomically(file, contents);
   const int descriptor = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
   if (descriptor < 0) return failure(file, "cannot open for writing", errno);
@@ -127,7 +127,7 @@ std::optional<std::string> writeOutputFile(const std::filesystem::path& file, st
     return failure(file, "cannot write", error);
   }
   if (::close(descriptor) != 0) return failure(file, "cannot close", errno);
-  return std::nullopt;
+  return ok();
 }
 
 }  // namespace runner

@@ -3,11 +3,12 @@
 /// never silent and a half-written file never stands in for a whole one.
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
 #include <string_view>
+
+#include "engine/result.hpp"
 
 namespace runner {
 
@@ -23,13 +24,13 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  /// Opens for writing; nullopt on success, else one line naming the file.
-  std::optional<std::string> open(const std::filesystem::path& file);
+  /// Opens for writing; a failure is one line naming the file.
+  Result<void> open(const std::filesystem::path& file);
   /// Where to write; a failed write puts the stream in a failed state and is reported by commit().
   std::ostream& stream() { return stream_; }
-  /// Flushes, syncs, closes and puts the file in place; nullopt on success, else one line naming
-  /// the file and the first error met (the target then keeps its old content).
-  std::optional<std::string> commit();
+  /// Flushes, syncs, closes and puts the file in place; a failure is one line naming the file and
+  /// the first error met (the target then keeps its old content).
+  Result<void> commit();
 
  private:
   class Buffer;
@@ -41,7 +42,7 @@ class OutputFile {
 };
 
 /// Writes `contents` as the whole of `file` the way OutputFile does: atomically for a regular
-/// file, directly to a device or pipe. Nullopt on success, else one line naming the file.
-std::optional<std::string> writeOutputFile(const std::filesystem::path& file, std::string_view contents);
+/// file, directly to a device or pipe. A failure is one line naming the file.
+Result<void> writeOutputFile(const std::filesystem::path& file, std::string_view contents);
 
 }  // namespace runner

@@ -21,6 +21,6 @@ using FieldEditValue = std::variant<bool, std::int32_t, float, std::string, Vec2
 std::optional<FieldEditValue> readFieldValue(Component& component, const FieldInfo& field);
 /// Writes a value of the field's kind into the field (a choice must be one of its names); false,
 /// writing nothing, otherwise.
-bool writeFieldValue(Component& component, const FieldInfo& field, const FieldEditValue& value);
+[[nodiscard]] bool writeFieldValue(Component& component, const FieldInfo& field, const FieldEditValue& value);
 
 }  // namespace runner

@@ -36,7 +36,7 @@ Inspector::~Inspector() {
   ImGui::DestroyContext();
 }
 
-bool Inspector::init(std::string& error) {
+Result<void> Inspector::init() {
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
@@ -46,11 +46,10 @@ bool Inspector::init(std::string& error) {
   ImGui::GetStyle().Alpha = 0.92f;
   if (!ImGui_ImplOpenGL3_Init("#version 330 core")) {
     ImGui::DestroyContext();
-    error = "the inspector's GL side could not start";
-    return false;
+    return fail("the inspector's GL side could not start");
   }
   ready_ = true;
-  return true;
+  return ok();
 }
 
 void Inspector::toggle() { shown_ = !shown_; }
@@ -198,7 +197,8 @@ void Inspector::drawSelected() {
           changed = ImGui::ColorEdit4(field.name, &rgba->r);
         }
         if (!field.fromScene && ImGui::IsItemHovered()) ImGui::SetTooltip("state: starts at its default in every run");
-        if (changed) edit(component, field, *value);
+        // The value was read from this field and edited in a widget of its kind, so it fits.
+        if (changed) static_cast<void>(edit(component, field, *value));
         ImGui::PopID();
       }
     }

@@ -12,6 +12,7 @@
 
 #include "backends/window/inspector/field_edit.hpp"
 #include "engine/ref.hpp"
+#include "engine/result.hpp"
 
 namespace runner {
 
@@ -31,8 +32,8 @@ class Inspector {
   Inspector(const Inspector&) = delete;
   Inspector& operator=(const Inspector&) = delete;
 
-  /// Creates the UI's context and its GL side; false with a reason in `error`.
-  bool init(std::string& error);
+  /// Creates the UI's context and its GL side; fails with a reason when it cannot.
+  Result<void> init();
   /// Shows or hides the inspector's windows (F1).
   void toggle();
   bool shown() const { return shown_; }
@@ -42,7 +43,7 @@ class Inspector {
   SceneObject* selected() const { return selected_.get(); }
   /// Writes a value into a described field of a component, as the field widgets do; the game
   /// sees it from its next frame on. False when the field holds no plain value of that kind.
-  bool edit(Component& component, const FieldInfo& field, const FieldEditValue& value);
+  [[nodiscard]] bool edit(Component& component, const FieldInfo& field, const FieldEditValue& value);
 
   /// The buttons: hold the game (no frame runs, the game is not told), run one frame while
   /// held, and let it run on (its clock restarts: held time is never simulated).
