@@ -11,6 +11,7 @@ namespace runner {
 Engine::Engine(const TypeRegistry& types) : types_(types) {
   // Reserved so that a steady frame's queues never grow.
   waits_.reserve(1024);
+  walked_.reserve(1024);
   calls_.reserve(1024);
   physicsEvents_.reserve(256);
   doomed_.reserve(256);

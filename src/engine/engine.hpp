@@ -192,6 +192,7 @@ class Engine {
   void deliver(const PhysicsEvent& event);
   void resumeDueSequences();
   void resume(SequenceRecord* record);
+  void endRecord(SequenceRecord* record);
   void freeRecord(SequenceRecord* record);
   void runDueCalls();
   void sweepDestroyed();
@@ -243,6 +244,7 @@ class Engine {
   std::vector<std::unique_ptr<SequenceRecord[]>> recordChunks_;
   std::vector<SequenceRecord*> freeRecords_;
   std::vector<Wait> waits_;
+  std::vector<Wait> walked_;  // the waits a sequences phase walks
   std::vector<DelayedCall> calls_;
 
   std::shared_ptr<const SceneBlueprint> scene_;
