@@ -1,5 +1,6 @@
 #pragma once
 /// Components and behaviours: what sits on a scene object and what the engine calls.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -107,6 +108,13 @@ class Behaviour : public Component {
   /// Marks an object for destruction at the end of this frame, or after `delaySeconds`.
   /// Destroying an object that is already gone does nothing.
   void destroy(SceneObject* target, float delaySeconds = 0.0f);
+  /// Takes this behaviour out of the per-frame steps (onUpdate), for one whose step has nothing
+  /// to do for a while; its other calls go on as before. Like resumeUpdates, it takes effect at
+  /// the start of the next frame steps (step 5 of Engine::runFrame) not yet begun: asked for
+  /// during them, in the next frame's.
+  void pauseUpdates();
+  /// Puts it back into the per-frame steps, in its place in creation order (see pauseUpdates).
+  void resumeUpdates();
 
  private:
   friend class Engine;
@@ -115,7 +123,11 @@ class Behaviour : public Component {
   // Cleared by the default onUpdate / onLateUpdate: the engine then stops calling them.
   bool hasUpdate_ = true;
   bool hasLateUpdate_ = true;
+  bool wantsUpdates_ = true;     // paused (false) or resumed, as last asked
+  bool updateChangeQueued_ = false;
+  bool inUpdaters_ = true;      // in the engine's list of frame steps
   int liveSequences_ = 0;
+  std::uint64_t order_ = 0;     // creation order among behaviours
 };
 
 }  // namespace runner

@@ -156,6 +156,9 @@ class Engine {
   }
   void reportMissing(const Component& who, const MissingReferenceError& e);
 
+  // Frame steps taken out and put back (see Behaviour::pauseUpdates) -------------------------------
+  void setUpdating(Behaviour& behaviour, bool updating);
+
   /// Number of sequences now running, and of delayed calls waiting (tests, benchmarks).
   std::size_t liveSequenceCount() const;
   std::size_t pendingCallCount() const { return calls_.size(); }
@@ -185,6 +188,9 @@ class Engine {
   void startNewBehaviours();
   void runPhysics();
   void runUpdates();
+  void applyUpdateChanges();
+  template <class Leaves>
+  void removeUpdaters(Leaves leaves);
   void runSequencesAndDelayedCalls();
   void runLateUpdates();
   void endFrame();
@@ -232,6 +238,8 @@ class Engine {
   std::vector<Behaviour*> updaters_;        // those with a frame step, creation order
   std::vector<Behaviour*> lateUpdaters_;    // those with a late step, creation order
   std::vector<Behaviour*> unstarted_;
+  std::vector<Behaviour*> updateChanges_;  // paused or resumed since the last frame steps
+  std::uint64_t behaviourCount_ = 0;
   std::vector<SceneObject*> doomed_;        // destroyed this frame, removed in step 8
   std::vector<DelayedDestroy> delayedDestroys_;
   std::vector<PhysicsEvent> physicsEvents_;
