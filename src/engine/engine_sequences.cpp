@@ -13,20 +13,21 @@ namespace runner {
 namespace {
 SequenceRecord* recordOf(Sequence::Handle h) { return h.promise().record; }
 
-// Growing the wait list is kept out of the path of a wait: a wait in a steady frame finds room.
-template <class T>
-[[gnu::noinline, gnu::cold]] void appendGrowing(std::vector<T>& list, const T& item) {
-  list.push_back(item);
+// Growing the wait list is kept out of the path of a wait: a wait in a steady frame finds room,
+// and is built in place.
+template <class T, class... Fields>
+[[gnu::noinline, gnu::cold]] void appendGrowing(std::vector<T>& list, Fields... fields) {
+  list.emplace_back(fields...);
 }
 
-template <class T>
-void append(std::vector<T>& list, const T& item) {
+template <class T, class... Fields>
+void append(std::vector<T>& list, Fields... fields) {
   if (list.size() < list.capacity()) [[likely]] {
-    // Tells the compiler what the test above means, so that push_back's own growing drops out.
+    // Tells the compiler what the test above means, so that emplace_back's own growing drops out.
     if (list.data() + list.size() == list.data() + list.capacity()) __builtin_unreachable();
-    list.push_back(item);
+    list.emplace_back(fields...);
   } else {
-    appendGrowing(list, item);
+    appendGrowing(list, fields...);
   }
 }
 }  // namespace
@@ -114,13 +115,13 @@ std::size_t Engine::liveSequenceCount() const {
 void Engine::waitSeconds(Sequence::Handle h, float seconds) {
   SequenceRecord* r = recordOf(h);
   r->current = h;
-  append(waits_, Wait{r, r->generation, false, 0, time_.timeAsDouble + static_cast<double>(seconds)});
+  append(waits_, r, r->generation, false, std::int64_t{0}, time_.timeAsDouble + static_cast<double>(seconds));
 }
 
 void Engine::waitNextFrame(Sequence::Handle h) {
   SequenceRecord* r = recordOf(h);
   r->current = h;
-  append(waits_, Wait{r, r->generation, true, time_.frameCount, 0.0});
+  append(waits_, r, r->generation, true, time_.frameCount, 0.0);
 }
 
 // The awaiters register here, where the engine's side of a wait can be compiled into them.
