@@ -13,19 +13,19 @@ namespace runner {
 namespace {
 SequenceRecord* recordOf(Sequence::Handle h) { return h.promise().record; }
 
-// Growing the wait list is kept out of the path of a wait: a wait in a steady frame finds room,
-// and is built in place.
+// Growing the wait list is kept out of the path of a wait: a wait in a steady frame finds room.
+// The fields come as values, so that the fast path builds the wait where it goes.
 template <class T, class... Fields>
 [[gnu::noinline, gnu::cold]] void appendGrowing(std::vector<T>& list, Fields... fields) {
-  list.emplace_back(fields...);
+  list.push_back(T{fields...});
 }
 
 template <class T, class... Fields>
 void append(std::vector<T>& list, Fields... fields) {
   if (list.size() < list.capacity()) [[likely]] {
-    // Tells the compiler what the test above means, so that emplace_back's own growing drops out.
+    // Tells the compiler what the test above means, so that push_back's own growing drops out.
     if (list.data() + list.size() == list.data() + list.capacity()) __builtin_unreachable();
-    list.emplace_back(fields...);
+    list.push_back(T{fields...});
   } else {
     appendGrowing(list, fields...);
   }
