@@ -1,6 +1,5 @@
 #pragma once
 /// Components and behaviours: what sits on a scene object and what the engine calls.
-#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -123,11 +122,8 @@ class Behaviour : public Component {
   // Cleared by the default onUpdate / onLateUpdate: the engine then stops calling them.
   bool hasUpdate_ = true;
   bool hasLateUpdate_ = true;
-  bool wantsUpdates_ = true;     // paused (false) or resumed, as last asked
-  bool updateChangeQueued_ = false;
-  bool inUpdaters_ = true;      // in the engine's list of frame steps
+  bool wantsUpdates_ = true;  // paused (false) or resumed, as last asked
   int liveSequences_ = 0;
-  std::uint64_t order_ = 0;     // creation order among behaviours
 };
 
 }  // namespace runner

@@ -153,7 +153,14 @@ void Engine::deliver(const PhysicsEvent& e) {
 }
 
 void Engine::runUpdates() {
-  if (!updateChanges_.empty()) applyUpdateChanges();
+  // Pauses and resumes asked for since the last frame steps, as one change of the list: the
+  // behaviours with a frame step that are not paused, in creation order.
+  if (updatesChanged_) {
+    updatesChanged_ = false;
+    updaters_.clear();
+    for (Behaviour* b : behaviours_)
+      if (b->hasUpdate_ && b->wantsUpdates_) updaters_.push_back(b);
+  }
   const std::size_t n = updaters_.size();
   bool drop = false;
   for (std::size_t i = 0; i < n; ++i) {
@@ -163,49 +170,15 @@ void Engine::runUpdates() {
     drop |= !b->hasUpdate_;
   }
   // Behaviours without a frame step of their own leave the list after their first call.
-  if (drop) removeUpdaters([](const Behaviour* b) { return !b->hasUpdate_; });
-}
-
-template <class Leaves>
-void Engine::removeUpdaters(Leaves leaves) {
-  updaters_.erase(std::remove_if(updaters_.begin(), updaters_.end(),
-                                 [&](Behaviour* b) {
-                                   if (!leaves(b)) return false;
-                                   b->inUpdaters_ = false;
-                                   return true;
-                                 }),
-                  updaters_.end());
+  if (drop)
+    updaters_.erase(std::remove_if(updaters_.begin(), updaters_.end(), [](const Behaviour* b) { return !b->hasUpdate_; }),
+                    updaters_.end());
 }
 
 void Engine::setUpdating(Behaviour& b, bool updating) {
+  if (b.wantsUpdates_ == updating) return;
   b.wantsUpdates_ = updating;
-  if (b.updateChangeQueued_) return;
-  b.updateChangeQueued_ = true;
-  updateChanges_.push_back(&b);
-}
-
-// Pauses and resumes asked for since the last frame steps, as one change of the list: the paused
-// leave it, the resumed join it again in creation order.
-void Engine::applyUpdateChanges() {
-  bool leaving = false;
-  const std::size_t kept = updaters_.size();
-  for (Behaviour* b : updateChanges_) {
-    b->updateChangeQueued_ = false;
-    if (b->wantsUpdates_ && !b->inUpdaters_) {
-      b->inUpdaters_ = true;
-      updaters_.push_back(b);
-    } else if (!b->wantsUpdates_ && b->inUpdaters_) {
-      leaving = true;
-    }
-  }
-  updateChanges_.clear();
-  const auto byCreation = [](const Behaviour* x, const Behaviour* y) { return x->order_ < y->order_; };
-  const auto joined = updaters_.begin() + static_cast<std::ptrdiff_t>(kept);
-  if (joined != updaters_.end()) {
-    std::sort(joined, updaters_.end(), byCreation);
-    std::inplace_merge(updaters_.begin(), joined, updaters_.end(), byCreation);
-  }
-  if (leaving) removeUpdaters([](const Behaviour* b) { return !b->wantsUpdates_; });
+  updatesChanged_ = true;
 }
 
 void Engine::runSequencesAndDelayedCalls() {

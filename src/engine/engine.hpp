@@ -188,9 +188,6 @@ class Engine {
   void startNewBehaviours();
   void runPhysics();
   void runUpdates();
-  void applyUpdateChanges();
-  template <class Leaves>
-  void removeUpdaters(Leaves leaves);
   void runSequencesAndDelayedCalls();
   void runLateUpdates();
   void endFrame();
@@ -238,8 +235,7 @@ class Engine {
   std::vector<Behaviour*> updaters_;        // those with a frame step, creation order
   std::vector<Behaviour*> lateUpdaters_;    // those with a late step, creation order
   std::vector<Behaviour*> unstarted_;
-  std::vector<Behaviour*> updateChanges_;  // paused or resumed since the last frame steps
-  std::uint64_t behaviourCount_ = 0;
+  bool updatesChanged_ = false;             // a behaviour paused or resumed since the last steps
   std::vector<SceneObject*> doomed_;        // destroyed this frame, removed in step 8
   std::vector<DelayedDestroy> delayedDestroys_;
   std::vector<PhysicsEvent> physicsEvents_;

@@ -36,7 +36,6 @@ void Engine::attachComponent(SceneObject& object, std::unique_ptr<Component> com
   object.components_.push_back(std::move(component));
   if (auto* b = dynamic_cast<Behaviour*>(&c)) {
     b->active_ = object.activeInHierarchy_;
-    b->order_ = ++behaviourCount_;
     behaviours_.push_back(b);
     unstarted_.push_back(b);
     updaters_.push_back(b);
@@ -137,7 +136,7 @@ void Engine::sweepDestroyed() {
     o->slot_ = nullptr;
   }
   auto doomedBehaviour = [](const Behaviour* b) { return b == nullptr || b->object().destroyPending_; };
-  for (auto* list : {&behaviours_, &updaters_, &lateUpdaters_, &updateChanges_})
+  for (auto* list : {&behaviours_, &updaters_, &lateUpdaters_})
     list->erase(std::remove_if(list->begin(), list->end(), doomedBehaviour), list->end());
   unstarted_.erase(std::remove_if(unstarted_.begin(), unstarted_.end(), doomedBehaviour),
                    unstarted_.end());
