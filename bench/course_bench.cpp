@@ -49,6 +49,14 @@ HostCore& course(int pieces, Layout layout) {
     std::abort();
   }
   slot->run(120);  // past the start calls; the runner has landed and is running
+  // Over many measured frames the runner of a long course passes 100,000 units, where the label's
+  // text outgrows the string's inline room and allocates once; the label gets that room now.
+  if (SceneObject* o = slot->engine().findObject("label"); o != nullptr && o->getComponent<Text>() != nullptr) {
+    Text& label = *o->getComponent<Text>();
+    const std::string text = label.text();
+    label.setText(std::string(32, ' '));
+    label.setText(text);
+  }
   if (slot->logLines().count(LogLevel::Error) != 0 || slot->engine().physics() == nullptr) {
     std::fprintf(stderr, "the course scene does not run cleanly (errors or no physics)\n");
     std::abort();

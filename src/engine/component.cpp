@@ -12,6 +12,9 @@ void Behaviour::invoke(std::string_view method, float delaySeconds) {
   engine().invoke(*this, method, delaySeconds);
 }
 
+void Behaviour::pauseUpdates() { engine().setUpdating(*this, false); }
+void Behaviour::resumeUpdates() { engine().setUpdating(*this, true); }
+
 void Behaviour::startSequence(Sequence sequence) { engine().startSequence(*this, std::move(sequence)); }
 
 SceneObject& Behaviour::instantiate(const ObjectTemplate& tmpl, Vec3 position, Quat rotation,

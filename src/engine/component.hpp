@@ -107,6 +107,13 @@ class Behaviour : public Component {
   /// Marks an object for destruction at the end of this frame, or after `delaySeconds`.
   /// Destroying an object that is already gone does nothing.
   void destroy(SceneObject* target, float delaySeconds = 0.0f);
+  /// Takes this behaviour out of the per-frame steps (onUpdate), for one whose step has nothing
+  /// to do for a while; its other calls go on as before. Like resumeUpdates, it takes effect at
+  /// the start of the next frame steps (step 5 of Engine::runFrame) not yet begun: asked for
+  /// during them, in the next frame's.
+  void pauseUpdates();
+  /// Puts it back into the per-frame steps, in its place in creation order (see pauseUpdates).
+  void resumeUpdates();
 
  private:
   friend class Engine;
@@ -115,6 +122,7 @@ class Behaviour : public Component {
   // Cleared by the default onUpdate / onLateUpdate: the engine then stops calling them.
   bool hasUpdate_ = true;
   bool hasLateUpdate_ = true;
+  bool wantsUpdates_ = true;  // paused (false) or resumed, as last asked
   int liveSequences_ = 0;
 };
 

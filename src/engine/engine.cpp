@@ -11,6 +11,7 @@ namespace runner {
 Engine::Engine(const TypeRegistry& types) : types_(types) {
   // Reserved so that a steady frame's queues never grow.
   waits_.reserve(1024);
+  walked_.reserve(1024);
   calls_.reserve(1024);
   physicsEvents_.reserve(256);
   doomed_.reserve(256);
@@ -153,6 +154,14 @@ void Engine::deliver(const PhysicsEvent& e) {
 }
 
 void Engine::runUpdates() {
+  // Pauses and resumes asked for since the last frame steps, as one change of the list: the
+  // behaviours with a frame step that are not paused, in creation order.
+  if (updatesChanged_) {
+    updatesChanged_ = false;
+    updaters_.clear();
+    for (Behaviour* b : behaviours_)
+      if (b->hasUpdate_ && b->wantsUpdates_) updaters_.push_back(b);
+  }
   const std::size_t n = updaters_.size();
   bool drop = false;
   for (std::size_t i = 0; i < n; ++i) {
@@ -165,6 +174,12 @@ void Engine::runUpdates() {
   if (drop)
     updaters_.erase(std::remove_if(updaters_.begin(), updaters_.end(), [](const Behaviour* b) { return !b->hasUpdate_; }),
                     updaters_.end());
+}
+
+void Engine::setUpdating(Behaviour& b, bool updating) {
+  if (b.wantsUpdates_ == updating) return;
+  b.wantsUpdates_ = updating;
+  updatesChanged_ = true;
 }
 
 void Engine::runSequencesAndDelayedCalls() {

@@ -197,6 +197,9 @@ class Engine {
   }
   void reportMissing(const Component& who, const MissingReferenceError& e);
 
+  // Frame steps taken out and put back (see Behaviour::pauseUpdates) -------------------------------
+  void setUpdating(Behaviour& behaviour, bool updating);
+
   /// Number of sequences now running, and of delayed calls waiting (tests, benchmarks).
   std::size_t liveSequenceCount() const;
   std::size_t pendingCallCount() const { return calls_.size(); }
@@ -244,6 +247,7 @@ class Engine {
   void deliver(const PhysicsEvent& event);
   void resumeDueSequences();
   void resume(SequenceRecord* record);
+  void endRecord(SequenceRecord* record);
   void freeRecord(SequenceRecord* record);
   void runDueCalls();
   void sweepDestroyed();
@@ -284,6 +288,7 @@ class Engine {
   std::vector<Behaviour*> updaters_;        // those with a frame step, creation order
   std::vector<Behaviour*> lateUpdaters_;    // those with a late step, creation order
   std::vector<Behaviour*> unstarted_;
+  bool updatesChanged_ = false;             // a behaviour paused or resumed since the last steps
   std::vector<SceneObject*> doomed_;        // destroyed this frame, removed in step 8
   std::vector<DelayedDestroy> delayedDestroys_;
   std::vector<PhysicsEvent> physicsEvents_;
@@ -296,6 +301,7 @@ class Engine {
   std::vector<std::unique_ptr<SequenceRecord[]>> recordChunks_;
   std::vector<SequenceRecord*> freeRecords_;
   std::vector<Wait> waits_;
+  std::vector<Wait> walked_;  // the waits a sequences phase walks
   std::vector<DelayedCall> calls_;
 
   std::shared_ptr<const SceneBlueprint> scene_;

@@ -5,12 +5,31 @@
 #include <algorithm>
 #include <exception>
 
+#include "engine/check.hpp"
 #include "engine/detail/sequence_record.hpp"
 
 namespace runner {
 
 namespace {
 SequenceRecord* recordOf(Sequence::Handle h) { return h.promise().record; }
+
+// Growing the wait list is kept out of the path of a wait: a wait in a steady frame finds room.
+// The fields come as values, so that the fast path builds the wait where it goes.
+template <class T, class... Fields>
+[[gnu::noinline, gnu::cold]] void appendGrowing(std::vector<T>& list, Fields... fields) {
+  list.push_back(T{fields...});
+}
+
+template <class T, class... Fields>
+void append(std::vector<T>& list, Fields... fields) {
+  if (list.size() < list.capacity()) [[likely]] {
+    // Tells the compiler what the test above means, so that push_back's own growing drops out.
+    if (list.data() + list.size() == list.data() + list.capacity()) __builtin_unreachable();
+    list.push_back(T{fields...});
+  } else {
+    appendGrowing(list, fields...);
+  }
+}
 }  // namespace
 
 void Engine::startSequence(Behaviour& owner, Sequence sequence) {
@@ -39,6 +58,12 @@ void Engine::resume(SequenceRecord* r) {
   r->running = true;
   r->current.resume();
   r->running = false;
+  if (r->root.done() || r->cancelled) [[unlikely]] endRecord(r);
+}
+
+// Out of the path of a resume that waits again: a sequence that ran out (reporting a missing
+// reference it ended on) or was ended during its step.
+void Engine::endRecord(SequenceRecord* r) {
   if (r->root.done()) {
     if (std::exception_ptr error = r->root.promise().error) {
       try {
@@ -47,10 +72,8 @@ void Engine::resume(SequenceRecord* r) {
         reportMissing(*r->owner, e);
       }
     }
-    freeRecord(r);
-  } else if (r->cancelled) {
-    freeRecord(r);
   }
+  freeRecord(r);
 }
 
 void Engine::freeRecord(SequenceRecord* r) {
@@ -92,41 +115,55 @@ std::size_t Engine::liveSequenceCount() const {
 void Engine::waitSeconds(Sequence::Handle h, float seconds) {
   SequenceRecord* r = recordOf(h);
   r->current = h;
-  Wait w;
-  w.record = r;
-  w.generation = r->generation;
-  w.due = time_.timeAsDouble + static_cast<double>(seconds);
-  waits_.push_back(w);
+  append(waits_, r, r->generation, false, std::int64_t{0}, time_.timeAsDouble + static_cast<double>(seconds));
 }
 
 void Engine::waitNextFrame(Sequence::Handle h) {
   SequenceRecord* r = recordOf(h);
   r->current = h;
-  Wait w;
-  w.record = r;
-  w.generation = r->generation;
-  w.byFrame = true;
-  w.afterFrame = time_.frameCount;
-  waits_.push_back(w);
+  append(waits_, r, r->generation, true, time_.frameCount, 0.0);
+}
+
+// The awaiters register here, where the engine's side of a wait can be compiled into them.
+void WaitSeconds::await_suspend(Sequence::Handle h) const {
+  SequenceRecord* record = recordOf(h);
+  RUNNER_CHECK(record != nullptr, "a sequence waits only when started by Behaviour::startSequence");
+  record->engine->waitSeconds(h, seconds_);
+}
+
+void NextFrame::await_suspend(Sequence::Handle h) const {
+  SequenceRecord* record = recordOf(h);
+  RUNNER_CHECK(record != nullptr, "a sequence waits only when started by Behaviour::startSequence");
+  record->engine->waitNextFrame(h);
 }
 
 void Engine::resumeDueSequences() {
-  // Only the waits present when the phase begins are looked at: whatever a resumed sequence
-  // asks for now is due in a later frame at the earliest.
-  const std::size_t n = waits_.size();
+  if (waits_.empty()) return;
+  // Only the waits present when the phase begins are looked at: they are walked from a list of
+  // their own, and whatever a resumed sequence asks for now goes to the emptied one, due in a
+  // later frame at the earliest. The two lists swap roles, so nothing is copied unless a wait
+  // stays.
+  walked_.swap(waits_);
+  const std::size_t n = walked_.size();
   std::size_t keep = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    const Wait w = waits_[i];
-    if (!w.record->live || w.record->generation != w.generation) continue;  // ended meanwhile
+    const Wait& w = walked_[i];  // resumed sequences add to waits_, never to this list
+    // An ended record has a new generation (freeRecord), so a stale wait is skipped.
+    if (w.record->generation != w.generation) continue;
     const bool due = w.byFrame ? time_.frameCount > w.afterFrame : time_.timeAsDouble >= w.due;
     if (due) {
       resume(w.record);
     } else {
-      waits_[keep++] = w;
+      walked_[keep++] = w;
     }
   }
-  waits_.erase(waits_.begin() + static_cast<std::ptrdiff_t>(keep),
-               waits_.begin() + static_cast<std::ptrdiff_t>(n));
+  if (keep != 0) {
+    // Waits that stay come before those registered during the phase, as they were asked for.
+    walked_.resize(keep);
+    walked_.insert(walked_.end(), waits_.begin(), waits_.end());
+    waits_.swap(walked_);
+  }
+  walked_.clear();
 }
 
 void Engine::invoke(Behaviour& target, std::string_view method, float delaySeconds) {

@@ -1,6 +1,5 @@
 #include "engine/sequence.hpp"
 
-#include "engine/check.hpp"
 #include "engine/detail/sequence_record.hpp"
 #include "engine/engine.hpp"
 #include "engine/pooled.hpp"
@@ -35,18 +34,6 @@ coro::coroutine_handle<> Sequence::await_suspend(Handle parent) noexcept {
 
 void Sequence::await_resume() const {
   if (handle_ && handle_.promise().error) std::rethrow_exception(handle_.promise().error);
-}
-
-void WaitSeconds::await_suspend(Sequence::Handle h) const {
-  SequenceRecord* record = h.promise().record;
-  RUNNER_CHECK(record != nullptr, "a sequence waits only when started by Behaviour::startSequence");
-  record->engine->waitSeconds(h, seconds_);
-}
-
-void NextFrame::await_suspend(Sequence::Handle h) const {
-  SequenceRecord* record = h.promise().record;
-  RUNNER_CHECK(record != nullptr, "a sequence waits only when started by Behaviour::startSequence");
-  record->engine->waitNextFrame(h);
 }
 
 }  // namespace runner

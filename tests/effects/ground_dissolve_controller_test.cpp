@@ -92,5 +92,49 @@ TEST_F(GroundDissolveTest, APieceWithoutARendererLogsEveryFrame) {
   EXPECT_EQ(host.logLines().count("GroundDissolveController on \"bare\": reference \"material\""), 4);
 }
 
+// A row of pieces 2 units apart from z = 0, each holding the cut-off of its own distance ahead after
+// every frame, while the player runs, jumps back, a piece is hidden and shown again, and the first
+// piece (the one whose frame step does the work for the row) is destroyed.
+TEST_F(GroundDissolveTest, EveryPieceHoldsItsOwnCutoffWhateverThePlayerDoes) {
+  std::string objects = R"({ "id": "player", "position": [0, 0, 0] })";
+  const int pieces = 40;
+  for (int i = 0; i < pieces; ++i) objects += ", " + piece("p" + std::to_string(i), 2.0f * static_cast<float>(i));
+  auto& host = fx.load(R"({ "objects": [ )" + objects + "] }");
+  SceneObject& player = fx.object("player");
+  const auto expectEveryCutoff = [&](int frame) {
+    for (int i = 0; i < pieces; ++i) {
+      const std::string id = "p" + std::to_string(i);
+      SceneObject* o = fx.engine().findObject(id);
+      if (o == nullptr || !o->activeInHierarchy()) continue;
+      // The controller's own float steps, with its defaults: 0 up to 10 ahead, 1 from 15.
+      const float ahead = o->position().z - player.position().z;
+      const float t = (ahead - 10.0f) / (15.0f - 10.0f);
+      const float want = t < 0.0f ? 0.0f : (t < 1.0f ? t : 1.0f);
+      ASSERT_EQ(cutoff(id), want) << id << " in frame " << frame;
+    }
+  };
+  for (int frame = 1; frame <= 90; ++frame) {
+    // Forward 1.3 a frame, back to the start at frame 40, backwards from frame 70.
+    const float z = player.position().z;
+    player.setPosition(Vec3(0, 0, frame == 40 ? 0.0f : (frame > 70 ? z - 2.1f : z + 1.3f)));
+    if (frame == 10) fx.engine().destroy(&fx.object("p0"));
+    if (frame == 20) fx.object("p17").setActive(false);
+    if (frame == 30) fx.object("p17").setActive(true);
+    host.runFrame();
+    expectEveryCutoff(frame);
+  }
+  EXPECT_EQ(host.logLines().count(LogLevel::Error), 0);
+}
+
+TEST_F(GroundDissolveTest, APlayerDestroyedLeavesEveryPieceLoggingEveryFrame) {
+  auto& host = fx.load(R"({ "objects": [ { "id": "player" }, )" + piece("a", 12) + ", " + piece("b", 30) + "] }");
+  host.run(2);
+  fx.engine().destroy(&fx.object("player"));
+  host.run(4);  // the player is swept at the end of frame 3
+  for (const char* id : {"a", "b"})
+    EXPECT_EQ(host.logLines().count("GroundDissolveController on \"" + std::string(id) + "\": reference \"player\""), 3)
+        << id;
+}
+
 }  // namespace
 }  // namespace runner::test

@@ -77,12 +77,31 @@ class Sequencer : public Behaviour {
   }
 };
 
+// Takes itself out of the frame steps in one frame; puts `wake`'s Pauser back in each of its own.
+class Pauser : public Behaviour {
+ public:
+  int pauseInFrame = 0;
+  Ref<SceneObject> wake;
+  static void describe(Describe<Pauser>& d) {
+    d.type("Pauser");
+    d.field<&Pauser::pauseInFrame>("pauseInFrame");
+    d.field<&Pauser::wake>("wake");
+  }
+  void onUpdate() override {
+    note(*this, "update");
+    if (time().frameCount == pauseInFrame) pauseUpdates();
+    if (SceneObject* o = wake.get()) o->getComponent<Pauser>()->resumeUpdates();
+  }
+  void onLateUpdate() override { note(*this, "late"); }
+};
+
 class FrameTest : public ::testing::Test {
  protected:
   void SetUp() override {
     journal().clear();
     fx.types.add<Probe>();
     fx.types.add<Sequencer>();
+    fx.types.add<Pauser>();
   }
   std::vector<std::string> entries(const std::string& fragment) {
     std::vector<std::string> out;
@@ -150,6 +169,25 @@ TEST_F(FrameTest, MissingReferenceEndsTheStepLogsAndRetriesNextFrame) {
   EXPECT_EQ(entries("after").size(), 0u);
   EXPECT_EQ(entries("late").size(), 2u);  // the other calls go on
   EXPECT_EQ(host.logLines().count("Probe on \"a\": reference \"target\" is missing"), 2);
+}
+
+TEST_F(FrameTest, PausedFrameStepsAreSkippedAndComeBackInCreationOrder) {
+  auto& host = fx.load(R"({ "objects": [ { "id": "a", "components": [ { "type": "Pauser" } ] },
+      { "id": "b", "components": [ { "type": "Pauser", "pauseInFrame": 1 } ] },
+      { "id": "c", "components": [ { "type": "Pauser" } ] } ] })");
+  host.run(2);
+  fx.engine().setUpdating(fx.component<Pauser>("b"), true);  // between frames: back in frame 3
+  host.runFrame();
+  // In frame 4 b pauses again; in frame 5 a puts it back during the steps: from frame 6 on.
+  fx.component<Pauser>("b").pauseInFrame = 4;
+  fx.component<Pauser>("a").wake = &fx.object("b");
+  host.run(3);
+  const std::vector<std::string> expected = {"1:a:update", "1:b:update", "1:c:update", "2:a:update", "2:c:update",
+                                             "3:a:update", "3:b:update", "3:c:update", "4:a:update", "4:b:update",
+                                             "4:c:update", "5:a:update", "5:c:update", "6:a:update", "6:b:update",
+                                             "6:c:update"};
+  EXPECT_EQ(entries("update"), expected);
+  EXPECT_EQ(entries("b:late").size(), 6u);  // its other calls go on
 }
 
 TEST_F(FrameTest, DelayedDestroyWaitsItsTime) {
