@@ -25,11 +25,11 @@ std::vector<std::uint8_t> drawStage(GlApi api, std::string& error) {
   HostOptions options;
   options.assets = RUNNER_SOURCE_DIR "/assets";
   HostCore host(types, options);
-  std::vector<std::string> errors;
   auto input = InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt");
   EXPECT_TRUE(input) << input.message();
   if (input) host.script() = std::move(*input);
-  EXPECT_TRUE(host.loadScene("Proposal3", errors));
+  const auto loaded = host.loadScene("Proposal3");
+  EXPECT_TRUE(loaded) << loaded.message();
   host.run(240);
   auto context = OffscreenContext::create(kWidth, kHeight, api);
   if (!context) {
