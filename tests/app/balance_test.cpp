@@ -32,9 +32,10 @@ BalancePlan planOf(std::vector<float> difficulties, std::vector<const char*> ski
 }
 
 BalanceResults play(const BalancePlan& plan, int jobs) {
-  BalanceResults results;
-  std::vector<std::string> errors;
-  EXPECT_TRUE(prepareBalance(gameTypes(), kAssets, plan, results, errors)) << (errors.empty() ? "" : errors[0]);
+  Result<BalanceResults> prepared = prepareBalance(gameTypes(), kAssets, plan);
+  EXPECT_TRUE(prepared) << prepared.message();
+  if (!prepared) return {};
+  BalanceResults results = std::move(*prepared);
   const auto played = playBalance(gameTypes(), kAssets, jobs, results);
   EXPECT_TRUE(played) << played.message();
   return results;
