@@ -26,13 +26,12 @@ BalanceResults prepared(int runs) {
   plan.difficulties = {1.0f};
   plan.skills = {findSkillLevel("average")};
   plan.runs = runs;
-  BalanceResults results;
-  std::vector<std::string> errors;
-  if (!prepareBalance(types(), assetsFolder(), plan, results, errors)) {
-    std::fprintf(stderr, "%s\n", errors.empty() ? "the stage cannot be played" : errors[0].c_str());
+  Result<BalanceResults> results = prepareBalance(types(), assetsFolder(), plan);
+  if (!results) {
+    std::fprintf(stderr, "%s\n", results.errors().empty() ? "the stage cannot be played" : results.errors()[0].c_str());
     std::abort();
   }
-  return results;
+  return std::move(*results);
 }
 
 // One run per iteration, here in this process (a different person each time).

@@ -43,9 +43,8 @@ HostCore& course(int pieces, Layout layout) {
   HostOptions options;
   options.assets = assetsFolder();
   slot = std::make_unique<HostCore>(course::types(), options);
-  std::vector<std::string> errors;
-  if (!slot->loadSceneText(course::courseScene(pieces, layout), errors)) {
-    for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+  if (auto loaded = slot->loadSceneText(course::courseScene(pieces, layout)); !loaded) {
+    for (const auto& e : loaded.errors()) std::fprintf(stderr, "%s\n", e.c_str());
     std::abort();
   }
   slot->run(120);  // past the start calls; the runner has landed and is running
@@ -103,8 +102,7 @@ void BM_CourseStart(benchmark::State& state) {
   double slowestNext = 0.0;
   for (auto _ : state) {
     auto host = std::make_unique<HostCore>(course::types(), options);
-    std::vector<std::string> errors;
-    if (!host->loadSceneText(text, errors)) {
+    if (!host->loadSceneText(text)) {
       state.SkipWithError("the course scene does not load");
       break;
     }

@@ -48,8 +48,7 @@ std::unique_ptr<HostCore> makeHost(TypeRegistry& types, int behaviours, bool seq
             (sequences ? "Ticker" : "Counter") + R"("}]})";
   }
   json += "]}";
-  std::vector<std::string> errors;
-  if (!host->loadSceneText(json, errors)) std::abort();
+  if (!host->loadSceneText(json)) std::abort();
   host->run(3);  // past the start calls
   return host;
 }

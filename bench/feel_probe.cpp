@@ -112,9 +112,8 @@ std::unique_ptr<HostCore> loadText(const std::string& text, const char* name) {
   options.screenWidth = kScreenWidth;
   options.screenHeight = kScreenHeight;
   auto host = std::make_unique<HostCore>(types(), options);
-  std::vector<std::string> errors;
-  if (!host->loadSceneText(text, errors, name)) {
-    for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+  if (auto loaded = host->loadSceneText(text, name); !loaded) {
+    for (const std::string& e : loaded.errors()) std::fprintf(stderr, "%s\n", e.c_str());
     std::exit(1);
   }
   return host;

@@ -85,8 +85,7 @@ void BM_OneFramePerDraw(benchmark::State& state) {
   registerAllTypes(types);
   for (auto _ : state) {
     HostCore host(types, shippedAssets());
-    std::vector<std::string> errors;
-    if (!host.loadScene("Proposal3", errors)) return state.SkipWithError("no stage");
+    if (!host.loadScene("Proposal3")) return state.SkipWithError("no stage");
     StageWatch watch(host.engine());
     host.setAfterFrame([&] { watch.afterFrame(); });
     // Each frame as long as a drawn frame took, with real time a running sum (no waiting: a

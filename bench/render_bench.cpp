@@ -25,8 +25,7 @@ std::unique_ptr<HostCore> stageAt(const TypeRegistry& types, std::int64_t frame)
   auto script = InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt");
   if (!script) return nullptr;
   host->script() = std::move(*script);
-  std::vector<std::string> errors;
-  if (!host->loadScene("Proposal3", errors)) return nullptr;
+  if (!host->loadScene("Proposal3")) return nullptr;
   host->run(frame);
   return host;
 }

@@ -49,9 +49,8 @@ std::unique_ptr<HostCore> freshStage() {
   options.assets = assetsFolder();
   auto host = std::make_unique<HostCore>(types(), options);
   host->script() = goalRun();
-  std::vector<std::string> errors;
-  if (!host->loadScene("Proposal3", errors)) {
-    for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+  if (auto loaded = host->loadScene("Proposal3"); !loaded) {
+    for (const auto& e : loaded.errors()) std::fprintf(stderr, "%s\n", e.c_str());
     std::abort();
   }
   return host;

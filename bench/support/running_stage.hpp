@@ -95,9 +95,8 @@ inline Stage makeStage(int pieces) {
   HostOptions options;
   options.assets = assetsFolder();
   s.host = std::make_unique<HostCore>(types(), options);
-  std::vector<std::string> errors;
-  if (!s.host->loadSceneText(stageScene(pieces), errors)) {
-    for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+  if (auto loaded = s.host->loadSceneText(stageScene(pieces)); !loaded) {
+    for (const auto& e : loaded.errors()) std::fprintf(stderr, "%s\n", e.c_str());
     std::abort();
   }
   Engine& engine = s.host->engine();

@@ -113,9 +113,8 @@ std::string StageWatch::summary() const {
   return out;
 }
 
-bool playStage(HostCore& host, Autopilot& pilot, const HeadlessPlayOptions& options, StageReport& report,
-               std::vector<std::string>& errors) {
-  if (!host.loadScene(options.scene, errors)) return false;
+Result<StageReport> playStage(HostCore& host, Autopilot& pilot, const HeadlessPlayOptions& options) {
+  if (auto loaded = host.loadScene(options.scene); !loaded) return loaded.failure();
   StageWatch watch(host.engine());
   pilot.attach(host);
   const float dt = host.options().frameTime;
@@ -131,9 +130,8 @@ bool playStage(HostCore& host, Autopilot& pilot, const HeadlessPlayOptions& opti
     }
   }
   host.setBeforeFrame({});
-  report = watch.report();
   if (options.out != nullptr) std::fprintf(options.out, "%s", watch.summary().c_str());
-  return true;
+  return watch.report();
 }
 
 int playHeadless(const TypeRegistry& types, const HostOptions& hostOptions, std::FILE* out,
@@ -144,10 +142,9 @@ int playHeadless(const TypeRegistry& types, const HostOptions& hostOptions, std:
   HeadlessPlayOptions options;
   options.out = out;
   std::fprintf(out, "runner: no display, so the autopilot plays \"%s\" headless\n", options.scene.c_str());
-  StageReport report;
-  std::vector<std::string> errors;
-  if (!playStage(host, pilot, options, report, errors)) {
-    for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+  Result<StageReport> report = playStage(host, pilot, options);
+  if (!report) {
+    for (const std::string& e : report.errors()) std::fprintf(stderr, "%s\n", e.c_str());
     std::fprintf(stderr, "runner: scene \"%s\" could not be loaded\n", options.scene.c_str());
     return 1;
   }
@@ -158,7 +155,7 @@ int playHeadless(const TypeRegistry& types, const HostOptions& hostOptions, std:
       if (line.level == LogLevel::Error) std::fprintf(stderr, "frame %lld: %s\n", static_cast<long long>(line.frame), line.text.c_str());
     return 1;
   }
-  return report.outcome == StageReport::Outcome::Unfinished ? 1 : 0;
+  return report->outcome == StageReport::Outcome::Unfinished ? 1 : 0;
 }
 
 }  // namespace runner

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/ref.hpp"
+#include "engine/result.hpp"
 
 namespace runner {
 
@@ -84,10 +85,8 @@ struct HeadlessPlayOptions {
 };
 
 /// Opens the scene in `host` and plays it with `pilot` (attached here) until the pilot is done
-/// or maxFrames have run; the report is false with the problems in `errors` when the scene
-/// cannot be loaded.
-[[nodiscard]] bool playStage(HostCore& host, Autopilot& pilot, const HeadlessPlayOptions& options,
-                             StageReport& report, std::vector<std::string>& errors);
+/// or maxFrames have run, and reports the run; or says why the scene cannot be loaded.
+Result<StageReport> playStage(HostCore& host, Autopilot& pilot, const HeadlessPlayOptions& options);
 
 /// The `runner` command with no display: plays the start-up scene with the autopilot, printing
 /// progress and the summary to `out`. Returns the exit status (0 once a run was played to its

@@ -116,9 +116,8 @@ int runSim(const Common& common, const char* argv0, const std::string& scene, st
       scene.find('/') != std::string::npos || scene.ends_with(".json") ? std::filesystem::path(scene) : host.loader().fileOf(scene);
   if (toFile && (sameFile(traceFile, sceneFile) || (!inputFile.empty() && sameFile(traceFile, inputFile))))
     return reportFailure(traceFile + ": is one of the run's inputs; the trace goes to another file");
-  std::vector<std::string> errors;
-  if (!host.loadScene(scene, errors)) {
-    for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+  if (auto loaded = host.loadScene(scene); !loaded) {
+    for (const auto& e : loaded.errors()) std::fprintf(stderr, "%s\n", e.c_str());
     return reportFailure("scene \"" + scene + "\" could not be loaded");
   }
   // A watch that can never read anything is a mistake in the command, not a trace of nulls.
@@ -251,12 +250,12 @@ int runAutopilot(const Common& common, const char* argv0, const std::string& sce
   // Without a file the script is the output, and the progress goes to the side.
   const bool scriptToStdout = recordFile.empty() || recordFile == "-";
   play.out = scriptToStdout ? stderr : stdout;
-  StageReport report;
-  std::vector<std::string> errors;
-  if (!playStage(host, pilot, play, report, errors)) {
-    for (const auto& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+  Result<StageReport> played = playStage(host, pilot, play);
+  if (!played) {
+    for (const auto& e : played.errors()) std::fprintf(stderr, "%s\n", e.c_str());
     return reportFailure("scene \"" + scene + "\" could not be loaded");
   }
+  const StageReport& report = *played;
   const std::string outcome =
       report.outcome == StageReport::Outcome::Unfinished
           ? "the run had not ended when its " + std::to_string(report.frames) + " frames ran out"

@@ -131,8 +131,7 @@ EMSCRIPTEN_KEEPALIVE const char* runner_web_replay(const char* scene, int frames
     if (!script) return (answer = "error: " + script.message()).c_str();
     host.script() = std::move(*script);
   }
-  std::vector<std::string> errors;
-  if (!host.loadScene(scene, errors)) return (answer = "error: scene \"" + std::string(scene) + "\" could not be loaded").c_str();
+  if (!host.loadScene(scene)) return (answer = "error: scene \"" + std::string(scene) + "\" could not be loaded").c_str();
   // As runner sim: the trace starts after the scene's load, with its first frame.
   std::ostringstream out;
   TraceWriter trace(host.engine(), out, watches);
@@ -154,8 +153,7 @@ EMSCRIPTEN_KEEPALIVE double runner_web_bench_stage(const char* inputFile, int fr
     auto script = InputScript::load(inputFile);
     if (!script) return -1.0;
     host.script() = std::move(*script);
-    std::vector<std::string> errors;
-    if (!host.loadScene("Proposal3", errors)) return -1.0;
+    if (!host.loadScene("Proposal3")) return -1.0;
     const double begin = emscripten_get_now();
     for (int i = 0; i < frames; ++i) {
       host.runFrame();

@@ -249,21 +249,4 @@ Result<const Material*> AssetStore::material(std::string_view path) {
   return materials_.emplace(std::string(path), std::move(m)).first->second.get();
 }
 
-namespace {
-template <class T>
-const T* orReason(Result<const T*> asset, std::string& error) {
-  if (!asset) {
-    error = asset.message();
-    return nullptr;
-  }
-  return *asset;
-}
-}  // namespace
-
-const AudioClip* AssetStore::audio(std::string_view path, std::string& error) { return orReason(audio(path), error); }
-const Material* AssetStore::material(std::string_view path, std::string& error) {
-  return orReason(material(path), error);
-}
-const Sprite* AssetStore::sprite(std::string_view path, std::string& error) { return orReason(sprite(path), error); }
-
 }  // namespace runner

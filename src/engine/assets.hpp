@@ -112,11 +112,6 @@ class AssetStore {
   Result<const AudioClip*> audio(std::string_view path);
   Result<const Material*> material(std::string_view path);
   Result<const Sprite*> sprite(std::string_view path);
-  /// The same, null with the reason in `error`: the older form, kept while the scene loader still
-  /// calls it.
-  const AudioClip* audio(std::string_view path, std::string& error);
-  const Material* material(std::string_view path, std::string& error);
-  const Sprite* sprite(std::string_view path, std::string& error);
 
   /// The full path of a file under the root, or a reason when the path is absolute or climbs out
   /// of the root.

@@ -84,9 +84,9 @@ struct FieldInfo {
   /// For ComponentRef: writes a target (already checked to be of refType) / reads it.
   void (*assignComponent)(void* field, Component* target) = nullptr;
   Component* (*readComponent)(const void* field) = nullptr;
-  /// For Custom: reads the JSON value into a new value (null with a reason in `error`), copies a
+  /// For Custom: reads the JSON value into a new value (or the reason there is none), copies a
   /// read value into a field, and writes a field as JSON.
-  std::shared_ptr<const void> (*readCustom)(const data::Node& json, std::string& error) = nullptr;
+  Result<std::shared_ptr<const void>> (*readCustom)(const data::Node& json) = nullptr;
   void (*assignCustom)(void* field, const void* value) = nullptr;
   std::string (*formatCustom)(const void* field) = nullptr;
 };
@@ -194,13 +194,10 @@ class Describe {
     f.name = name;
     f.kind = FieldKind::Custom;
     f.address = [](Component& c) -> void* { return &(static_cast<T&>(c).*Member); };
-    f.readCustom = [](const data::Node& json, std::string& error) -> std::shared_ptr<const void> {
+    f.readCustom = [](const data::Node& json) -> Result<std::shared_ptr<const void>> {
       Result<F> value = Codec::read(json);
-      if (!value) {
-        error = value.message();
-        return nullptr;
-      }
-      return std::make_shared<const F>(std::move(*value));
+      if (!value) return value.failure();
+      return std::shared_ptr<const void>(std::make_shared<const F>(std::move(*value)));
     };
     f.assignCustom = [](void* field, const void* value) { *static_cast<F*>(field) = *static_cast<const F*>(value); };
     f.formatCustom = [](const void* field) { return Codec::format(*static_cast<const F*>(field)); };

@@ -140,8 +140,8 @@ TEST(SteadyFrameAllocations, EngineWithBehavioursSequencesAndDelayedCalls) {
             R"(", "components": [{"type": "Stepper"}, {"type": "Waiter"}, {"type": "Caller"}]})";
   }
   json += "]}";
-  std::vector<std::string> errors;
-  ASSERT_TRUE(host.loadSceneText(json, errors));
+  auto loaded = host.loadSceneText(json);
+  ASSERT_TRUE(loaded) << loaded.message();
   host.run(60);  // past the start calls, with the pools and queues at their steady size
   EXPECT_EQ(allocationsOf([&] { host.run(600); }), 0);
   EXPECT_GT(host.engine().findObject("o0")->getComponent<Waiter>()->rounds, 0);
@@ -196,8 +196,8 @@ class CreationCount : public EngineObserver {
 // nothing (the host's log record is emptied as it goes, so that its growth is not counted).
 TEST(SteadyFrameAllocations, ShippedStageWaitingForItsStart) {
   HostCore host(test::gameTypes(), test::shippedAssets());
-  std::vector<std::string> errors;
-  ASSERT_TRUE(host.loadScene("Proposal3", errors));
+  auto loaded = host.loadScene("Proposal3");
+  ASSERT_TRUE(loaded) << loaded.message();
   CreationCount creations;
   host.engine().addObserver(&creations);
   auto frame = [&] {

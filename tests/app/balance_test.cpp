@@ -32,9 +32,10 @@ BalancePlan planOf(std::vector<float> difficulties, std::vector<const char*> ski
 }
 
 BalanceResults play(const BalancePlan& plan, int jobs) {
-  BalanceResults results;
-  std::vector<std::string> errors;
-  EXPECT_TRUE(prepareBalance(gameTypes(), kAssets, plan, results, errors)) << (errors.empty() ? "" : errors[0]);
+  Result<BalanceResults> prepared = prepareBalance(gameTypes(), kAssets, plan);
+  EXPECT_TRUE(prepared) << prepared.message();
+  if (!prepared) return {};
+  BalanceResults results = std::move(*prepared);
   const auto played = playBalance(gameTypes(), kAssets, jobs, results);
   EXPECT_TRUE(played) << played.message();
   return results;
@@ -91,13 +92,12 @@ TEST(Balance, AClumsierPlayerReachesTheGoalLessOften) {
   Autopilot pilot(host.engine());
   HeadlessPlayOptions options;
   options.scene = "Proposal3";
-  StageReport plain;
-  std::vector<std::string> errors;
-  ASSERT_TRUE(playStage(host, pilot, options, plain, errors));
+  const Result<StageReport> plain = playStage(host, pilot, options);
+  ASSERT_TRUE(plain) << plain.message();
   for (int i = 0; i < perfectRuns.plan.runs; ++i) {
     const BalanceRun& perfect = perfectRuns.run(0, 0, i);
-    ASSERT_EQ(perfect.end, plain.outcome == StageReport::Outcome::GoalReached ? BalanceRun::End::Goal : BalanceRun::End::Fell);
-    EXPECT_EQ(perfect.seconds, static_cast<float>(plain.runSeconds));
+    ASSERT_EQ(perfect.end, plain->outcome == StageReport::Outcome::GoalReached ? BalanceRun::End::Goal : BalanceRun::End::Fell);
+    EXPECT_EQ(perfect.seconds, static_cast<float>(plain->runSeconds));
     EXPECT_EQ(perfect.doubleTaps, pilot.doubleTaps());
     EXPECT_EQ(perfect.missedDoubleTaps, 0);
   }

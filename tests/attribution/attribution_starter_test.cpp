@@ -164,9 +164,10 @@ TEST(AttributionStarterScene, RefusesAKeyThatIsNotAString) {
   TypeRegistry types;
   registerAllTypes(types);
   HostCore host(types, SceneFixture::defaultOptions());
-  std::vector<std::string> errors;
-  EXPECT_FALSE(host.loadSceneText(R"({ "objects": [ { "id": "s", "components": [
-      { "type": "AttributionStarter", "attributionKey": 12 } ] } ] })", errors));
+  const auto loaded = host.loadSceneText(R"({ "objects": [ { "id": "s", "components": [
+      { "type": "AttributionStarter", "attributionKey": 12 } ] } ] })");
+  EXPECT_FALSE(loaded);
+  const std::vector<std::string>& errors = loaded.errors();
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("expected a string (the app's attribution key)"), std::string::npos) << errors[0];
 }

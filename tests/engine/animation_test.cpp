@@ -124,12 +124,12 @@ TEST_F(AnimationTest, SceneDataErrorsNameTheProblem) {
   };
   for (const Case& c : cases) {
     HostCore host(fx.types, SceneFixture::defaultOptions());
-    std::vector<std::string> errors;
     const std::string scene =
         std::string(R"({ "objects": [ { "id": "x", "components": [ { "type": "Animator", )") + c.field + " } ] } ] }";
-    EXPECT_FALSE(host.loadSceneText(scene, errors)) << c.field;
+    const auto loaded = host.loadSceneText(scene);
+    EXPECT_FALSE(loaded) << c.field;
     std::string all;
-    for (const auto& e : errors) all += e + "\n";
+    for (const auto& e : loaded.errors()) all += e + "\n";
     EXPECT_NE(all.find(c.error), std::string::npos) << all;
   }
 }

@@ -21,8 +21,8 @@ std::string traceOf(const std::string& scene, const std::string& input, int fram
   std::ostringstream out;
   std::vector<WatchPath> watches{*WatchPath::parse("crate.position"), *WatchPath::parse("crate.Rigidbody.mass")};
   TraceWriter trace(host.engine(), out, watches);
-  std::vector<std::string> errors;
-  EXPECT_TRUE(host.loadScene(scene, errors));
+  auto loaded = host.loadScene(scene);
+  EXPECT_TRUE(loaded) << loaded.message();
   for (int i = 0; i < frames; ++i) {
     host.runFrame();
     trace.endFrame();
@@ -85,8 +85,8 @@ TEST(InputScript, RecordedRealTimeRunReplaysTheSameFrames) {
     TypeRegistry types;
     registerAllTypes(types);
     HostCore host(types, SceneFixture::defaultOptions());
-    std::vector<std::string> errors;
-    ASSERT_TRUE(host.loadScene("Demo", errors));
+    auto loaded = host.loadScene("Demo");
+    ASSERT_TRUE(loaded) << loaded.message();
     std::int64_t frame = 0;
     host.setBeforeFrame([&](FrameInput& in) {
       in.deltaTime = times[frame];
@@ -108,8 +108,8 @@ TEST(InputScript, RecordedRealTimeRunReplaysTheSameFrames) {
   ASSERT_TRUE(script) << script.message();
   replay.script() = std::move(*script);
   EXPECT_TRUE(replay.script().hasFrameTimes());
-  std::vector<std::string> errors;
-  ASSERT_TRUE(replay.loadScene("Demo", errors));
+  auto loaded = replay.loadScene("Demo");
+  ASSERT_TRUE(loaded) << loaded.message();
   for (int i = 0; i < 6; ++i) {
     replay.runFrame();
     EXPECT_EQ(replay.engine().time().timeAsDouble, clock[static_cast<std::size_t>(i)]) << i;

@@ -88,7 +88,7 @@ std::string hex(std::uint64_t v) {
 
 struct GoldenCase {
   const char* name;
-  std::function<bool(HostCore&, std::vector<std::string>&)> load;
+  std::function<Result<void>(HostCore&)> load;
   std::function<bool(const SceneObject&)> watched;
   std::int64_t frames;
   const TypeRegistry& (*types)();
@@ -100,13 +100,12 @@ void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
 std::vector<std::string> traceOf(const GoldenCase& c) {
   HostCore host(c.types(), shippedAssets());
   std::ostringstream out;
-  std::vector<std::string> errors;
   std::unique_ptr<TraceWriter> trace;
   // The watches are chosen from the loaded scene, so the writer is attached just after the
   // load: the trace starts with the first frame.
-  if (!c.load(host, errors)) {
+  if (const Result<void> loaded = c.load(host); !loaded) {
     std::string all;
-    for (const auto& e : errors) all += e + "\n";
+    for (const auto& e : loaded.errors()) all += e + "\n";
     ADD_FAILURE() << all;
     return {};
   }
@@ -165,14 +164,11 @@ TEST_P(GoldenTrace, IsTheRecordedOne) {
 const TypeRegistry& gameTypesRef() { return gameTypes(); }
 const TypeRegistry& courseTypes() { return course::types(); }
 
-bool loadWithInput(HostCore& host, const char* input, std::vector<std::string>& errors) {
+Result<void> loadWithInput(HostCore& host, const char* input) {
   auto script = InputScript::load((kInputs / input).string());
-  if (!script) {
-    errors.push_back(script.message());
-    return false;
-  }
+  if (!script) return script.failure();
   host.script() = std::move(*script);
-  return host.loadScene("Proposal3", errors);
+  return host.loadScene("Proposal3");
 }
 
 // The course's first 60 pieces are watched: the runner crosses about 50 of them in 600 frames.
@@ -186,14 +182,14 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, GoldenTrace,
     ::testing::Values(
         GoldenCase{"goal_run",
-                   [](HostCore& h, std::vector<std::string>& e) { return loadWithInput(h, "goal_run.txt", e); },
+                   [](HostCore& h) { return loadWithInput(h, "goal_run.txt"); },
                    [](const SceneObject&) { return true; }, 680, gameTypesRef},
         GoldenCase{"fall_run",
-                   [](HostCore& h, std::vector<std::string>& e) { return loadWithInput(h, "fall_run.txt", e); },
+                   [](HostCore& h) { return loadWithInput(h, "fall_run.txt"); },
                    [](const SceneObject&) { return true; }, 420, gameTypesRef},
         GoldenCase{"course_10000",
-                   [](HostCore& h, std::vector<std::string>& e) {
-                     return h.loadSceneText(course::courseScene(10000, course::Layout::Bundle), e, "course.json");
+                   [](HostCore& h) {
+                     return h.loadSceneText(course::courseScene(10000, course::Layout::Bundle), "course.json");
                    },
                    courseWatched, 600, courseTypes}),
     CaseName());

@@ -56,8 +56,8 @@ Replay replay(const std::string& from = "", const std::string& to = "") {
     EXPECT_NE(at, std::string::npos) << from;
     if (at != std::string::npos) scene.replace(at, from.size(), to);
   }
-  std::vector<std::string> errors;
-  EXPECT_TRUE(host.loadSceneText(scene, errors, "Proposal3.json")) << (errors.empty() ? "" : errors.front());
+  auto loaded = host.loadSceneText(scene, "Proposal3.json");
+  EXPECT_TRUE(loaded) << loaded.message();
   const PlayerScript& player = *host.engine().findObject("player")->getComponent<PlayerScript>();
   Replay r;
   for (std::int64_t frame = 1; frame <= kFrames + 60; ++frame) {

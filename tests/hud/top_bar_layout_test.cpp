@@ -49,8 +49,8 @@ TEST_P(TopBarLayout, EveryReadOutIsOnTheScreenInsideTheBarAndClearOfTheOthers) {
   options.screenWidth = GetParam().width;
   options.screenHeight = GetParam().height;
   HostCore host(gameTypes(), options);
-  std::vector<std::string> errors;
-  ASSERT_TRUE(host.loadScene("Startup", errors)) << errors.front();
+  auto loaded = host.loadScene("Startup");
+  ASSERT_TRUE(loaded) << loaded.message();
   host.run(3);
   ASSERT_EQ(host.engine().activeSceneName(), "Proposal3");
 

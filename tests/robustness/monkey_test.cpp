@@ -170,8 +170,8 @@ Outcome play(std::uint64_t seed, std::int64_t frames, bool withTrace) {
     if (monkey.fill(view, input) == MonkeyRequest::Reload) engine.requestSceneLoad("Startup");
   });
 
-  std::vector<std::string> errors;
-  EXPECT_TRUE(host.loadScene("Startup", errors)) << (errors.empty() ? "" : errors.front());
+  auto loaded = host.loadScene("Startup");
+  EXPECT_TRUE(loaded) << loaded.message();
   const std::int64_t steadyFrom = frames / 5;  // the first runs, loads and pools warm things up
   for (std::int64_t frame = 1; frame <= frames; ++frame) {
     host.runFrame();

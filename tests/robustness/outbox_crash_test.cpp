@@ -195,8 +195,8 @@ TEST_P(CorruptOutboxTest, IsReportedOnceAndKeepsItsWholeRecords) {
   options.dataFolder = folder_;
   auto start = [&] {
     HostCore host(types, options);
-    std::vector<std::string> errors;
-    EXPECT_TRUE(host.loadScene("Startup", errors));
+    auto loaded = host.loadScene("Startup");
+    EXPECT_TRUE(loaded) << loaded.message();
     host.run(2);
     EXPECT_EQ(host.engine().activeSceneName(), "Proposal3");
     std::vector<std::string> problems;

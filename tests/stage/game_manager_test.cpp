@@ -268,8 +268,8 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName());
 
 TEST_F(GameManagerTest, ReStartEmptiesTheStoreThenLoadsTheActiveSceneAgain) {
-  std::vector<std::string> errors;
-  ASSERT_TRUE(fx.load(stageScene()).loadScene("Stage", errors));
+  auto loaded = fx.load(stageScene()).loadScene("Stage");
+  ASSERT_TRUE(loaded) << loaded.message();
   HostCore& host = fx.host();
   EffectWatch watch(fx.engine());
   KeyValueStore& store = *fx.engine().store();

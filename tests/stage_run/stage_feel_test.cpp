@@ -46,8 +46,8 @@ struct SoundCount final : EngineObserver {
 
 TEST(StageFeel, NothingLandsWhenTheSceneLoads) {
   HostCore host(gameTypes(), shippedAssets());
-  std::vector<std::string> errors;
-  ASSERT_TRUE(host.loadScene("Proposal3", errors));
+  auto loaded = host.loadScene("Proposal3");
+  ASSERT_TRUE(loaded) << loaded.message();
   SoundCount sounds;
   host.engine().addObserver(&sounds);
   const SceneObject& player = objectIn(host.engine(), "player");
@@ -77,8 +77,8 @@ class WallClimb : public ::testing::TestWithParam<WallCase> {};
 
 TEST_P(WallClimb, EndsOnTheLedgeInOneClimb) {
   HostCore host(gameTypes(), shippedAssets());
-  std::vector<std::string> errors;
-  ASSERT_TRUE(host.loadSceneText(stageText(GetParam().from, GetParam().to), errors, "Proposal3.json"));
+  auto loaded = host.loadSceneText(stageText(GetParam().from, GetParam().to), "Proposal3.json");
+  ASSERT_TRUE(loaded) << loaded.message();
   Autopilot pilot(host.engine());
   pilot.attach(host);
   const SceneObject& player = objectIn(host.engine(), "player");
@@ -121,8 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
 // next around its attachment to the character.
 TEST(StageFeel, OpeningCameraKeepsTheCharacterLargeAndAttachesSmoothly) {
   HostCore host(gameTypes(), shippedAssets());
-  std::vector<std::string> errors;
-  ASSERT_TRUE(host.loadScene("Proposal3", errors));
+  auto loaded = host.loadScene("Proposal3");
+  ASSERT_TRUE(loaded) << loaded.message();
   auto input = InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt");
   ASSERT_TRUE(input) << input.message();
   host.script() = std::move(*input);

@@ -80,8 +80,8 @@ TEST_P(ShippedInputFile, ReachesItsOutcome) {
   auto input = InputScript::load((kAssets / "inputs" / c.file).string());
   ASSERT_TRUE(input) << input.message();
   host.script() = std::move(*input);
-  std::vector<std::string> errors;
-  ASSERT_TRUE(host.loadScene("Proposal3", errors));
+  auto loaded = host.loadScene("Proposal3");
+  ASSERT_TRUE(loaded) << loaded.message();
   StageWatch watch(host.engine());
   bool ended = false;
   for (std::int64_t frame = 0; frame < kMostFrames && !ended; ++frame) {
@@ -120,9 +120,9 @@ TEST(Autopilot, ClearsTheStageFromStartUp) {
   HeadlessPlayOptions play;
   play.scene = "Startup";
   play.maxFrames = kMostFrames;
-  StageReport r;
-  std::vector<std::string> errors;
-  ASSERT_TRUE(playStage(host, pilot, play, r, errors));
+  const Result<StageReport> played = playStage(host, pilot, play);
+  ASSERT_TRUE(played) << played.message();
+  const StageReport& r = *played;
   EXPECT_TRUE(pilot.finished());
   EXPECT_EQ(pilot.outcome(), Autopilot::Outcome::GoalReached);
   ASSERT_EQ(r.outcome, StageReport::Outcome::GoalReached);
@@ -143,8 +143,7 @@ bool loadChanged(HostCore& host, const std::string& setting, const std::string& 
   const auto at = scene.find(setting);
   if (at == std::string::npos) return false;
   scene.replace(at, setting.size(), changed);
-  std::vector<std::string> errors;
-  return host.loadSceneText(scene, errors, "Proposal3.json");
+  return host.loadSceneText(scene, "Proposal3.json").ok();
 }
 
 // The drag scale is the scene's business: whatever distance a screen width of drag moves the
@@ -222,7 +221,6 @@ TEST(Autopilot, RecordedRunReplaysToTheSameTrace) {
     ASSERT_TRUE(w) << w.message();
     watches.push_back(*w);
   }
-  std::vector<std::string> errors;
 
   std::ostringstream live;
   std::string script;
@@ -230,7 +228,8 @@ TEST(Autopilot, RecordedRunReplaysToTheSameTrace) {
   {
     HostCore host(gameTypes(), shippedAssets());
     TraceWriter trace(host.engine(), live, watches);
-    ASSERT_TRUE(host.loadScene("Proposal3", errors));
+    auto loaded = host.loadScene("Proposal3");
+    ASSERT_TRUE(loaded) << loaded.message();
     Autopilot pilot(host.engine());
     pilot.attach(host);
     while (frames < kMostFrames && !pilot.finished()) {
@@ -249,7 +248,8 @@ TEST(Autopilot, RecordedRunReplaysToTheSameTrace) {
     ASSERT_TRUE(input) << input.message();
     host.script() = std::move(*input);
     TraceWriter trace(host.engine(), replayed, watches);
-    ASSERT_TRUE(host.loadScene("Proposal3", errors));
+    auto loaded = host.loadScene("Proposal3");
+    ASSERT_TRUE(loaded) << loaded.message();
     for (std::int64_t i = 0; i < frames; ++i) {
       host.runFrame();
       trace.endFrame();

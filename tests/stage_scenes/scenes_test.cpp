@@ -73,8 +73,8 @@ TEST_P(ShippedScene, PassesTheLoader) {
 
 TEST_P(ShippedScene, PlaysThreeHundredFramesWithoutAnError) {
   HostCore host(gameTypes(), shippedAssets());
-  std::vector<std::string> errors;
-  ASSERT_TRUE(host.loadScene(GetParam(), errors)) << (errors.empty() ? "" : errors.front());
+  auto loaded = host.loadScene(GetParam());
+  ASSERT_TRUE(loaded) << loaded.message();
   host.run(300);
   EXPECT_EQ(host.logLines().count(LogLevel::Error), 0) << errorLines(host.logLines());
 }
@@ -85,8 +85,8 @@ INSTANTIATE_TEST_SUITE_P(Assets, ShippedScene, ::testing::ValuesIn(shippedScenes
 // The app opens on the start-up scene, which must hand over to the stage.
 TEST(SceneChanges, StartupOpensTheStage) {
   HostCore host(gameTypes(), shippedAssets());
-  std::vector<std::string> errors;
-  ASSERT_TRUE(host.loadScene("Startup", errors));
+  auto loaded = host.loadScene("Startup");
+  ASSERT_TRUE(loaded) << loaded.message();
   host.run(3);
   EXPECT_EQ(host.engine().activeSceneName(), "Proposal3");
   EXPECT_EQ(host.logLines().count(LogLevel::Error), 0) << errorLines(host.logLines());
@@ -94,8 +94,8 @@ TEST(SceneChanges, StartupOpensTheStage) {
 
 // The character at the start, the run just begun by the start control.
 void startRun(HostCore& host) {
-  std::vector<std::string> errors;
-  ASSERT_TRUE(host.loadScene("Proposal3", errors));
+  auto loaded = host.loadScene("Proposal3");
+  ASSERT_TRUE(loaded) << loaded.message();
   host.run(30);
   const PlayerScript& player = componentOf<PlayerScript>(host, "player");
   ASSERT_TRUE(player.isGround) << "the character should stand on the start platform";
@@ -116,8 +116,8 @@ void expectCleanLog(HostCore& host) {
 // plays once and the double-tap hint, which waits for the first frame off the ground, stays away.
 TEST(StageRun, CharacterStandsStillBeforeTheStart) {
   HostCore host(gameTypes(), shippedAssets());
-  std::vector<std::string> errors;
-  ASSERT_TRUE(host.loadScene("Proposal3", errors));
+  auto loaded = host.loadScene("Proposal3");
+  ASSERT_TRUE(loaded) << loaded.message();
   int landings = 0;
   host.setAfterFrame([&] {
     const PlayerScript& player = componentOf<PlayerScript>(host, "player");
@@ -233,8 +233,8 @@ TEST(StageRun, UnsteeredRunFallsAndRestarts) {
 // ModeleScene's one control leads back to the stage.
 TEST(SceneChanges, ModeleSceneButtonOpensTheStage) {
   HostCore host(gameTypes(), shippedAssets());
-  std::vector<std::string> errors;
-  ASSERT_TRUE(host.loadScene("ModeleScene", errors));
+  auto loaded = host.loadScene("ModeleScene");
+  ASSERT_TRUE(loaded) << loaded.message();
   host.run(2);
   tap(host, kBackButton);
   host.runFrame();

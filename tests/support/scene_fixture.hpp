@@ -33,11 +33,10 @@ class SceneFixture {
   /// Loads scene text; fails the test with the loader's messages when it does not load.
   HostCore& load(const std::string& json) {
     host_ = std::make_unique<HostCore>(types, options_);
-    std::vector<std::string> errors;
-    const bool ok = host_->loadSceneText(json, errors);
+    const auto loaded = host_->loadSceneText(json);
     std::string all;
-    for (const auto& e : errors) all += e + "\n";
-    EXPECT_TRUE(ok) << all;
+    for (const auto& e : loaded.errors()) all += e + "\n";
+    EXPECT_TRUE(loaded) << all;
     return *host_;
   }
   /// The host of the last load; a test that has loaded nothing fails here.

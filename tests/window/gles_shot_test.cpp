@@ -17,40 +17,38 @@ namespace {
 
 constexpr int kWidth = 270, kHeight = 480;
 
-/// The stage mid-run, drawn in a fresh context of `api`; empty with the reason in `error` when
-/// there is no such context here.
-std::vector<std::uint8_t> drawStage(GlApi api, std::string& error) {
+/// The stage mid-run, drawn in a fresh context of `api`, or the reason there is no such context
+/// here (a renderer that does not start fails the test as well).
+Result<std::vector<std::uint8_t>> drawStage(GlApi api) {
   TypeRegistry types;
   registerAllTypes(types);
   HostOptions options;
   options.assets = RUNNER_SOURCE_DIR "/assets";
   HostCore host(types, options);
-  std::vector<std::string> errors;
   auto input = InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt");
   EXPECT_TRUE(input) << input.message();
   if (input) host.script() = std::move(*input);
-  EXPECT_TRUE(host.loadScene("Proposal3", errors));
+  const auto loaded = host.loadScene("Proposal3");
+  EXPECT_TRUE(loaded) << loaded.message();
   host.run(240);
   auto context = OffscreenContext::create(kWidth, kHeight, api);
-  if (!context) {
-    error = context.message();
-    return {};
-  }
+  if (!context) return context.failure();
   GlRenderer renderer;
   if (auto ready = renderer.init(); !ready) {
     ADD_FAILURE() << ready.message();
-    return {};
+    return ready.failure();
   }
   renderer.draw(host.engine(), kWidth, kHeight, 540, 960);
   return (*context)->readPixels();
 }
 
 TEST(GlesShotTest, TheStageLooksTheSameInOpenGlEs3) {
-  std::string error;
-  const std::vector<std::uint8_t> desktop = drawStage(GlApi::Desktop, error);
-  if (desktop.empty()) GTEST_SKIP() << "no desktop GL here: " << error;
-  const std::vector<std::uint8_t> es = drawStage(GlApi::Es3, error);
-  if (es.empty()) GTEST_SKIP() << "no OpenGL ES 3.0 here: " << error;
+  const auto drawnDesktop = drawStage(GlApi::Desktop);
+  if (!drawnDesktop) GTEST_SKIP() << "no desktop GL here: " << drawnDesktop.message();
+  const auto drawnEs = drawStage(GlApi::Es3);
+  if (!drawnEs) GTEST_SKIP() << "no OpenGL ES 3.0 here: " << drawnEs.message();
+  const std::vector<std::uint8_t>& desktop = *drawnDesktop;
+  const std::vector<std::uint8_t>& es = *drawnEs;
   ASSERT_EQ(es.size(), desktop.size());
   // Rasterisers may round a few edge pixels differently; the picture must be the same.
   std::size_t differing = 0;

@@ -49,9 +49,8 @@ class OffscreenShot : public ::testing::Test {
     HostOptions options;
     options.assets = RUNNER_SOURCE_DIR "/assets";
     host_ = std::make_unique<HostCore>(types_, options);
-    std::vector<std::string> errors;
-    const bool ok = scene.starts_with("{") ? host_->loadSceneText(scene, errors) : host_->loadScene(scene, errors);
-    ASSERT_TRUE(ok) << (errors.empty() ? "" : errors.front());
+    const auto loaded = scene.starts_with("{") ? host_->loadSceneText(scene) : host_->loadScene(scene);
+    ASSERT_TRUE(loaded) << (loaded.errors().empty() ? "" : loaded.errors().front());
   }
   Engine& engine() { return host_->engine(); }
   SceneObject& object(const char* id) { return test::objectIn(engine(), id); }

@@ -77,8 +77,8 @@ class SessionFixture : public ::testing::Test {
     if (script) host.script() = std::move(*script);
     std::ostringstream out;
     TraceWriter trace(host.engine(), out, {watch_});
-    std::vector<std::string> errors;
-    EXPECT_TRUE(host.loadScene(options_.scene, errors));
+    auto loaded = host.loadScene(options_.scene);
+    EXPECT_TRUE(loaded) << loaded.message();
     for (std::int64_t i = 0; i < frames; ++i) {
       host.runFrame();
       trace.endFrame();

@@ -99,13 +99,14 @@ int runBalanceCommand(const BalanceArgs& args, const std::filesystem::path& asse
     return refuse(assets.string() + ": not an assets folder (it has no scenes folder)");
   TypeRegistry types;
   registerAllTypes(types);
-  BalanceResults results;
-  std::vector<std::string> errors;
-  if (!prepareBalance(types, assets, plan, results, errors)) {
+  Result<BalanceResults> prepared = prepareBalance(types, assets, plan);
+  if (!prepared) {
+    const std::vector<std::string>& errors = prepared.errors();
     if (errors.size() == 1) return refuse(errors[0]);  // no such scene, no character: one line
     for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
     return refuse("scene \"" + plan.scene + "\" could not be loaded");
   }
+  BalanceResults& results = *prepared;
   if (auto played = playBalance(types, assets, jobs, results); !played) return refuse(played.message());
 
   const std::filesystem::path folder = args.out;

@@ -89,34 +89,26 @@ HealthRule healthRule(float health, float damage, float difficulty) {
   return rule;
 }
 
-bool prepareBalance(const TypeRegistry& types, const std::filesystem::path& assets, const BalancePlan& plan,
-                    BalanceResults& results, std::vector<std::string>& errors) {
-  results = BalanceResults{};
+Result<BalanceResults> prepareBalance(const TypeRegistry& types, const std::filesystem::path& assets,
+                                      const BalancePlan& plan) {
+  BalanceResults results;
   results.plan = plan;
   results.loader = std::make_shared<SceneLoader>(types, assets);
   SceneLoader& loader = *results.loader;
   const bool isPath = plan.scene.find('/') != std::string::npos || plan.scene.ends_with(".json");
   std::filesystem::path file = plan.scene;
   if (!isPath) {
-    if (auto named = loader.loadNamed(plan.scene); !named) {
-      errors = named.errors();  // names the problem with the name itself
-      return false;
-    }
+    // The loader's message names the problem with the name itself.
+    if (auto named = loader.loadNamed(plan.scene); !named) return named.failure();
     file = loader.fileOf(plan.scene);
   }
   HostOptions options = hostFor(assets, plan);
   bool first = true;
   for (const float difficulty : plan.difficulties) {
     auto loaded = loader.loadFile(file);
-    if (!loaded) {
-      errors = loaded.errors();
-      return false;
-    }
+    if (!loaded) return loaded.failure();
     ComponentBlueprint* player = findComponent((*loaded)->objects, "PlayerScript");
-    if (player == nullptr) {
-      errors.push_back(file.string() + ": no object has a PlayerScript, so there is no stage to play");
-      return false;
-    }
+    if (player == nullptr) return fail(file.string() + ": no object has a PlayerScript, so there is no stage to play");
     // The scene's own value first: the report marks it.
     if (first) {
       HostCore host(types, options);
@@ -136,7 +128,7 @@ bool prepareBalance(const TypeRegistry& types, const std::filesystem::path& asse
     stage.scene = std::move(*loaded);
     results.stages.push_back(std::move(stage));
   }
-  return true;
+  return results;
 }
 
 BalanceRun playBalanceRun(const TypeRegistry& types, const std::filesystem::path& assets, const BalancePlan& plan,

@@ -95,10 +95,10 @@ struct BalanceResults {
   }
 };
 
-/// Loads the stage once per difficulty (false with its problems in `errors` when it cannot be
-/// played: no such scene, errors in it, no character).
-[[nodiscard]] bool prepareBalance(const TypeRegistry& types, const std::filesystem::path& assets,
-                                  const BalancePlan& plan, BalanceResults& results, std::vector<std::string>& errors);
+/// Loads the stage once per difficulty, or says why it cannot be played: no such scene, errors in
+/// it, no character.
+Result<BalanceResults> prepareBalance(const TypeRegistry& types, const std::filesystem::path& assets,
+                                      const BalancePlan& plan);
 
 /// Plays one run of a prepared stage with a pilot of `skill`.
 BalanceRun playBalanceRun(const TypeRegistry& types, const std::filesystem::path& assets, const BalancePlan& plan,

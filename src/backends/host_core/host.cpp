@@ -37,42 +37,34 @@ void HostCore::rememberFirst(const SceneBlueprint& scene) {
   attributionEndpoint_ = scene.settings.attributionEndpoint;
 }
 
-bool HostCore::loadScene(const std::string& nameOrFile, std::vector<std::string>& errors) {
-  const bool isPath = nameOrFile.find('/') != std::string::npos ||
-                      (nameOrFile.size() > 5 && nameOrFile.ends_with(".json"));
-  auto scene = isPath ? loader_->loadFile(nameOrFile) : loader_->loadNamed(nameOrFile);
-  errors = scene.errors();
-  if (!scene) return false;
+Result<void> HostCore::start(Result<std::shared_ptr<SceneBlueprint>> scene) {
+  if (!scene) return scene.failure();
   rememberFirst(**scene);
   engine_->loadSceneNow(std::move(*scene));
-  return true;
+  return ok();
 }
 
-bool HostCore::reloadActiveScene(std::vector<std::string>& errors) {
+Result<void> HostCore::loadScene(const std::string& nameOrFile) {
+  const bool isPath = nameOrFile.find('/') != std::string::npos ||
+                      (nameOrFile.size() > 5 && nameOrFile.ends_with(".json"));
+  return start(isPath ? loader_->loadFile(nameOrFile) : loader_->loadNamed(nameOrFile));
+}
+
+Result<void> HostCore::reloadActiveScene() {
   const SceneBlueprint* active = engine_->activeScene();
-  if (active == nullptr) {
-    errors.push_back("no scene is running");
-    return false;
-  }
+  if (active == nullptr) return fail("no scene is running");
   auto fresh = std::make_unique<SceneLoader>(loader_->types(), options_.assets);
   auto scene = fresh->loadFile(active->file);
-  errors = scene.errors();
-  if (!scene) return false;
+  if (!scene) return scene.failure();
   engine_->loadSceneNow(std::move(*scene));
   engine_->setSceneSource(fresh.get());
   retiredLoaders_.push_back(std::move(loader_));
   loader_ = std::move(fresh);
-  return true;
+  return ok();
 }
 
-bool HostCore::loadSceneText(const std::string& text, std::vector<std::string>& errors,
-                                 const std::string& displayName) {
-  auto scene = loader_->loadText(text, displayName);
-  errors = scene.errors();
-  if (!scene) return false;
-  rememberFirst(**scene);
-  engine_->loadSceneNow(std::move(*scene));
-  return true;
+Result<void> HostCore::loadSceneText(const std::string& text, const std::string& displayName) {
+  return start(loader_->loadText(text, displayName));
 }
 
 std::int64_t HostCore::runFrame() {
@@ -107,8 +99,9 @@ void HostCore::run(std::int64_t count) {
 }
 
 Result<void> loadSceneOrSayWhy(HostCore& host, const std::string& scene) {
-  std::vector<std::string> errors;
-  if (host.loadScene(scene, errors)) return ok();
+  Result<void> loaded = host.loadScene(scene);
+  if (loaded) return ok();
+  std::vector<std::string> errors = loaded.errors();
   errors.insert(errors.begin(), "scene \"" + scene + "\" could not be loaded");
   return failAll(std::move(errors));
 }

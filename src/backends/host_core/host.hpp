@@ -11,6 +11,7 @@
 
 #include "backends/host_core/input_script.hpp"
 #include "engine/engine.hpp"
+#include "engine/result.hpp"
 #include "engine/scene/loader.hpp"
 
 namespace runner {
@@ -40,16 +41,14 @@ class HostCore {
   static constexpr std::size_t kKeptLogLines = 20000;
   const HostOptions& options() const { return options_; }
 
-  /// Loads a scene by name (from the scenes folder) or by file path; false with the problems in
-  /// `errors` when it cannot.
-  [[nodiscard]] bool loadScene(const std::string& nameOrFile, std::vector<std::string>& errors);
+  /// Loads a scene by name (from the scenes folder) or by file path, or says what is wrong with it.
+  Result<void> loadScene(const std::string& nameOrFile);
   /// Reads the active scene's file again, with every asset it names read anew, and when it has
   /// no problem replaces the running scene by it (later loads by name read the new files too);
-  /// false with the problems in `errors`, the running scene left as it is.
-  [[nodiscard]] bool reloadActiveScene(std::vector<std::string>& errors);
+  /// otherwise says what is wrong, the running scene left as it is.
+  Result<void> reloadActiveScene();
   /// Loads scene text directly (tests).
-  [[nodiscard]] bool loadSceneText(const std::string& text, std::vector<std::string>& errors,
-                                   const std::string& displayName = "test.json");
+  Result<void> loadSceneText(const std::string& text, const std::string& displayName = "test.json");
 
   /// The attribution endpoint in the settings of the first scene loaded ("" for none).
   const std::string& sceneAttributionEndpoint() const { return attributionEndpoint_; }
@@ -80,6 +79,8 @@ class HostCore {
   };
   void queue(Queued q) { queued_.push_back(q); }
   void rememberFirst(const SceneBlueprint& scene);
+  /// Runs a scene just read (the first one's settings remembered), or passes on why it was not.
+  Result<void> start(Result<std::shared_ptr<SceneBlueprint>> scene);
 
   HostOptions options_;
   std::unique_ptr<SceneLoader> loader_;

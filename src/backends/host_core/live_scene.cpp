@@ -22,9 +22,8 @@ LiveScene::Outcome LiveScene::poll(double now) {
   const bool keepCamera = camera != nullptr;
   const Vec3 position = keepCamera ? camera->object().position() : Vec3(0.0f);
   const Quat rotation = keepCamera ? camera->object().rotation() : Quat(1, 0, 0, 0);
-  std::vector<std::string> errors;
-  if (!host_.reloadActiveScene(errors)) {
-    errors_ = std::move(errors);
+  if (Result<void> reloaded = host_.reloadActiveScene(); !reloaded) {
+    errors_ = reloaded.errors();
     engine.log().error("live reload: the scene keeps running as it was; " + std::to_string(errors_.size()) +
                        (errors_.size() == 1 ? " problem:" : " problems:"));
     for (const std::string& e : errors_) engine.log().error(e);

@@ -233,12 +233,12 @@ FieldRead Reader::readTemplateRef(const Node& n, const FieldSite& at, FieldValue
 
 template <class Asset>
 FieldRead Reader::readAsset(const Node& n, const FieldSite& at, FieldValueData& out,
-                            const Asset* (AssetStore::*find)(std::string_view, std::string&)) {
+                            Result<const Asset*> (AssetStore::*find)(std::string_view)) {
   if (n.kind == NodeKind::Null) return FieldRead::Unset;
   if (n.kind != NodeKind::String) return failed(n, at, "expected an asset path" + got(n));
-  std::string why;
-  if (const Asset* asset = (assets_.*find)(n.text, why)) return set(out, asset);
-  return failed(n, at, why);
+  Result<const Asset*> asset = (assets_.*find)(n.text);
+  if (!asset) return failed(n, at, asset.message());
+  return set(out, *asset);
 }
 
 // {"colorKeys": [[t, r, g, b], ...], "alphaKeys": [[t, a], ...]}, each list sorted by time.
@@ -309,10 +309,9 @@ bool Reader::readCall(const Node& item, const FieldSite& at, BindingsValue& out)
 }
 
 FieldRead Reader::readCustom(const Node& n, const FieldSite& at, FieldValueData& out) {
-  std::string why;
-  std::shared_ptr<const void> value = at.field.readCustom(n, why);
-  if (!value) return failed(n, at, why);
-  return set(out, std::move(value));
+  Result<std::shared_ptr<const void>> value = at.field.readCustom(n);
+  if (!value) return failed(n, at, value.message());
+  return set(out, std::move(*value));
 }
 
 bool Reader::checkRule(const Node& n, const FieldSite& at) {

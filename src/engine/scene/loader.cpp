@@ -26,8 +26,9 @@ Result<std::shared_ptr<SceneBlueprint>> SceneLoader::loadText(std::string_view t
 Result<std::shared_ptr<SceneBlueprint>> SceneLoader::loadFile(const std::filesystem::path& file) {
   // Only a regular file within the parser's limit is read: a folder, a device such as /dev/zero
   // or a pipe is refused at once, and a larger file is never read whole.
-  std::string text;
-  if (auto error = readWholeFile(file, text, data::ParseLimits{}.maxBytes)) return fail(*error);
+  Result<std::string> content = readWholeFile(file, data::ParseLimits{}.maxBytes);
+  if (!content) return content.failure();
+  const std::string& text = *content;
   auto scene = loadText(text, file.string());
   // Scenes are loaded by the name of their file, so a file that names its scene otherwise could
   // never be loaded by that name.

@@ -383,10 +383,13 @@ void Reader::readSetting(const data::Member& m, SceneSettings& s) {
       error(v, at, "expected a whole number from 0 to 4294967295" + got(v));
     else s.seed = static_cast<std::uint32_t>(v.integer);
   } else if (m.key == "sky") {
-    std::string why;
-    if (v.kind != NodeKind::String) error(v, at, "expected a material path" + got(v));
-    else if (const Material* sky = assets_.material(v.text, why)) s.sky = sky;
-    else error(v, at, why);
+    if (v.kind != NodeKind::String) {
+      error(v, at, "expected a material path" + got(v));
+    } else if (Result<const Material*> sky = assets_.material(v.text)) {
+      s.sky = *sky;
+    } else {
+      error(v, at, sky.message());
+    }
   } else if (m.key == "attribution") {
     const Node* endpoint = v.kind == NodeKind::Object && v.members.size() == 1 ? v.find("endpoint") : nullptr;
     if (endpoint == nullptr || endpoint->kind != NodeKind::String ||

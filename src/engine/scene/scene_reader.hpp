@@ -117,7 +117,7 @@ class Reader {
       readEnum, readObjectRef, readComponentRef, readTemplateRef, readGradient, readBindings, readCustom;
   template <class Asset>
   FieldRead readAsset(const Node& n, const FieldSite& at, FieldValueData& out,
-                      const Asset* (AssetStore::*find)(std::string_view, std::string&));
+                      Result<const Asset*> (AssetStore::*find)(std::string_view));
   // Pieces of those readers.
   bool readGradientKeys(const data::Member& keys, const FieldSite& at, Gradient& out);
   bool readCall(const Node& item, const FieldSite& at, BindingsValue& out);

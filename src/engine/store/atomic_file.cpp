@@ -223,14 +223,4 @@ Result<std::string> readWholeFile(const std::filesystem::path& file, std::size_t
   return out;
 }
 
-std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::string& out, std::size_t maxBytes) {
-  Result<std::string> text = readWholeFile(file, maxBytes);
-  if (!text) {
-    out.clear();
-    return text.message();
-  }
-  out = std::move(*text);
-  return std::nullopt;
-}
-
 }  // namespace runner

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,9 +54,5 @@ inline constexpr std::size_t kMaxReadBytes = std::size_t{64} << 20;
 /// /dev/zero or a pipe is refused without waiting for it, and so is a file of more than `maxBytes`
 /// bytes. A failure is one line naming the path and what is wrong.
 Result<std::string> readWholeFile(const std::filesystem::path& file, std::size_t maxBytes = kMaxReadBytes);
-
-/// The same read into `out`, nullopt on success: the older form, kept while the scene loader still
-/// calls it.
-std::optional<std::string> readWholeFile(const std::filesystem::path& file, std::string& out, std::size_t maxBytes);
 
 }  // namespace runner
