@@ -16,6 +16,10 @@ endif()
 if(RUNNER_SANITIZE)
   target_compile_options(runner_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
     -fno-sanitize-recover=undefined)
+  # clang 14 cannot assemble the function-type check's prologue data in the split functions of a
+  # coroutine template ("Cannot represent a difference across sections"); that one check is left
+  # out with clang, the rest of -fsanitize=undefined stays.
+  target_compile_options(runner_options INTERFACE $<$<CXX_COMPILER_ID:Clang>:-fno-sanitize=function>)
   target_link_options(runner_options INTERFACE -fsanitize=address,undefined)
 endif()
 
