@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "engine/check.hpp"
+
 namespace runner {
 
 std::string_view levelName(LogLevel level) {
@@ -18,12 +20,21 @@ void Log::write(LogLevel level, std::string_view text) {
   scratch_.level = level;
   scratch_.frame = frame_;
   scratch_.text.assign(text);
+  struct Walking {
+    int& depth;
+    explicit Walking(int& d) : depth(d) { ++depth; }
+    ~Walking() { --depth; }
+  } walking(writing_);
   for (LogSink* sink : sinks_) sink->write(scratch_);
 }
 
-void Log::addSink(LogSink* sink) { sinks_.push_back(sink); }
+void Log::addSink(LogSink* sink) {
+  RUNNER_CHECK(writing_ == 0, "log sinks are added outside a sink's write");
+  sinks_.push_back(sink);
+}
 
 void Log::removeSink(LogSink* sink) {
+  RUNNER_CHECK(writing_ == 0, "log sinks are removed outside a sink's write");
   sinks_.erase(std::remove(sinks_.begin(), sinks_.end(), sink), sinks_.end());
 }
 

@@ -35,7 +35,8 @@ class Log {
   void write(LogLevel level, std::string_view text);
 
   /// Adds a sink, written after those added before it; the log does not own it, and it must
-  /// outlive its registration. Never from inside a sink's write (the log is walking the list).
+  /// outlive its registration. Never from inside a sink's write (the log is walking the list):
+  /// a check stops that.
   void addSink(LogSink* sink);
   /// Removes a sink (nothing if it was not added); as addSink, never from inside a write.
   void removeSink(LogSink* sink);
@@ -44,6 +45,7 @@ class Log {
 
  private:
   std::vector<LogSink*> sinks_;
+  int writing_ = 0;  // sinks' writes under way: the list is being walked
   std::int64_t frame_ = 0;
   LogLine scratch_;  // reused so that a steady frame's lines don't allocate once warm
 };

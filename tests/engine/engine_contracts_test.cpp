@@ -1,5 +1,6 @@
 // The engine's set-up contracts that are checked as it runs: the observer list is fixed while
-// observers are being called, and the physics world is not swapped under live objects.
+// observers are being called, the log's sinks while they write, and the physics world is not
+// swapped under live objects.
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -7,6 +8,7 @@
 
 #include "engine/check.hpp"
 #include "engine/engine.hpp"
+#include "engine/log.hpp"
 #include "support/scene_fixture.hpp"
 
 namespace runner::test {
@@ -67,6 +69,33 @@ TEST(EngineContracts, ObserversChangeOnlyOutsideAnObserversCall) {
     engine.createObject("third");
     EXPECT_EQ(meddler.created, 2);
   }
+}
+
+/// On its first line, tries to leave the log it is written by.
+class LeavingSink : public LogSink {
+ public:
+  explicit LeavingSink(Log& log) : log_(log) {}
+  void write(const LogLine&) override {
+    if (++lines == 1) log_.removeSink(this);
+  }
+  int lines = 0;
+
+ private:
+  Log& log_;
+};
+
+TEST(EngineContracts, LogSinksChangeOnlyOutsideASinksWrite) {
+  Log log;
+  ThrowingChecks checks;
+  LeavingSink sink(log);
+  log.addSink(&sink);
+  EXPECT_THROW(log.info("first"), CheckFired);
+  // The refused removal left the sink in place, and the log writes on.
+  log.info("second");
+  EXPECT_EQ(sink.lines, 2);
+  log.removeSink(&sink);
+  log.info("third");
+  EXPECT_EQ(sink.lines, 2);
 }
 
 TEST(EngineContracts, ThePhysicsWorldIsSetBeforeAnyObjectExists) {
