@@ -11,6 +11,7 @@
 
 #include "engine/check.hpp"
 #include "engine/component.hpp"
+#include "engine/detail/walk_guard.hpp"
 #include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/physics.hpp"
@@ -236,11 +237,7 @@ class Engine {
   /// Calls `fn` on each observer in the order they were added; meanwhile the list is fixed.
   template <class Fn>
   void notifyObservers(Fn&& fn) {
-    struct Walking {
-      int& depth;
-      explicit Walking(int& d) : depth(d) { ++depth; }
-      ~Walking() { --depth; }
-    } walking(notifying_);
+    const detail::WalkGuard walking(notifying_);
     for (EngineObserver* observer : observers_) fn(*observer);
   }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/check.hpp"
+#include "engine/detail/walk_guard.hpp"
 
 namespace runner {
 
@@ -20,11 +21,7 @@ void Log::write(LogLevel level, std::string_view text) {
   scratch_.level = level;
   scratch_.frame = frame_;
   scratch_.text.assign(text);
-  struct Walking {
-    int& depth;
-    explicit Walking(int& d) : depth(d) { ++depth; }
-    ~Walking() { --depth; }
-  } walking(writing_);
+  const detail::WalkGuard walking(writing_);
   for (LogSink* sink : sinks_) sink->write(scratch_);
 }
 
