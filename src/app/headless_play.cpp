@@ -143,11 +143,7 @@ int playHeadless(const TypeRegistry& types, const HostOptions& hostOptions, std:
   options.out = out;
   std::fprintf(out, "runner: no display, so the autopilot plays \"%s\" headless\n", options.scene.c_str());
   Result<StageReport> report = playStage(host, pilot, options);
-  if (!report) {
-    for (const std::string& e : report.errors()) std::fprintf(stderr, "%s\n", e.c_str());
-    std::fprintf(stderr, "runner: scene \"%s\" could not be loaded\n", options.scene.c_str());
-    return 1;
-  }
+  if (!report) return cli::reportSceneNotLoaded(options.scene, report.errors());
   deliverAttribution(host, attributionEndpoint);
   const int errorsLogged = host.logLines().count(LogLevel::Error);
   if (errorsLogged > 0) {

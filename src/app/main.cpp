@@ -116,10 +116,7 @@ int runSim(const Common& common, const char* argv0, const std::string& scene, st
       scene.find('/') != std::string::npos || scene.ends_with(".json") ? std::filesystem::path(scene) : host.loader().fileOf(scene);
   if (toFile && (sameFile(traceFile, sceneFile) || (!inputFile.empty() && sameFile(traceFile, inputFile))))
     return reportFailure(traceFile + ": is one of the run's inputs; the trace goes to another file");
-  if (auto loaded = host.loadScene(scene); !loaded) {
-    for (const auto& e : loaded.errors()) std::fprintf(stderr, "%s\n", e.c_str());
-    return reportFailure("scene \"" + scene + "\" could not be loaded");
-  }
+  if (auto loaded = host.loadScene(scene); !loaded) return cli::reportSceneNotLoaded(scene, loaded.errors());
   // A watch that can never read anything is a mistake in the command, not a trace of nulls.
   if (!watches.empty()) {
     std::vector<std::shared_ptr<SceneBlueprint>> scenes;
@@ -251,10 +248,7 @@ int runAutopilot(const Common& common, const char* argv0, const std::string& sce
   const bool scriptToStdout = recordFile.empty() || recordFile == "-";
   play.out = scriptToStdout ? stderr : stdout;
   Result<StageReport> played = playStage(host, pilot, play);
-  if (!played) {
-    for (const auto& e : played.errors()) std::fprintf(stderr, "%s\n", e.c_str());
-    return reportFailure("scene \"" + scene + "\" could not be loaded");
-  }
+  if (!played) return cli::reportSceneNotLoaded(scene, played.errors());
   const StageReport& report = *played;
   const std::string outcome =
       report.outcome == StageReport::Outcome::Unfinished

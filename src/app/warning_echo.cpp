@@ -17,4 +17,10 @@ void WarningEcho::write(const LogLine& line) {
   std::fprintf(out_, "runner: %s: %s\n", line.level == LogLevel::Warning ? "warning" : "error", line.text.c_str());
 }
 
+int reportSceneNotLoaded(const std::string& scene, const std::vector<std::string>& errors) {
+  for (const std::string& e : errors) std::fprintf(stderr, "%s\n", e.c_str());
+  std::fprintf(stderr, "runner: scene \"%s\" could not be loaded\n", scene.c_str());
+  return 1;
+}
+
 }  // namespace runner::cli

@@ -1,13 +1,19 @@
 #pragma once
-// Warnings of a run shown to the user: storage problems and the like are logged by the host and
-// the game, and a headless or windowed run would otherwise keep them to its log.
+// What a run shows the user on stderr: a scene that could not be loaded, and the warnings that
+// the host and the game log (storage problems and the like), which a headless or windowed run
+// would otherwise keep to its log.
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/log.hpp"
 
 namespace runner::cli {
+
+/// A scene that could not be loaded, on stderr: each of the loader's lines, then
+/// `runner: scene "NAME" could not be loaded`. Returns the exit status, 1.
+int reportSceneNotLoaded(const std::string& scene, const std::vector<std::string>& errors);
 
 /// Writes each distinct warning line of the log to `out` once, as "runner: warning: TEXT" (and,
 /// when asked, each distinct error line as "runner: error: TEXT"). Lines
