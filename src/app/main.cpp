@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -116,6 +117,14 @@ int runSim(const Common& common, const char* argv0, const std::string& scene, st
       scene.find('/') != std::string::npos || scene.ends_with(".json") ? std::filesystem::path(scene) : host.loader().fileOf(scene);
   if (toFile && (sameFile(traceFile, sceneFile) || (!inputFile.empty() && sameFile(traceFile, inputFile))))
     return reportFailure(traceFile + ": is one of the run's inputs; the trace goes to another file");
+  OutputFile traceOut;
+  if (toFile)
+    if (auto opened = traceOut.open(traceFile); !opened) return reportFailure(opened.message());
+  std::ostream& out = toFile ? traceOut.stream() : std::cout;
+  // Attached before the load, so that the first line holds the scene loaded and the objects it
+  // made; what the host logged before (storage problems) opens that line too.
+  TraceWriter trace(host.engine(), out);
+  for (const LogLine& line : host.logLines().lines) trace.write(line);
   if (auto loaded = host.loadScene(scene); !loaded) return cli::reportSceneNotLoaded(scene, loaded.errors());
   // A watch that can never read anything is a mistake in the command, not a trace of nulls.
   if (!watches.empty()) {
@@ -131,13 +140,7 @@ int runSim(const Common& common, const char* argv0, const std::string& scene, st
       if (!readable) return reportFailure(readable.message());
     }
   }
-  OutputFile traceOut;
-  if (toFile)
-    if (auto opened = traceOut.open(traceFile); !opened) return reportFailure(opened.message());
-  std::ostream& out = toFile ? traceOut.stream() : std::cout;
-  TraceWriter trace(host.engine(), out, watches);
-  // What the host logged before the trace was attached (storage problems) opens its first frame.
-  for (const LogLine& line : host.logLines().lines) trace.write(line);
+  trace.setWatches(std::move(watches));
   bool sceneLoadFailed = false;
   for (std::int64_t i = 0; i < frames && out; ++i) {
     host.runFrame();
@@ -309,8 +312,12 @@ bool hasDisplay() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAY
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that closes its end (`runner sim | head -1`) makes the next write fail with EPIPE,
+  // which is reported as any failed write is, rather than killing the program with no word.
+  std::signal(SIGPIPE, SIG_IGN);
   CLI::App app{"runner: a one-stage 3D runner. With no command, plays the game."};
   app.require_subcommand(0, 1);
+  app.footer("Each command lists its own options: runner COMMAND --help (runner sim --help, ...).");
   Common common;
   app.add_option("--assets", common.assets, "Assets folder (default: found beside the program)");
   app.add_option("--data", common.data, "Data folder for the saved store (default: the user's data folder)");
@@ -328,8 +335,9 @@ int main(int argc, char** argv) {
   // Numbers are taken as text and read by our own rules (decimal and finite only): CLI11 would
   // read 010 as octal, 0x10 as hex and accept nan.
   std::string framesText, dtText, pilotFramesText, shotFramesText;
-  sim->add_option("--frames", framesText, "Frames to run (default: 600)");
-  sim->add_option("--dt", dtText, "Frame time in seconds (default: 1/60)");
+  // An option given with an empty value is read (and refused) like any other, not taken as absent.
+  CLI::Option* simFrames = sim->add_option("--frames", framesText, "Frames to run (default: 600)");
+  CLI::Option* simDt = sim->add_option("--dt", dtText, "Frame time in seconds (default: 1/60)");
   sim->add_option("--input", inputFile, "Scripted input file (frame, event, x, y per line)");
   sim->add_option("--watch", watches, "Value to trace: OBJECT.position, OBJECT.active or OBJECT.Component.field");
   sim->add_option("--trace", traceFile, "Trace file (default: standard output)");
@@ -342,7 +350,8 @@ int main(int argc, char** argv) {
   std::int64_t pilotFrames = 60 * 180;
   autopilot->add_option("--scene", pilotScene, "Scene name or file (default: Proposal3)");
   autopilot->add_option("--record", recordScript, "Input file to write (default: standard output)");
-  autopilot->add_option("--frames", pilotFramesText, "The most frames to run (the run stops once its outcome shows)");
+  CLI::Option* pilotFramesOption =
+      autopilot->add_option("--frames", pilotFramesText, "The most frames to run (the run stops once its outcome shows)");
 
   auto* check = app.add_subcommand("check", "Validate scene files and print every problem");
   std::vector<std::string> files;
@@ -359,7 +368,7 @@ int main(int argc, char** argv) {
   auto* shot = app.add_subcommand("shot", "Run a scene headless and render one frame to a PNG, with no display");
   ShotOptions shotOptions;
   shot->add_option("--scene", shotOptions.scene, "Scene name (from the scenes folder) or scene file")->required();
-  shot->add_option("--frames", shotFramesText, "Frame to render (run at 1/60 s per frame)");
+  CLI::Option* shotFramesOption = shot->add_option("--frames", shotFramesText, "Frame to render (run at 1/60 s per frame)");
   shot->add_option("--input", shotOptions.inputFile, "Scripted input file");
   shot->add_option("--out", shotOptions.outFile, "PNG file to write")->required();
 #endif
@@ -390,24 +399,24 @@ int main(int argc, char** argv) {
     return reportFailure(what), e.get_exit_code();
   }
   const struct {
-    CLI::App* command;
+    CLI::Option* given;
     const char* option;
     const std::string& text;
     std::int64_t min, max;
     std::int64_t& out;
-  } counts[] = {{sim, "--frames", framesText, 0, 100'000'000, frames},
-                {autopilot, "--frames", pilotFramesText, 1, 100'000'000, pilotFrames},
+  } counts[] = {{simFrames, "--frames", framesText, 0, 100'000'000, frames},
+                {pilotFramesOption, "--frames", pilotFramesText, 1, 100'000'000, pilotFrames},
 #if RUNNER_HAS_WINDOW
-                {shot, "--frames", shotFramesText, 0, 10'000'000, shotOptions.frames},
+                {shotFramesOption, "--frames", shotFramesText, 0, 10'000'000, shotOptions.frames},
 #endif
   };
   for (const auto& c : counts)
-    if (*c.command && !c.text.empty()) {
+    if (c.given->count() > 0) {
       auto read = cli::readWholeNumber(c.option, c.text, c.min, c.max);
       if (!read) return reportFailure(read.message());
       c.out = *read;
     }
-  if (*sim && !dtText.empty()) {
+  if (simDt->count() > 0) {
     auto read = cli::readDecimal("--dt", dtText, 0.0001f, 1.0f);
     if (!read) return reportFailure(read.message());
     dt = *read;

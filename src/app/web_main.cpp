@@ -131,10 +131,10 @@ EMSCRIPTEN_KEEPALIVE const char* runner_web_replay(const char* scene, int frames
     if (!script) return (answer = "error: " + script.message()).c_str();
     host.script() = std::move(*script);
   }
-  if (!host.loadScene(scene)) return (answer = "error: scene \"" + std::string(scene) + "\" could not be loaded").c_str();
-  // As runner sim: the trace starts after the scene's load, with its first frame.
+  // As runner sim: the trace is attached before the load, which its first line holds.
   std::ostringstream out;
   TraceWriter trace(host.engine(), out, watches);
+  if (!host.loadScene(scene)) return (answer = "error: scene \"" + std::string(scene) + "\" could not be loaded").c_str();
   for (int i = 0; i < frames; ++i) {
     host.runFrame();
     trace.endFrame();

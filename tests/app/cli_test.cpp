@@ -7,7 +7,13 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -76,6 +82,117 @@ TEST(Cli, CheckPassesEveryShippedScene) {
   int ok = 0;
   for (auto at = o.output.find(": ok\n"); at != std::string::npos; at = o.output.find(": ok\n", at + 1)) ++ok;
   EXPECT_EQ(ok, count) << o.output;
+}
+
+}  // namespace
+
+namespace {
+
+// The first line of what `runner sim` printed.
+std::string firstLine(const std::string& output) { return output.substr(0, output.find('\n')); }
+
+// The trace's first line holds the load `sim` made: the scene and the objects it created (and,
+// from Startup, the stage it hands over to at the end of that frame).
+TEST(Cli, TheTraceOpensWithTheSceneSimLoadedAndItsObjects) {
+  struct Case {
+    const char* scene;
+    const char* loaded;                  // the first line's sceneLoaded list
+    std::vector<const char*> created;    // ids the first line lists as created
+  };
+  const Case cases[] = {
+      {"Proposal3", "\"sceneLoaded\":[\"Proposal3\"]", {"stage", "player", "groundBundle"}},
+      {"Startup", "\"sceneLoaded\":[\"Startup\",\"Proposal3\"]", {"attribution", "splashCamera", "player"}},
+      {"Demo", "\"sceneLoaded\":[\"Demo\"]", {"crate"}},
+  };
+  for (const Case& c : cases) {
+    const runner::test::ProgramRun o = run("--assets " + assets() + " sim --frames 2 --scene " + c.scene);
+    ASSERT_EQ(o.status, 0) << c.scene << "\n" << o.output;
+    const std::string first = firstLine(o.output);
+    EXPECT_NE(first.find(c.loaded), std::string::npos) << c.scene << ": " << first.substr(0, 300);
+    for (const char* id : c.created)
+      EXPECT_NE(first.find(std::string("{\"id\":\"") + id + "\","), std::string::npos) << c.scene << ": no " << id;
+    EXPECT_EQ(o.output.find("sceneLoaded", first.size()), std::string::npos) << c.scene << ": loaded again later";
+  }
+}
+
+// A watch on an object the run makes from a template (`TEMPLATE#N`, or an object inside the
+// template, `ID#N`) is taken; one that no scene object, copy or loadable scene can produce is not.
+TEST(Cli, WatchesOnCopiesOfTemplatesAreTaken) {
+  struct Case {
+    const char* watch;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"cracker#1.position", true},           {"dashAura#1.position", true},
+      {"dashAuraHoop#2.position", true},      {"crackerConfetti#9.ParticleSystem.playing", true},
+      {"DashAura#1.active", true},            {"fireball#3.position", true},
+      {"nosuch#1.position", false},           {"cracker#.position", false},
+      {"cracker#0.position", false},          {"cracker#x1.position", false},
+      {"player#1.position", false},           {"dashAura#1.Camera.noSuchField", false},
+  };
+  for (const Case& c : cases) {
+    const runner::test::ProgramRun o =
+        run("--assets " + assets() + " sim --scene Proposal3 --frames 3 --watch '" + c.watch + "'");
+    EXPECT_EQ(o.status, c.taken ? 0 : 1) << c.watch << "\n" << o.output.substr(0, 500);
+    if (c.taken) {
+      EXPECT_NE(o.output.find(std::string("\"") + c.watch + "\":"), std::string::npos) << c.watch;
+    }
+  }
+  // The copy the player makes as it starts is traced from the first frame.
+  const runner::test::ProgramRun aura =
+      run("--assets " + assets() + " sim --scene Proposal3 --frames 2 --watch dashAura#1.active");
+  EXPECT_NE(firstLine(aura.output).find("\"watch\":{\"dashAura#1.active\":false}"), std::string::npos)
+      << aura.output.substr(0, 300);
+}
+
+// `runner --help` lists the global options and the commands and says where each command's options
+// are; each command's --help lists every option the README's command list shows for it.
+TEST(Cli, HelpAndTheReadmeAgree) {
+  std::ifstream file(RUNNER_SOURCE_DIR "/README.md");
+  std::stringstream readme;
+  readme << file.rdbuf();
+  const std::string text = readme.str();
+  const auto from = text.find("## Commands");
+  const auto to = text.find("\n## ", from + 1);
+  ASSERT_NE(from, std::string::npos);
+  const std::string commands = text.substr(from, to - from);
+
+  const runner::test::ProgramRun top = run("--help");
+  EXPECT_EQ(top.status, 0);
+  EXPECT_NE(top.output.find("runner COMMAND --help"), std::string::npos) << top.output;
+  const auto helpLine = commands.find("./runner --help");
+  ASSERT_NE(helpLine, std::string::npos);
+  const std::string said = commands.substr(helpLine, commands.find('\n', helpLine) - helpLine);
+  EXPECT_NE(said.find("COMMAND --help"), std::string::npos) << "the README says of --help: " << said;
+
+  // Each "./runner NAME [--option ...]" entry, continuation lines included.
+  std::map<std::string, std::set<std::string>> options;
+  std::string command;
+  std::istringstream lines(commands);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("    ./runner ", 0) == 0) {
+      const std::string rest = line.substr(13);
+      command = rest[0] == '[' || rest[0] == '-' ? "" : rest.substr(0, rest.find(' '));
+    } else if (line.rfind("     ", 0) != 0) {
+      command.clear();
+    }
+    if (command.empty()) continue;
+    // The options stand before the description column (32), which a line may reach on its own.
+    if (line.find_first_not_of(' ') >= 32) continue;
+    const bool described = line.size() > 32 && line[30] == ' ' && line[31] == ' ';
+    const std::string entry = described ? line.substr(0, 32) : line;
+    std::regex option("--[a-z-]+");
+    for (auto it = std::sregex_iterator(entry.begin(), entry.end(), option); it != std::sregex_iterator(); ++it)
+      options[command].insert(it->str());
+  }
+  ASSERT_GE(options.size(), 5u);
+  for (const auto& [name, listed] : options) {
+    EXPECT_NE(top.output.find("  " + name + " "), std::string::npos) << name << " is not in runner --help";
+    const runner::test::ProgramRun own = run(name + " --help");
+    EXPECT_EQ(own.status, 0) << name;
+    for (const std::string& o : listed)
+      EXPECT_NE(own.output.find(o), std::string::npos) << "runner " << name << " --help does not list " << o;
+  }
 }
 
 }  // namespace

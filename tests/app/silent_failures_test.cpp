@@ -53,11 +53,32 @@ TEST_F(SilentFailuresTest, AFailedWriteIsOneLineAndAFailure) {
   };
   for (const Case& c : cases) {
     const runner::test::ProgramRun o = runProgram(c.args, c.redirect);
-    EXPECT_NE(o.status, 0) << c.args << " " << c.redirect << "\n" << o.output;
+    EXPECT_EQ(o.status, 1) << c.args << " " << c.redirect << "\n" << o.output;
     EXPECT_NE(o.output.find(c.line), std::string::npos) << c.args << " " << c.redirect << "\n" << o.output;
     int errorLines = 0;
     for (std::size_t at = 0; (at = o.output.find("runner:", at)) != std::string::npos; ++at) ++errorLines;
     EXPECT_EQ(errorLines, 1) << c.args << "\n" << o.output;
+  }
+}
+
+// A reader that has stopped reading (`runner sim | head -1`): the command says so in one line and
+// ends with status 1 (or its own failure status), never killed by the closed pipe.
+TEST_F(SilentFailuresTest, AClosedPipeIsOneLineAndAFailure) {
+  struct Case {
+    std::string args;
+    int status;
+  };
+  const Case cases[] = {
+      {"sim --scene Proposal3 --frames 60", 1},
+      {"sim --scene Demo --frames 20 --watch crate.position", 1},
+      {"check " + kAssets + "/scenes/Demo.json", 1},
+      {"types PlayerScript", 1},
+  };
+  for (const Case& c : cases) {
+    const runner::test::ProgramRun o = runner::test::runProgramIntoClosedPipe("--assets " + kAssets + " " + c.args);
+    EXPECT_EQ(o.status, c.status) << c.args << "\n" << o.output;
+    EXPECT_NE(o.output.find("runner: standard output: cannot write: Broken pipe"), std::string::npos) << c.args << "\n" << o.output;
+    EXPECT_EQ(lineCount(o.output), 1) << c.args << "\n" << o.output;
   }
 }
 
@@ -123,7 +144,7 @@ TEST_F(SilentFailuresTest, NumbersAreDecimalAndFiniteOrRefused) {
   const Case cases[] = {
       {"--frames 010", 10}, {"--frames 0x10", -1}, {"--frames 1e3", -1},   {"--frames ' 5'", -1},
       {"--frames 5 --dt nan", -1}, {"--frames 5 --dt inf", -1}, {"--frames 5 --dt 0x1p-4", -1},
-      {"--frames 5 --dt 2e-2", 5}, {"--frames -3", -1},
+      {"--frames 5 --dt 2e-2", 5}, {"--frames -3", -1}, {"--frames ''", -1}, {"--frames 5 --dt ''", -1},
   };
   for (const Case& c : cases) {
     const runner::test::ProgramRun o = runProgram("--assets " + kAssets + " sim --scene Demo " + c.options);
@@ -136,9 +157,11 @@ TEST_F(SilentFailuresTest, NumbersAreDecimalAndFiniteOrRefused) {
       EXPECT_EQ(lineCount(o.output), c.frames) << c.options << "\n" << o.output;
     }
   }
-  const runner::test::ProgramRun pilot = runProgram("--assets " + kAssets + " autopilot --frames 0x10");
-  EXPECT_EQ(pilot.status, 1);
-  EXPECT_NE(pilot.output.find("runner: --frames: expected a whole number"), std::string::npos) << pilot.output;
+  for (const char* frames : {"0x10", "''"}) {
+    const runner::test::ProgramRun pilot = runProgram("--assets " + kAssets + " autopilot --frames " + frames);
+    EXPECT_EQ(pilot.status, 1) << frames;
+    EXPECT_NE(pilot.output.find("runner: --frames: expected a whole number"), std::string::npos) << pilot.output;
+  }
 }
 
 // The game asks for a scene the assets lack: the run ends with a status of its own and a line

@@ -62,10 +62,24 @@ bool namesObject(const ObjectBlueprint& o, std::string_view idOrName) {
                      [&](const ObjectBlueprint& c) { return namesObject(c, idOrName); });
 }
 
+// The object a copy made from a template at run time has: "ID#N" for each object ID of the
+// template's tree (its root's id, a child's, or "INSTANCE/ID" inside an instance it holds), N the
+// engine's count of objects made so far. "" when `id` has no such form.
+std::string_view copiedId(std::string_view id) {
+  const auto hash = id.rfind('#');
+  if (hash == std::string_view::npos || hash == 0 || hash + 1 == id.size()) return {};
+  const std::string_view count = id.substr(hash + 1);
+  if (count[0] == '0' || !std::all_of(count.begin(), count.end(), [](char c) { return c >= '0' && c <= '9'; })) return {};
+  return id.substr(0, hash);
+}
+
+// Whether an object of `scene`, or a copy of one of its templates, has `idOrName` as its id or name.
 bool sceneNames(const SceneBlueprint& scene, std::string_view idOrName) {
+  const std::string_view copied = copiedId(idOrName);
   return std::any_of(scene.objects.begin(), scene.objects.end(), [&](const ObjectBlueprint& o) { return namesObject(o, idOrName); }) ||
-         std::any_of(scene.templates.begin(), scene.templates.end(),
-                     [&](const auto& t) { return namesObject(t.second->root, idOrName); });
+         std::any_of(scene.templates.begin(), scene.templates.end(), [&](const auto& t) {
+           return namesObject(t.second->root, idOrName) || (!copied.empty() && namesObject(t.second->root, copied));
+         });
 }
 
 }  // namespace
@@ -73,7 +87,8 @@ bool sceneNames(const SceneBlueprint& scene, std::string_view idOrName) {
 Result<void> checkWatch(const WatchPath& w, const Engine& engine, const TypeRegistry& types,
                         std::span<const SceneBlueprint* const> scenes) {
   const std::string head = "watch \"" + w.text + "\": ";
-  if (engine.findObject(w.object) == nullptr &&
+  const SceneBlueprint* running = engine.activeScene();
+  if (engine.findObject(w.object) == nullptr && (running == nullptr || !sceneNames(*running, w.object)) &&
       std::none_of(scenes.begin(), scenes.end(), [&](const SceneBlueprint* s) { return sceneNames(*s, w.object); }))
     return fail(head + "no object \"" + w.object + "\" in the scene or in any scene it may load");
   if (w.component.empty()) return ok();

@@ -25,8 +25,9 @@ struct WatchPath {
   static Result<WatchPath> parse(const std::string& text);
 };
 
-/// Whether the watch can ever read something: its object is in the running scene or named in one
-/// of `scenes` (objects and templates, by id or name), and its component part names a component
+/// Whether the watch can ever read something: its object is in the running scene or named in it or
+/// in one of `scenes` (objects and templates, by id or name, and "ID#N" for the copies made of a
+/// template at run time, ID any object of the template's tree), and its component part names a component
 /// type with that described field or offered value. Fails if not, with one line naming the watch
 /// and listing what exists.
 Result<void> checkWatch(const WatchPath& watch, const Engine& engine, const TypeRegistry& types,
@@ -35,10 +36,15 @@ Result<void> checkWatch(const WatchPath& watch, const Engine& engine, const Type
 /// The current value of a watch as JSON, or null when the object or value is not there now.
 std::string readWatch(const Engine& engine, const WatchPath& watch);
 
+/// Attached to an engine from its construction to its destruction: attached before the first scene
+/// load, its first line holds that load (`sceneLoaded`, the objects `created`, the log lines).
 class TraceWriter final : public EngineObserver, public LogSink {
  public:
-  TraceWriter(Engine& engine, std::ostream& out, std::vector<WatchPath> watches);
+  TraceWriter(Engine& engine, std::ostream& out, std::vector<WatchPath> watches = {});
   ~TraceWriter() override;
+  /// The values traced from the next line on (watches are checked against the loaded scene, so
+  /// a writer attached before the load is given them after it).
+  void setWatches(std::vector<WatchPath> watches) { watches_ = std::move(watches); }
   /// Writes the line of the frame just run.
   void endFrame();
 
