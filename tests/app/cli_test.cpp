@@ -196,3 +196,57 @@ TEST(Cli, HelpAndTheReadmeAgree) {
 }
 
 }  // namespace
+
+namespace {
+
+// An object made from a template clears a reference the template sets by giving it as null; one
+// it leaves out keeps the template's, one it names takes that: each kind of reference, as the run
+// traces it.
+TEST(Cli, ACopyOfATemplateClearsAReferenceGivenAsNull) {
+  const runner::test::TempFolder folder;
+  const std::string scene = folder.write("Copies.json", R"({
+  "scene": "Copies",
+  "templates": [
+    { "id": "cam", "components": [ { "type": "CameraScript", "target": "a" } ] },
+    { "id": "spawner", "components": [
+        { "type": "SponeManagerFire", "prefabToSpawn": "cam", "spawnPoint": "a", "spawnInterval": 100 } ] },
+    { "id": "dust", "components": [ { "type": "DustEffectController", "dustEffect": "a" } ] }
+  ],
+  "objects": [
+    { "id": "a", "components": [ { "type": "ParticleSystem" } ] }, { "id": "b" },
+    { "id": "camKeep", "template": "cam" },
+    { "id": "camNull", "template": "cam", "components": [ { "type": "CameraScript", "target": null } ] },
+    { "id": "camOther", "template": "cam", "components": [ { "type": "CameraScript", "target": "b" } ] },
+    { "id": "spawnKeep", "template": "spawner" },
+    { "id": "spawnNull", "template": "spawner",
+      "components": [ { "type": "SponeManagerFire", "prefabToSpawn": null, "spawnPoint": null } ] },
+    { "id": "dustKeep", "template": "dust" },
+    { "id": "dustNull", "template": "dust", "components": [ { "type": "DustEffectController", "dustEffect": null } ] }
+  ]
+})").string();
+  struct Case {
+    const char* watch;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"camKeep.CameraScript.target", "\"a\""},
+      {"camNull.CameraScript.target", "null"},
+      {"camOther.CameraScript.target", "\"b\""},
+      {"spawnKeep.SponeManagerFire.prefabToSpawn", "\"cam\""},
+      {"spawnKeep.SponeManagerFire.spawnPoint", "\"a\""},
+      {"spawnNull.SponeManagerFire.prefabToSpawn", "null"},
+      {"spawnNull.SponeManagerFire.spawnPoint", "null"},
+      {"dustKeep.DustEffectController.dustEffect", "\"a\""},
+      {"dustNull.DustEffectController.dustEffect", "null"},
+  };
+  std::string watches;
+  for (const Case& c : cases) watches += std::string(" --watch ") + c.watch;
+  const runner::test::ProgramRun o = run("--assets " + assets() + " check " + scene);
+  EXPECT_EQ(o.status, 0) << o.output;
+  const runner::test::ProgramRun sim = run("--assets " + assets() + " sim --frames 1 --scene " + scene + watches);
+  for (const Case& c : cases)
+    EXPECT_NE(sim.output.find(std::string("\"") + c.watch + "\":" + c.value), std::string::npos)
+        << c.watch << " should be " << c.value << "\n" << sim.output.substr(0, 600);
+}
+
+}  // namespace

@@ -304,14 +304,18 @@ bool Reader::readComponentField(const data::Member& m, ComponentBlueprint& into,
   }
   const FieldSite at{{obj, where}, *f, scope.inTemplate ? scope.ids : nullptr};
   FieldValue v{f, {}};
+  const auto same = [&] { return std::find_if(into.values.begin(), into.values.end(), [&](const FieldValue& e) { return e.field == f; }); };
   switch (readField(m.value, at, v.data)) {
-    case FieldRead::Unset: return true;
+    // An explicit null leaves the field at its default (a reference: missing), also on an object
+    // made from a template that sets it.
+    case FieldRead::Unset:
+      if (const auto given = same(); given != into.values.end()) into.values.erase(given);
+      return true;
     case FieldRead::Failed: return false;
     case FieldRead::Set: break;
   }
   if (!checkRule(m.value, at)) return false;
-  auto same = std::find_if(into.values.begin(), into.values.end(), [&](const FieldValue& e) { return e.field == f; });
-  if (same != into.values.end()) *same = std::move(v);
+  if (const auto given = same(); given != into.values.end()) *given = std::move(v);
   else into.values.push_back(std::move(v));
   return true;
 }
