@@ -4,10 +4,10 @@
 // (100, 1,000, 10,000) and the heap allocations of a steady frame.
 #include <benchmark/benchmark.h>
 
-#include "support/game_setup.hpp"
 #include "support/allocation_count.hpp"
 #include "support/checks.hpp"
 #include "support/course_scene.hpp"
+#include "support/game_setup.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -21,10 +21,10 @@
 #include <string>
 
 #include "app/game_types.hpp"
-#include "backends/host_core/host.hpp"
 #include "engine/physics.hpp"
 #include "engine/time.hpp"
 #include "engine/ui.hpp"
+#include "host/core/host.hpp"
 
 namespace runner {
 namespace {

@@ -10,9 +10,9 @@
 #include <cstdlib>
 #include <new>
 
-#include "backends/host_core/host.hpp"
 #include "engine/builtin_types.hpp"
 #include "engine/sequence.hpp"
+#include "host/core/host.hpp"
 
 namespace runner {
 namespace {

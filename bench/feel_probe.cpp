@@ -18,11 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "support/game_setup.hpp"
 #include "app/autopilot.hpp"
 #include "app/game_types.hpp"
-#include "backends/host_core/host.hpp"
-#include "backends/host_core/input_script.hpp"
 #include "engine/animation.hpp"
 #include "engine/audio.hpp"
 #include "engine/engine.hpp"
@@ -30,8 +27,11 @@
 #include "engine/physics.hpp"
 #include "engine/rendering.hpp"
 #include "engine/time.hpp"
+#include "host/core/host.hpp"
+#include "host/core/input_script.hpp"
 #include "player/player_script.hpp"
 #include "stage/game_manager.hpp"
+#include "support/game_setup.hpp"
 
 namespace runner {
 namespace {

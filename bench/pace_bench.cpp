@@ -17,11 +17,11 @@
 
 #include "app/game_types.hpp"
 #include "app/headless_play.hpp"
-#include "backends/host_core/host.hpp"
-#include "backends/window/window_host.hpp"
 #include "engine/object.hpp"
 #include "engine/ui.hpp"
-#include "window/fake_platform.hpp"
+#include "host/core/host.hpp"
+#include "host/window/fake_platform.hpp"
+#include "host/window/window_host.hpp"
 
 namespace runner {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/game_types.hpp"
-#include "backends/host_core/host.hpp"
-#include "backends/window/gl_renderer.hpp"
-#include "backends/window/offscreen.hpp"
+#include "backends/gl/gl_renderer.hpp"
+#include "host/core/host.hpp"
+#include "host/window/offscreen.hpp"
 #include "support/allocation_count.hpp"
 #include "support/checks.hpp"
 
@@ -62,7 +62,7 @@ void BM_DrawStageFrame(benchmark::State& state) {
 }
 
 // Width, then samples per pixel: 4 as `runner shot` and a window on a GPU draw, 0 as a window on a
-// software rasteriser draws (backends/window/anti_aliasing.hpp).
+// software rasteriser draws (host/core/anti_aliasing.hpp).
 BENCHMARK(BM_DrawStageFrame)
     ->ArgNames({"width", "samples"})
     ->ArgsProduct({{540, 1080}, {4, 0}})

@@ -4,8 +4,8 @@
 // contacts, every behaviour, the UI, particles and animation.
 #include <benchmark/benchmark.h>
 
-#include "support/game_setup.hpp"
 #include "support/checks.hpp"
+#include "support/game_setup.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/game_types.hpp"
-#include "backends/host_core/host.hpp"
-#include "backends/host_core/input_script.hpp"
+#include "host/core/host.hpp"
+#include "host/core/input_script.hpp"
 #include "stage/game_manager.hpp"
 
 namespace runner {

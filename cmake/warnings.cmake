@@ -23,33 +23,20 @@ if(RUNNER_SANITIZE)
   target_link_options(runner_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# runner_game_library(NAME [FOLDERS DIR...]): a library of game behaviours, built from the
-# current folder or from the folders named (game folders whose behaviours read each other's fields
-# build as one library, since a reference field's description builds its target's whole
-# description). It links the engine; a game library may also link the game libraries whose
-# behaviours it reads, and nothing else: no backend, no app code, no third-party library. Static
-# libraries do not make a wrong include a link error, so tests/layers reads every include and
-# every link and fails on a forbidden pair.
+# runner_game_library(NAME): a library of game behaviours, built from every .cpp of the current
+# folder. It links the engine; a game library may also link the game libraries below it whose
+# behaviours it reads (a reference field's description builds its target's whole description),
+# and nothing else: no backend, no host, no app code, no third-party library. Static libraries
+# do not make a wrong include a link error, so tests/layers reads every include and every link
+# against its table of the layers and fails on a forbidden pair.
 function(runner_game_library name)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FOLDERS")
-  if(NOT arg_FOLDERS)
-    set(arg_FOLDERS ${CMAKE_CURRENT_SOURCE_DIR})
-  endif()
-  set(sources)
-  foreach(folder ${arg_FOLDERS})
-    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${folder}/*.cpp)
-    list(APPEND sources ${found})
-  endforeach()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
-  else()
-    add_library(${name} INTERFACE)
-  endif()
-  get_target_property(kind ${name} TYPE)
-  if(kind STREQUAL "INTERFACE_LIBRARY")
-    target_link_libraries(${name} INTERFACE engine)
-  else()
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC engine PRIVATE runner_options)
+  else()
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE engine)
   endif()
 endfunction()

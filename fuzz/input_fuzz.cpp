@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "backends/host_core/input_script.hpp"
+#include "host/core/input_script.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "app/game_types.hpp"
-#include "backends/host_core/host.hpp"
+#include "host/core/host.hpp"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "backends/host_core/host.hpp"
 #include "engine/builtin_types.hpp"
 #include "engine/engine.hpp"
+#include "host/core/host.hpp"
 
 namespace runner::bench {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "support/game_setup.hpp"
-#include "backends/host_core/host.hpp"
+#include "host/core/host.hpp"
 #include "player/player_script.hpp"
+#include "support/game_setup.hpp"
 
 namespace runner::bench {
 

@@ -5,12 +5,12 @@
 #include <cstring>
 #include <span>
 
-#include "backends/host_core/host.hpp"
 #include "engine/binding.hpp"
 #include "engine/engine.hpp"
 #include "engine/object.hpp"
 #include "engine/physics.hpp"
 #include "engine/ui.hpp"
+#include "host/core/host.hpp"
 #include "player/player_script.hpp"
 #include "stage/game_manager.hpp"
 

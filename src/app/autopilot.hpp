@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "app/balance/random.hpp"
-#include "backends/host_core/input_script.hpp"
 #include "engine/input.hpp"
 #include "engine/math.hpp"
 #include "engine/ref.hpp"
+#include "host/core/input_script.hpp"
 
 namespace runner {
 

@@ -1,8 +1,10 @@
 #include "app/game_types.hpp"
 
 #include "attribution/register.hpp"
+#include "cameras/register.hpp"
 #include "effects/register.hpp"
 #include "engine/builtin_types.hpp"
+#include "hazards/register.hpp"
 #include "hud/register.hpp"
 #include "player/register.hpp"
 #include "stage/register.hpp"
@@ -14,6 +16,8 @@ void registerAllTypes(TypeRegistry& registry) {
   registerEngineTypes(registry);
   registerPlayerTypes(registry);
   registerStageTypes(registry);
+  registerCameraTypes(registry);
+  registerHazardTypes(registry);
   registerHudTypes(registry);
   registerTutorialTypes(registry);
   registerEffectTypes(registry);

@@ -4,12 +4,12 @@
 
 #include "app/autopilot.hpp"
 #include "app/warning_echo.hpp"
-#include "backends/host_core/attribution_delivery.hpp"
-#include "backends/host_core/host.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/object.hpp"
 #include "engine/ui.hpp"
+#include "host/core/attribution_delivery.hpp"
+#include "host/core/host.hpp"
 #include "player/player_script.hpp"
 #include "stage/game_manager.hpp"
 

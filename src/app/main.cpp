@@ -13,16 +13,16 @@
 #include "app/autopilot.hpp"
 #include "app/balance/balance_command.hpp"
 #include "app/cli/options.hpp"
+#include "app/game_types.hpp"
 #include "app/headless_play.hpp"
 #include "app/warning_echo.hpp"
-#include "engine/store/data_folder.hpp"
-#include "engine/store/output_file.hpp"
-#include "app/game_types.hpp"
-#include "backends/host_core/attribution_delivery.hpp"
-#include "backends/host_core/host.hpp"
-#include "backends/host_core/trace.hpp"
+#include "host/core/attribution_delivery.hpp"
+#include "host/core/data_folder.hpp"
+#include "host/core/host.hpp"
+#include "host/core/output_file.hpp"
+#include "host/core/trace.hpp"
 #if RUNNER_HAS_WINDOW
-#include "backends/window/window_host.hpp"
+#include "host/window/window_host.hpp"
 #endif
 
 namespace {

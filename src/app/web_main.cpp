@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "app/game_types.hpp"
-#include "backends/host_core/trace.hpp"
-#include "backends/web/web_game.hpp"
-#include "backends/web/web_page.hpp"
 #include "engine/store/key_value_store.hpp"
+#include "host/core/trace.hpp"
+#include "host/web/web_game.hpp"
+#include "host/web/web_page.hpp"
 
 namespace runner {
 namespace {

@@ -1,6 +1,5 @@
 #include "hud/register.hpp"
 
-#include "hud/damege_zone_script.hpp"
 #include "hud/distance_ui_manager.hpp"
 #include "hud/result_panel.hpp"
 #include "hud/screen_space_health_bar.hpp"
@@ -9,7 +8,6 @@
 namespace runner {
 
 void registerHudTypes(TypeRegistry& registry) {
-  registry.add<DamegeZoneScript>();
   registry.add<DistanceUIManager>();
   registry.add<ResultPanel>();
   registry.add<ScreenSpaceHealthBar>();

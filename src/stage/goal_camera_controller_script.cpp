@@ -1,8 +1,8 @@
 #include "stage/goal_camera_controller_script.hpp"
 
+#include "engine/easing.hpp"
 #include "engine/object.hpp"
 #include "engine/time.hpp"
-#include "stage/easing.hpp"
 
 namespace runner {
 

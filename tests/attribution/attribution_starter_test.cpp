@@ -9,8 +9,8 @@
 
 #include "app/game_types.hpp"
 #include "attribution/attribution_starter.hpp"
-#include "backends/host_core/trace.hpp"
 #include "engine/attribution.hpp"
+#include "host/core/trace.hpp"
 #include "support/scene_fixture.hpp"
 #include "support/temp_folder.hpp"
 

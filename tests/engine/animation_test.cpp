@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "backends/host_core/trace.hpp"
 #include "engine/animation.hpp"
+#include "host/core/trace.hpp"
 #include "support/scene_fixture.hpp"
 
 namespace runner::test {

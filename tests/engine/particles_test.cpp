@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "backends/host_core/trace.hpp"
 #include "engine/particles.hpp"
+#include "host/core/trace.hpp"
 #include "support/scene_fixture.hpp"
 
 namespace runner::test {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "backends/host_core/trace.hpp"
 #include "engine/gradient.hpp"
 #include "engine/rendering.hpp"
+#include "host/core/trace.hpp"
 #include "support/scene_fixture.hpp"
 #include "support/temp_folder.hpp"
 

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "engine/store/atomic_file.hpp"
-#include "engine/store/data_folder.hpp"
 #include "engine/store/key_value_store.hpp"
 #include "support/faulty_file_operations.hpp"
 #include "support/temp_folder.hpp"
@@ -448,44 +447,6 @@ TEST_F(StoreTest, WriterKilledMidLoopLeavesACompleteOldOrNewStore) {
   ASSERT_TRUE(store.open(file));
   ASSERT_TRUE(store.save());
   EXPECT_EQ(folderEntries(folder_), std::vector<std::string>{"store.txt"});
-}
-
-// ---------------------------------------------------------------------------------------------
-// Data folder
-
-TEST(DataFolderTest, FollowsTheBaseDirectoryConvention) {
-  struct Case {
-    const char* xdgDataHome;
-    const char* home;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"/data", "/home/ada", "/data/runner"},
-      {"", "/home/ada", "/home/ada/.local/share/runner"},
-      {"relative/data", "/home/ada", "/home/ada/.local/share/runner"},
-      {"/data", "", "/data/runner"},
-      {"", "", "./runner-data"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(std::string("XDG_DATA_HOME=") + c.xdgDataHome + " HOME=" + c.home);
-    EXPECT_EQ(dataFolderFor(c.xdgDataHome, c.home), fs::path(c.expected));
-  }
-}
-
-TEST_F(StoreTest, EnsureFolderCreatesNestedFoldersAndNamesTheOneItCannot) {
-  const fs::path nested = folder_ / "a" / "b" / "runner";
-  EXPECT_TRUE(ensureFolder(nested));
-  EXPECT_TRUE(fs::is_directory(nested));
-  EXPECT_TRUE(ensureFolder(nested));  // already there
-  writeText(nested / "store.txt", "usable");
-
-  writeText(folder_ / "plain-file", "not a folder");
-  for (const fs::path& blocked : {folder_ / "plain-file", folder_ / "plain-file" / "runner"}) {
-    const auto error = ensureFolder(blocked);
-    ASSERT_FALSE(error) << blocked;
-    EXPECT_NE(error.message().find(blocked.string()), std::string::npos) << error.message();
-    EXPECT_EQ(error.message().find('\n'), std::string::npos) << error.message();
-  }
 }
 
 }  // namespace

@@ -23,11 +23,11 @@
 #include <string>
 #include <vector>
 
-#include "backends/host_core/host.hpp"
-#include "backends/host_core/trace.hpp"
 #include "engine/component.hpp"
 #include "engine/object.hpp"
 #include "engine/reflect.hpp"
+#include "host/core/host.hpp"
+#include "host/core/trace.hpp"
 
 #include "support/case_name.hpp"
 #include "support/course_scene.hpp"

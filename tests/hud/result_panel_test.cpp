@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "backends/host_core/host.hpp"
 #include "engine/engine.hpp"
 #include "engine/object.hpp"
 #include "engine/ui.hpp"
+#include "host/core/host.hpp"
 #include "player/player_script.hpp"
 #include "stage/game_manager.hpp"
 

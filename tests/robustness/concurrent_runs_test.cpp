@@ -11,7 +11,7 @@
 #include "backends/attribution/outbox.hpp"
 #include "backends/attribution/outbox_attribution.hpp"
 #include "engine/store/atomic_file.hpp"
-#include "engine/store/data_folder.hpp"
+#include "host/core/data_folder.hpp"
 #include "support/program.hpp"
 #include "support/temp_folder.hpp"
 

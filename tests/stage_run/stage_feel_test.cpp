@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "app/autopilot.hpp"
-#include "backends/host_core/host.hpp"
 #include "engine/animation.hpp"
 #include "engine/engine.hpp"
 #include "engine/object.hpp"
 #include "engine/rendering.hpp"
+#include "host/core/host.hpp"
 #include "player/player_script.hpp"
 #include "stage/game_manager.hpp"
 #include "support/case_name.hpp"

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/game_types.hpp"
-#include "backends/host_core/host.hpp"
 #include "engine/animation.hpp"
 #include "engine/assets.hpp"
 #include "engine/engine.hpp"
@@ -17,6 +16,7 @@
 #include "engine/object.hpp"
 #include "engine/reflect.hpp"
 #include "engine/scene/loader.hpp"
+#include "host/core/host.hpp"
 #include "player/player_script.hpp"
 #include "stage/game_manager.hpp"
 

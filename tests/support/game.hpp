@@ -1,7 +1,7 @@
 #pragma once
 // The game's whole type registry and the shipped assets, for tests that play the real scenes.
 #include "app/game_types.hpp"
-#include "backends/host_core/host.hpp"
+#include "host/core/host.hpp"
 
 namespace runner::test {
 

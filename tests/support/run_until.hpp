@@ -3,7 +3,7 @@
 // ends and fails on its next assertion instead of running on.
 #include <cstdint>
 
-#include "backends/host_core/host.hpp"
+#include "host/core/host.hpp"
 
 namespace runner::test {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "backends/host_core/host.hpp"
 #include "engine/builtin_types.hpp"
+#include "host/core/host.hpp"
 #include "support/scene_lookup.hpp"
 
 namespace runner::test {

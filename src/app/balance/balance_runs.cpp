@@ -5,12 +5,12 @@
 
 #include "app/balance/worker_processes.hpp"
 #include "app/headless_play.hpp"
-#include "backends/host_core/host.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/object.hpp"
 #include "engine/scene/blueprint.hpp"
 #include "engine/scene/loader.hpp"
+#include "host/core/host.hpp"
 #include "player/player_script.hpp"
 
 namespace runner {

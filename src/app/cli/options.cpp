@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "engine/store/data_folder.hpp"
+#include "host/core/data_folder.hpp"
 
 namespace runner::cli {
 

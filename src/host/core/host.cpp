@@ -1,0 +1,109 @@
+#include "host/core/host.hpp"
+
+#include "backends/attribution/outbox_attribution.hpp"
+#include "backends/bullet/bullet_physics.hpp"
+#include "engine/store/key_value_store.hpp"
+#include "host/core/data_folder.hpp"
+
+namespace runner {
+
+HostCore::HostCore(const TypeRegistry& types, HostOptions options)
+    : options_(std::move(options)), loader_(std::make_unique<SceneLoader>(types, options_.assets)) {
+  if (options_.physics) physics_ = makeBulletPhysics();
+  store_ = std::make_unique<KeyValueStore>();
+  engine_ = std::make_unique<Engine>(types);
+  engine_->log().addSink(&memoryLog_);
+  if (!options_.dataFolder.empty()) {
+    if (auto usable = ensureFolder(options_.dataFolder); !usable) {
+      engine_->log().warning(usable.message());
+    } else if (auto opened = store_->open(options_.dataFolder / "store.txt"); !opened) {
+      engine_->log().warning(opened.message());
+    }
+  }
+  engine_->setPhysics(physics_.get());
+  engine_->setSceneSource(loader_.get());
+  engine_->setStore(store_.get());
+  // The outbox sits beside the store; with no data folder it is kept in memory.
+  attribution_ = std::make_unique<OutboxAttributionService>(options_.dataFolder, engine_->time(),
+                                                             engine_->log());
+  engine_->setAttribution(attribution_.get());
+}
+
+HostCore::~HostCore() { engine_.reset(); }
+
+void HostCore::rememberFirst(const SceneBlueprint& scene) {
+  if (loadedAScene_) return;
+  loadedAScene_ = true;
+  attributionEndpoint_ = scene.settings.attributionEndpoint;
+}
+
+Result<void> HostCore::start(Result<std::shared_ptr<SceneBlueprint>> scene) {
+  if (!scene) return scene.failure();
+  rememberFirst(**scene);
+  engine_->loadSceneNow(std::move(*scene));
+  return ok();
+}
+
+Result<void> HostCore::loadScene(const std::string& nameOrFile) {
+  const bool isPath = nameOrFile.find('/') != std::string::npos ||
+                      (nameOrFile.size() > 5 && nameOrFile.ends_with(".json"));
+  return start(isPath ? loader_->loadFile(nameOrFile) : loader_->loadNamed(nameOrFile));
+}
+
+Result<void> HostCore::reloadActiveScene() {
+  const SceneBlueprint* active = engine_->activeScene();
+  if (active == nullptr) return fail("no scene is running");
+  auto fresh = std::make_unique<SceneLoader>(loader_->types(), options_.assets);
+  auto scene = fresh->loadFile(active->file);
+  if (!scene) return scene.failure();
+  engine_->loadSceneNow(std::move(*scene));
+  engine_->setSceneSource(fresh.get());
+  retiredLoaders_.push_back(std::move(loader_));
+  loader_ = std::move(fresh);
+  return ok();
+}
+
+Result<void> HostCore::loadSceneText(const std::string& text, const std::string& displayName) {
+  return start(loader_->loadText(text, displayName));
+}
+
+std::int64_t HostCore::runFrame() {
+  const std::int64_t frame = engine_->time().frameCount + 1;
+  FrameInput in;
+  in.deltaTime = options_.frameTime;
+  in.fixedRate = true;
+  in.screenWidth = options_.screenWidth;
+  in.screenHeight = options_.screenHeight;
+  script_.fill(frame, in);
+  for (const Queued& q : queued_) {
+    if (q.hasPosition) lastPointer_ = q.position;
+    switch (q.kind) {
+      case ScriptEvent::Kind::Down: in.addPointer({PointerEvent::Kind::Down, lastPointer_}); break;
+      case ScriptEvent::Kind::Move: in.addPointer({PointerEvent::Kind::Move, lastPointer_}); break;
+      case ScriptEvent::Kind::Up: in.addPointer({PointerEvent::Kind::Up, lastPointer_}); break;
+      case ScriptEvent::Kind::Pause: in.addApp(AppEvent::Pause); break;
+      case ScriptEvent::Kind::Resume: in.addApp(AppEvent::Resume); break;
+      case ScriptEvent::Kind::FrameTime:
+      case ScriptEvent::Kind::Screen: break;
+    }
+  }
+  queued_.clear();
+  if (beforeFrame_) beforeFrame_(in);
+  engine_->runFrame(in);
+  if (afterFrame_) afterFrame_();
+  return frame;
+}
+
+void HostCore::run(std::int64_t count) {
+  for (std::int64_t i = 0; i < count; ++i) runFrame();
+}
+
+Result<void> loadSceneOrSayWhy(HostCore& host, const std::string& scene) {
+  Result<void> loaded = host.loadScene(scene);
+  if (loaded) return ok();
+  std::vector<std::string> errors = loaded.errors();
+  errors.insert(errors.begin(), "scene \"" + scene + "\" could not be loaded");
+  return failAll(std::move(errors));
+}
+
+}  // namespace runner

@@ -1,0 +1,108 @@
+#pragma once
+/// The host core: the engine wired to physics, storage, attribution and input, run at a fixed frame
+/// time. Headless runs (tests, replays, `runner sim`) drive it directly; the window and the browser
+/// page drive one too, fed by their own platform.
+/// Deterministic: the same scene, input and frame time give the same run, bit for bit.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "engine/result.hpp"
+#include "engine/scene/loader.hpp"
+#include "host/core/input_script.hpp"
+
+namespace runner {
+
+class KeyValueStore;
+
+struct HostOptions {
+  std::filesystem::path assets = "assets";
+  /// Where the key-value store and the outbox live; "" keeps the store in memory only.
+  std::filesystem::path dataFolder;
+  float frameTime = 1.0f / 60.0f;
+  int screenWidth = 540;
+  int screenHeight = 960;
+  bool physics = true;
+};
+
+class HostCore {
+ public:
+  explicit HostCore(const TypeRegistry& types, HostOptions options = {});
+  ~HostCore();
+
+  Engine& engine() { return *engine_; }
+  SceneLoader& loader() { return *loader_; }
+  /// The latest log lines (up to kKeptLogLines; counts per level cover the whole run), for tests
+  /// and summaries.
+  MemoryLogSink& logLines() { return memoryLog_; }
+  static constexpr std::size_t kKeptLogLines = 20000;
+  const HostOptions& options() const { return options_; }
+
+  /// Loads a scene by name (from the scenes folder) or by file path, or says what is wrong with it.
+  Result<void> loadScene(const std::string& nameOrFile);
+  /// Reads the active scene's file again, with every asset it names read anew, and when it has
+  /// no problem replaces the running scene by it (later loads by name read the new files too);
+  /// otherwise says what is wrong, the running scene left as it is.
+  Result<void> reloadActiveScene();
+  /// Loads scene text directly (tests).
+  Result<void> loadSceneText(const std::string& text, const std::string& displayName = "test.json");
+
+  /// The attribution endpoint in the settings of the first scene loaded ("" for none).
+  const std::string& sceneAttributionEndpoint() const { return attributionEndpoint_; }
+
+  /// Scripted input for the frames to come.
+  InputScript& script() { return script_; }
+  /// Queues a pointer or app event for the next frame (tests).
+  void pointerDown(Vec2 p) { queue({ScriptEvent::Kind::Down, p, true}); }
+  void pointerMove(Vec2 p) { queue({ScriptEvent::Kind::Move, p, true}); }
+  void pointerUp() { queue({ScriptEvent::Kind::Up, {}, false}); }
+  void appPause() { queue({ScriptEvent::Kind::Pause, {}, false}); }
+  void appResume() { queue({ScriptEvent::Kind::Resume, {}, false}); }
+
+  /// Runs one frame; returns its number.
+  std::int64_t runFrame();
+  /// Runs `count` frames.
+  void run(std::int64_t count);
+  /// Called after every frame (traces, autopilots).
+  void setAfterFrame(std::function<void()> fn) { afterFrame_ = std::move(fn); }
+  /// Called before every frame with the frame's input, to add to it (autopilots).
+  void setBeforeFrame(std::function<void(FrameInput&)> fn) { beforeFrame_ = std::move(fn); }
+
+ private:
+  struct Queued {
+    ScriptEvent::Kind kind;
+    Vec2 position;
+    bool hasPosition;
+  };
+  void queue(Queued q) { queued_.push_back(q); }
+  void rememberFirst(const SceneBlueprint& scene);
+  /// Runs a scene just read (the first one's settings remembered), or passes on why it was not.
+  Result<void> start(Result<std::shared_ptr<SceneBlueprint>> scene);
+
+  HostOptions options_;
+  std::unique_ptr<SceneLoader> loader_;
+  // Loaders replaced by a reload: the assets they hold stay alive for whatever still points at
+  // them (a sound playing on, a renderer's cache).
+  std::vector<std::unique_ptr<SceneLoader>> retiredLoaders_;
+  std::unique_ptr<PhysicsBackend> physics_;
+  std::unique_ptr<KeyValueStore> store_;
+  std::unique_ptr<AttributionService> attribution_;
+  std::unique_ptr<Engine> engine_;  // last: destroyed first, while its services still live
+  MemoryLogSink memoryLog_{kKeptLogLines};
+  InputScript script_;
+  std::vector<Queued> queued_;
+  std::function<void()> afterFrame_;
+  std::function<void(FrameInput&)> beforeFrame_;
+  Vec2 lastPointer_{0.0f};
+  std::string attributionEndpoint_;
+  bool loadedAScene_ = false;
+};
+
+/// Loads the scene as HostCore::loadScene does; a failure is the line "scene \"NAME\" could not be
+/// loaded" and then the problems, one per line.
+Result<void> loadSceneOrSayWhy(HostCore& host, const std::string& scene);
+
+}  // namespace runner

@@ -1,0 +1,42 @@
+#pragma once
+/// The game in the page: the headless host's engine fed by the browser platform, fixed frames of
+/// simulation on the browser's animation frames, drawn with the windowed host's renderer.
+#include <memory>
+#include <string>
+
+#include "host/core/host.hpp"
+#include "host/core/real_time_loop.hpp"
+#include "host/web/web_platform.hpp"
+
+namespace runner {
+
+class GlRenderer;
+
+class WebGame {
+ public:
+  WebGame(const TypeRegistry& types, std::unique_ptr<WebPlatform> platform, HostOptions options);
+  ~WebGame();
+  WebGame(const WebGame&) = delete;
+  WebGame& operator=(const WebGame&) = delete;
+
+  /// Prepares the renderer and loads the first scene; fails with the reason it cannot.
+  Result<void> start(const std::string& scene);
+  /// One animation frame at `now` seconds: runs the fixed simulation frames the clock has made
+  /// due (up to 4; none while the page is hidden) and draws the latest.
+  void animationFrame(double now);
+  /// The state the page's test hook reports, as one JSON object (reads, never writes).
+  std::string stateJson();
+  HostCore& host() { return host_; }
+
+ private:
+  static void visibilityChanged(bool hidden, void* self);
+
+  std::unique_ptr<WebPlatform> platform_;
+  HostCore host_;
+  RealTimeLoop loop_;
+  std::unique_ptr<GlRenderer> renderer_;
+  std::unique_ptr<EngineObserver> sound_;
+  std::int64_t draws_ = 0;
+};
+
+}  // namespace runner

@@ -1,0 +1,105 @@
+// The inspector (F1) in a window session on the fake clock: an edit of a described field
+// changes the next frame, and showing it, hiding it, holding and stepping the game leave the
+// game's frames as a headless run of the same input has them.
+#include <gtest/gtest.h>
+
+#if RUNNER_HAS_INSPECTOR
+
+#include <string>
+
+#include "host/window/inspector/inspector.hpp"
+#include "host/window/session_fixture.hpp"
+#include "player/player_script.hpp"
+#include "support/scene_lookup.hpp"
+
+namespace runner::testing {
+namespace {
+
+class InspectorTest : public SessionFixture {
+ protected:
+  void SetUp() override {
+    SessionFixture::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_NE(session_->inspector(), nullptr);
+    platform_->drawTime = 0.025;
+  }
+  Inspector& inspector() { return *session_->inspector(); }
+  /// Holds the game and runs `frames` frames one by one (the inspector's step button).
+  void stepFrames(int frames) {
+    for (int i = 0; i < frames; ++i) {
+      inspector().step();
+      ASSERT_TRUE(session_->step());
+    }
+  }
+};
+
+TEST_F(InspectorTest, AnEditOfADescribedFieldChangesTheNextFrame) {
+  pressStartAndDrag(0.1);
+  playUntil(1.5);
+  platform_->pressInspectorKey();
+  ASSERT_TRUE(session_->step());
+  ASSERT_TRUE(inspector().shown());
+  inspector().pause(platform_->now());
+
+  SceneObject& player = test::objectIn(engine(), "player");
+  inspector().select(&player);
+  PlayerScript& script = *player.getComponent<PlayerScript>();
+  const FieldInfo* runSpeed = script.type().findField("runSpeed");
+  ASSERT_NE(runSpeed, nullptr);
+  const float before = script.runSpeed;
+  stepFrames(1);
+  const float z0 = player.position().z;
+  stepFrames(1);
+  const float z1 = player.position().z;
+  EXPECT_NEAR(z1 - z0, before, 1e-4f);
+
+  EXPECT_FALSE(inspector().edit(script, *runSpeed, std::string("fast"))) << "a value of another kind is refused";
+  EXPECT_EQ(script.runSpeed, before);
+  ASSERT_TRUE(inspector().edit(script, *runSpeed, 1.5f));
+  const std::int64_t frame = engine().time().frameCount;
+  stepFrames(1);
+  EXPECT_EQ(engine().time().frameCount, frame + 1);
+  EXPECT_NEAR(player.position().z - z1, 1.5f, 1e-4f) << "the next frame runs at the edited speed";
+
+  // A choice is written only when it is one of the field's names.
+  for (const auto& c : player.components())
+    for (const FieldInfo& f : c->type().fields)
+      if (f.kind == FieldKind::Enum) {
+        EXPECT_FALSE(inspector().edit(*c, f, static_cast<std::int32_t>(f.enumNames.size())));
+        EXPECT_TRUE(inspector().edit(*c, f, std::int32_t{0}));
+      }
+}
+
+TEST_F(InspectorTest, ShowingHoldingAndSteppingLeaveTheGamesFramesAsAHeadlessRunHasThem) {
+  pressStartAndDrag(0.2);
+  playUntil(0.5);
+  platform_->pressInspectorKey();
+  playUntil(0.9);
+  ASSERT_TRUE(inspector().shown());
+  inspector().select(engine().findObject("player"));
+  playUntil(1.0);
+
+  const std::int64_t held = engine().time().frameCount;
+  inspector().pause(platform_->now());
+  playUntil(1.6);
+  EXPECT_EQ(engine().time().frameCount, held) << "a held game runs no frame";
+  stepFrames(3);
+  EXPECT_EQ(engine().time().frameCount, held + 3);
+  playUntil(1.8);
+  inspector().resume(platform_->now());
+  playUntil(2.0);
+  // About 0.2 s of frames after the resume: the held 0.8 s is never caught up.
+  EXPECT_NEAR(static_cast<double>(engine().time().frameCount - held - 3), 12.0, 1.0);
+  platform_->pressInspectorKey();
+  playUntil(2.5);
+  EXPECT_FALSE(inspector().shown());
+
+  float z = 0.0f;
+  EXPECT_EQ(traced_.str(), replay(engine().time().frameCount, z));
+  EXPECT_EQ(playerZ(), z);
+}
+
+}  // namespace
+}  // namespace runner::testing
+
+#endif
