@@ -144,88 +144,55 @@ std::string secondsCell(const Tally& t) {
 
 std::string difficultyText(float difficulty) { return printed("%.6g", static_cast<double>(difficulty)); }
 
-std::vector<ReportFile> balanceReport(const BalanceResults& results) {
-  const BalancePlan& plan = results.plan;
-  const std::size_t difficulties = results.stages.size();
-  const std::size_t skills = plan.skills.size();
-  std::vector<std::vector<Tally>> tallies(difficulties);
-  for (std::size_t d = 0; d < difficulties; ++d)
-    for (std::size_t s = 0; s < skills; ++s) tallies[d].push_back(tally(results, d, s));
-  std::vector<HealthRule> rules;
-  for (const BalanceStage& stage : results.stages) rules.push_back(healthRule(stage.health, stage.damage, stage.difficulty));
-  // Wherever a difficulty is named, a designer sees whether hits can end its runs at all.
-  const auto difficultyName = [&](std::size_t d) {
-    const float v = results.stages[d].difficulty;
-    std::string notes = v == results.sceneDifficulty ? "the scene's" : "";
-    if (rules[d].hitsToEnd == 0) notes += notes.empty() ? "never by hits" : ", never by hits";
-    return difficultyText(v) + (notes.empty() ? "" : " (" + notes + ")");
-  };
+namespace {
 
-  std::string difficultyList, skillList;
-  for (std::size_t d = 0; d < difficulties; ++d)
-    difficultyList += (d > 0 ? "," : "") + difficultyText(results.stages[d].difficulty);
-  for (std::size_t s = 0; s < skills; ++s) skillList += (s > 0 ? "," : "") + std::string(plan.skills[s]->name);
+/// The report, written one section at a time: the page in `md_`, each plot as a file of its own.
+class ReportWriter {
+ public:
+  explicit ReportWriter(const BalanceResults& results);
+  /// The page first, then the plots.
+  std::vector<ReportFile> files() &&;
 
-  std::vector<ReportFile> files(1);  // the page goes first, once it is whole
-  std::string md;
-  md += "# Balance runs of " + plan.scene + "\n\n";
-  md += "    runner balance --scene " + plan.scene + " --runs " + std::to_string(plan.runs) + " --difficulty " +
-        difficultyList + " --skill " + skillList + " --seed " + std::to_string(plan.seed) + "\n\n";
-  md += std::to_string(plan.runs) + " runs per difficulty and skill, at " +
-        printed("%.6g", 1.0 / static_cast<double>(plan.frameTime)) + " frames per second; a run that shows no outcome within " +
-        printed("%.0f", plan.maxSeconds) +
-        " s of game time is counted as having none. The autopilot plays through the pointer, as a "
-        "person would; a skill makes it see the course late, aim off its line and miss double taps, "
-        "each person drawn from the seed. Run i of a skill is the same person at every difficulty, "
-        "so the difficulties are compared on the same players.\n\n";
+ private:
+  void writeHeader();
+  void writeSkills();
+  void writeHealth();
+  void writeOutcomes();
+  void writeHistograms();
+  void writeGoalSharePlot();
+  void writeDifficultyPlots();
 
-  md += "| skill | reaction, s | aim wander, units | double taps missed |\n" + ruleRow(4);
-  for (const SkillLevel* level : plan.skills) {
-    md += joined({level->name,
-                  printed("%.2f", level->reaction) + " ± " + printed("%.2f", level->reactionSpread),
-                  printed("%.2f", level->steerNoise) + " ± " + printed("%.2f", level->steerNoiseSpread),
-                  printed("%.0f", 100.0 * level->missedTaps) + " ± " + printed("%.0f", 100.0 * level->missedTapsSpread) +
-                      " %"});
-  }
+  /// A difficulty wherever the report names it, with whether hits can end its runs at all.
+  std::string difficultyName(std::size_t d) const;
+  /// A row per difficulty and skill, a column per bin.
+  template <class ValuesOf>
+  std::string histogramTable(const Bins& bins, ValuesOf valuesOf) const;
 
-  md += "\n## Health at each difficulty\n\n";
-  md += "A hit costs `damage` × `difficultLevel` health; a run ends by hits only when health lands on 0 "
-        "exactly. A difficulty whose hits step over 0 never ends a run by hits: its players are lost "
-        "only by falling.\n\n";
-  md += "| difficulty | health | per hit | health after each hit | hits end a run |\n" + ruleRow(5);
-  for (std::size_t d = 0; d < difficulties; ++d) {
-    const BalanceStage& stage = results.stages[d];
-    const HealthRule& rule = rules[d];
-    md += joined({difficultyName(d), plainNumber(stage.health), printed("%.6g", static_cast<double>(rule.perHit)),
-                  healthAfter(rule, stage.health), healthVerdict(rule)});
-  }
+  const BalanceResults& results_;
+  const BalancePlan& plan_;
+  std::size_t difficulties_ = 0;
+  std::size_t skills_ = 0;
+  std::vector<std::vector<Tally>> tallies_;  // [difficulty][skill]
+  std::vector<HealthRule> rules_;            // per difficulty
+  /// Bins shared by every difficulty, so that their plots compare.
+  Bins distanceBins_, timeBins_, hitBins_;
+  std::string md_;
+  std::vector<ReportFile> plots_;
+};
 
-  md += "\n## Outcomes\n\n";
-  md += "![Share of runs reaching the goal](goal-share.svg)\n\n";
-  md += "| difficulty | skill | runs | goal | lost: fell | lost: no health | no outcome | time to goal, s: median (10–90 %) | "
-        "hits: median, most | double taps missed |\n" +
-        ruleRow(10);
-  int errors = 0;
-  for (std::size_t d = 0; d < difficulties; ++d) {
-    for (std::size_t s = 0; s < skills; ++s) {
-      const Tally& t = tallies[d][s];
-      errors += t.errors;
-      md += joined({difficultyName(d), plan.skills[s]->name, std::to_string(t.runs),
-                    std::to_string(t.goals) + " (" + printed("%.1f", t.goalShare()) + " %)", std::to_string(t.fell),
-                    std::to_string(t.noHealth), std::to_string(t.unfinished), secondsCell(t),
-                    std::to_string(atRank(t.hits, 0.5)) + ", " + std::to_string(t.hits.back()),
-                    std::to_string(t.missedTaps) + " of " + std::to_string(t.doubleTaps)});
-    }
-  }
-  if (errors > 0) md += "\nThe game logged " + std::to_string(errors) + " error lines over these runs.\n";
+ReportWriter::ReportWriter(const BalanceResults& results)
+    : results_(results), plan_(results.plan), difficulties_(results.stages.size()), skills_(results.plan.skills.size()) {
+  tallies_.resize(difficulties_);
+  for (std::size_t d = 0; d < difficulties_; ++d)
+    for (std::size_t s = 0; s < skills_; ++s) tallies_[d].push_back(tally(results_, d, s));
+  for (const BalanceStage& stage : results_.stages) rules_.push_back(healthRule(stage.health, stage.damage, stage.difficulty));
 
-  // Bins shared by every difficulty, so their plots compare.
   float longest = 1.0f;
-  for (const BalanceStage& stage : results.stages) longest = std::max(longest, stage.courseLength);
-  const Bins distanceBins = binsOver(0.0, static_cast<double>(longest), 10);
+  for (const BalanceStage& stage : results_.stages) longest = std::max(longest, stage.courseLength);
+  distanceBins_ = binsOver(0.0, static_cast<double>(longest), 10);
   float fastest = 1e30f, slowest = -1e30f;
   int mostHits = 0;
-  for (const auto& row : tallies) {
+  for (const auto& row : tallies_) {
     for (const Tally& t : row) {
       if (!t.goalSeconds.empty()) {
         fastest = std::min(fastest, t.goalSeconds.front());
@@ -235,67 +202,157 @@ std::vector<ReportFile> balanceReport(const BalanceResults& results) {
     }
   }
   if (fastest > slowest) fastest = slowest = 0.0f;
-  const Bins timeBins = binsOver(static_cast<double>(fastest), static_cast<double>(slowest), 10);
-  Bins hitBins;
-  hitBins.count = mostHits + 1;
+  timeBins_ = binsOver(static_cast<double>(fastest), static_cast<double>(slowest), 10);
+  hitBins_.count = mostHits + 1;
+}
 
-  // A row per difficulty and skill, a column per bin.
-  const auto histogramTable = [&](const Bins& bins, auto valuesOf) {
-    std::vector<std::string> head{"difficulty", "skill"};
-    for (const std::string& l : bins.labels("")) head.push_back(l);
-    std::string table = joined(head) + ruleRow(head.size());
-    for (std::size_t d = 0; d < difficulties; ++d) {
-      for (std::size_t s = 0; s < skills; ++s) {
-        std::vector<std::string> row{difficultyName(d), plan.skills[s]->name};
-        for (const double c : histogram(valuesOf(tallies[d][s]), bins)) row.push_back(plainNumber(c));
-        table += joined(row);
-      }
+std::vector<ReportFile> ReportWriter::files() && {
+  writeHeader();
+  writeSkills();
+  writeHealth();
+  writeOutcomes();
+  writeHistograms();
+  writeGoalSharePlot();
+  writeDifficultyPlots();
+  std::vector<ReportFile> files;
+  files.push_back(ReportFile{"report.md", std::move(md_)});
+  for (ReportFile& plot : plots_) files.push_back(std::move(plot));
+  return files;
+}
+
+std::string ReportWriter::difficultyName(std::size_t d) const {
+  const float v = results_.stages[d].difficulty;
+  std::string notes = v == results_.sceneDifficulty ? "the scene's" : "";
+  if (rules_[d].hitsToEnd == 0) notes += notes.empty() ? "never by hits" : ", never by hits";
+  return difficultyText(v) + (notes.empty() ? "" : " (" + notes + ")");
+}
+
+void ReportWriter::writeHeader() {
+  std::string difficultyList, skillList;
+  for (std::size_t d = 0; d < difficulties_; ++d)
+    difficultyList += (d > 0 ? "," : "") + difficultyText(results_.stages[d].difficulty);
+  for (std::size_t s = 0; s < skills_; ++s) skillList += (s > 0 ? "," : "") + std::string(plan_.skills[s]->name);
+  md_ += "# Balance runs of " + plan_.scene + "\n\n";
+  md_ += "    runner balance --scene " + plan_.scene + " --runs " + std::to_string(plan_.runs) + " --difficulty " +
+         difficultyList + " --skill " + skillList + " --seed " + std::to_string(plan_.seed) + "\n\n";
+  md_ += std::to_string(plan_.runs) + " runs per difficulty and skill, at " +
+         printed("%.6g", 1.0 / static_cast<double>(plan_.frameTime)) +
+         " frames per second; a run that shows no outcome within " + printed("%.0f", plan_.maxSeconds) +
+         " s of game time is counted as having none. The autopilot plays through the pointer, as a "
+         "person would; a skill makes it see the course late, aim off its line and miss double taps, "
+         "each person drawn from the seed. Run i of a skill is the same person at every difficulty, "
+         "so the difficulties are compared on the same players.\n\n";
+}
+
+void ReportWriter::writeSkills() {
+  md_ += "| skill | reaction, s | aim wander, units | double taps missed |\n" + ruleRow(4);
+  for (const SkillLevel* level : plan_.skills) {
+    md_ += joined({level->name, printed("%.2f", level->reaction) + " ± " + printed("%.2f", level->reactionSpread),
+                   printed("%.2f", level->steerNoise) + " ± " + printed("%.2f", level->steerNoiseSpread),
+                   printed("%.0f", 100.0 * level->missedTaps) + " ± " +
+                       printed("%.0f", 100.0 * level->missedTapsSpread) + " %"});
+  }
+}
+
+void ReportWriter::writeHealth() {
+  md_ += "\n## Health at each difficulty\n\n";
+  md_ += "A hit costs `damage` × `difficultLevel` health; a run ends by hits only when health lands on 0 "
+         "exactly. A difficulty whose hits step over 0 never ends a run by hits: its players are lost "
+         "only by falling.\n\n";
+  md_ += "| difficulty | health | per hit | health after each hit | hits end a run |\n" + ruleRow(5);
+  for (std::size_t d = 0; d < difficulties_; ++d) {
+    const BalanceStage& stage = results_.stages[d];
+    const HealthRule& rule = rules_[d];
+    md_ += joined({difficultyName(d), plainNumber(stage.health), printed("%.6g", static_cast<double>(rule.perHit)),
+                   healthAfter(rule, stage.health), healthVerdict(rule)});
+  }
+}
+
+void ReportWriter::writeOutcomes() {
+  md_ += "\n## Outcomes\n\n";
+  md_ += "![Share of runs reaching the goal](goal-share.svg)\n\n";
+  md_ += "| difficulty | skill | runs | goal | lost: fell | lost: no health | no outcome | time to goal, s: median (10–90 %) | "
+         "hits: median, most | double taps missed |\n" +
+         ruleRow(10);
+  int errors = 0;
+  for (std::size_t d = 0; d < difficulties_; ++d) {
+    for (std::size_t s = 0; s < skills_; ++s) {
+      const Tally& t = tallies_[d][s];
+      errors += t.errors;
+      md_ += joined({difficultyName(d), plan_.skills[s]->name, std::to_string(t.runs),
+                     std::to_string(t.goals) + " (" + printed("%.1f", t.goalShare()) + " %)", std::to_string(t.fell),
+                     std::to_string(t.noHealth), std::to_string(t.unfinished), secondsCell(t),
+                     std::to_string(atRank(t.hits, 0.5)) + ", " + std::to_string(t.hits.back()),
+                     std::to_string(t.missedTaps) + " of " + std::to_string(t.doubleTaps)});
     }
-    return table;
-  };
-  md += "\n## Where lost runs ended\n\nRuns lost (by a fall or by health), by the distance from the start, in metres.\n\n";
-  md += histogramTable(distanceBins, [](const Tally& t) -> const std::vector<float>& { return t.lostAt; });
-  md += "\n## Hits taken\n\nRuns by the hits they took (all runs, whatever their outcome).\n\n";
-  md += histogramTable(hitBins, [](const Tally& t) -> const std::vector<int>& { return t.hits; });
+  }
+  if (errors > 0) md_ += "\nThe game logged " + std::to_string(errors) + " error lines over these runs.\n";
+}
 
-  // The plots.
+template <class ValuesOf>
+std::string ReportWriter::histogramTable(const Bins& bins, ValuesOf valuesOf) const {
+  std::vector<std::string> head{"difficulty", "skill"};
+  for (const std::string& l : bins.labels("")) head.push_back(l);
+  std::string table = joined(head) + ruleRow(head.size());
+  for (std::size_t d = 0; d < difficulties_; ++d) {
+    for (std::size_t s = 0; s < skills_; ++s) {
+      std::vector<std::string> row{difficultyName(d), plan_.skills[s]->name};
+      for (const double c : histogram(valuesOf(tallies_[d][s]), bins)) row.push_back(plainNumber(c));
+      table += joined(row);
+    }
+  }
+  return table;
+}
+
+void ReportWriter::writeHistograms() {
+  md_ += "\n## Where lost runs ended\n\nRuns lost (by a fall or by health), by the distance from the start, in metres.\n\n";
+  md_ += histogramTable(distanceBins_, [](const Tally& t) -> const std::vector<float>& { return t.lostAt; });
+  md_ += "\n## Hits taken\n\nRuns by the hits they took (all runs, whatever their outcome).\n\n";
+  md_ += histogramTable(hitBins_, [](const Tally& t) -> const std::vector<int>& { return t.hits; });
+}
+
+void ReportWriter::writeGoalSharePlot() {
   BarChart share;
-  share.title = "Runs reaching the goal (" + std::to_string(plan.runs) + " per difficulty and skill)";
+  share.title = "Runs reaching the goal (" + std::to_string(plan_.runs) + " per difficulty and skill)";
   share.xLabel = "difficulty (difficultLevel)";
   share.yLabel = "share of runs";
   share.yMax = 100.0;
   share.unit = "%";
-  for (std::size_t d = 0; d < difficulties; ++d) share.categories.push_back(difficultyName(d));
-  for (std::size_t s = 0; s < skills; ++s) {
-    BarChart::Series series{plan.skills[s]->name, {}};
-    for (std::size_t d = 0; d < difficulties; ++d) series.values.push_back(tallies[d][s].goalShare());
+  for (std::size_t d = 0; d < difficulties_; ++d) share.categories.push_back(difficultyName(d));
+  for (std::size_t s = 0; s < skills_; ++s) {
+    BarChart::Series series{plan_.skills[s]->name, {}};
+    for (std::size_t d = 0; d < difficulties_; ++d) series.values.push_back(tallies_[d][s].goalShare());
     share.series.push_back(std::move(series));
   }
-  files.push_back({"goal-share.svg", svgBarChart(share)});
+  plots_.push_back({"goal-share.svg", svgBarChart(share)});
+}
 
-  md += "\n## Plots by difficulty\n\n";
-  for (std::size_t d = 0; d < difficulties; ++d) {
-    const std::string suffix = "-difficulty-" + difficultyText(results.stages[d].difficulty) + ".svg";
+void ReportWriter::writeDifficultyPlots() {
+  md_ += "\n## Plots by difficulty\n\n";
+  for (std::size_t d = 0; d < difficulties_; ++d) {
+    const std::string suffix = "-difficulty-" + difficultyText(results_.stages[d].difficulty) + ".svg";
     const std::string at = ", difficulty " + difficultyName(d);
-    BarChart lost{"Where lost runs ended" + at, "distance from the start, m", "runs", distanceBins.labels(""), {}, 0.0, "", true};
-    BarChart times{"Time to the goal" + at, "seconds from the start", "runs", timeBins.labels(" s"), {}, 0.0, "", true};
-    BarChart hits{"Hits taken" + at, "hits", "runs", hitBins.labels(""), {}, 0.0, "", true};
-    for (std::size_t s = 0; s < skills; ++s) {
-      const Tally& t = tallies[d][s];
-      lost.series.push_back({plan.skills[s]->name, histogram(t.lostAt, distanceBins)});
-      times.series.push_back({plan.skills[s]->name, histogram(t.goalSeconds, timeBins)});
-      hits.series.push_back({plan.skills[s]->name, histogram(t.hits, hitBins)});
+    BarChart lost{"Where lost runs ended" + at, "distance from the start, m", "runs", distanceBins_.labels(""), {}, 0.0, "", true};
+    BarChart times{"Time to the goal" + at, "seconds from the start", "runs", timeBins_.labels(" s"), {}, 0.0, "", true};
+    BarChart hits{"Hits taken" + at, "hits", "runs", hitBins_.labels(""), {}, 0.0, "", true};
+    for (std::size_t s = 0; s < skills_; ++s) {
+      const Tally& t = tallies_[d][s];
+      lost.series.push_back({plan_.skills[s]->name, histogram(t.lostAt, distanceBins_)});
+      times.series.push_back({plan_.skills[s]->name, histogram(t.goalSeconds, timeBins_)});
+      hits.series.push_back({plan_.skills[s]->name, histogram(t.hits, hitBins_)});
     }
-    md += "Difficulty " + difficultyName(d) + ":\n\n";
+    md_ += "Difficulty " + difficultyName(d) + ":\n\n";
     for (auto& [name, chart] : {std::pair{"lost-at" + suffix, &lost}, std::pair{"time-to-goal" + suffix, &times},
                                 std::pair{"hits" + suffix, &hits}}) {
-      files.push_back({name, svgBarChart(*chart)});
-      md += "![" + chart->title + "](" + name + ")\n";
+      plots_.push_back({name, svgBarChart(*chart)});
+      md_ += "![" + chart->title + "](" + name + ")\n";
     }
-    md += "\n";
+    md_ += "\n";
   }
-  files[0] = ReportFile{"report.md", std::move(md)};
-  return files;
 }
+
+}  // namespace
+
+std::vector<ReportFile> balanceReport(const BalanceResults& results) { return ReportWriter(results).files(); }
 
 }  // namespace runner
