@@ -187,13 +187,39 @@ TEST_F(BalanceCommand, BadOptionsAreRefusedWithOneLine) {
       {"--runs 2 --seed -4", "runner: --seed: expected a whole number from 0 to 9223372036854775807, got \"-4\""},
       {"--runs 2 --scene NoSuchStage", "runner: " + kAssets.string() + "/scenes/NoSuchStage.json: no such scene file"},
       {"--runs 2 --scene Demo", "runner: " + kAssets.string() + "/scenes/Demo.json: no object has a PlayerScript"},
-      {"--runs 1 --difficulty 1 --skill perfect --out " + file, "runner: " + file + ": cannot make the report folder"},
+      // Refused before the first of a million runs: the time limit would end it otherwise.
+      {"--runs 1000000 --difficulty 1 --skill perfect --jobs 1 --out " + file,
+       "runner: " + file + ": cannot make the report folder"},
   };
   for (const Case& c : cases) {
-    const test::ProgramRun o = runProgram("--assets " + kAssets.string() + " balance " + c.args, "2>&1 >/dev/null");
+    const test::ProgramRun o =
+        runProgram("--assets " + kAssets.string() + " balance " + c.args, "2>&1 >/dev/null", "timeout 120");
     EXPECT_NE(o.status, 0) << c.args;
     EXPECT_TRUE(o.output.starts_with(c.line)) << c.args << "\n" << o.output;
     EXPECT_EQ(lineCount(o.output), 1) << c.args << "\n" << o.output;
+  }
+}
+
+// A disk that fills while the report is written (a limit on the size of a file stands in for
+// it): one line names the file, and nothing torn is left: the last report's page is whole, every
+// plot there is whole, and no temporary file is left beside them.
+TEST_F(BalanceCommand, AFullDiskLeavesNoTornReport) {
+  const std::string out = path("report");
+  write("report/report.md", "the last report\n");
+  const test::ProgramRun o =
+      runProgram("--assets " + kAssets.string() + " balance --runs 2 --difficulty 1 --skill sharp --out " + out,
+                 "2>&1 >/dev/null", "ulimit -f 2; trap '' XFSZ;");
+  EXPECT_EQ(o.status, 1) << o.output;
+  EXPECT_EQ(lineCount(o.output), 1) << o.output;
+  EXPECT_TRUE(o.output.starts_with("runner: " + out + "/")) << o.output;
+  EXPECT_NE(o.output.find("File too large"), std::string::npos) << o.output;
+  const auto files = filesIn(out);
+  EXPECT_EQ(files.at("report.md"), "the last report\n");
+  for (const auto& [name, text] : files) {
+    EXPECT_FALSE(name.starts_with(".")) << name << ": a temporary is left";
+    if (name != "report.md") {
+      EXPECT_TRUE(text.starts_with("<svg ") && text.ends_with("</svg>\n")) << name;
+    }
   }
 }
 

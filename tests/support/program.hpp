@@ -21,9 +21,11 @@ inline std::string programCommand(const std::string& args) {
 
 /// Runs `runner ARGS` from the build tree, with no display (so it never opens a window).
 /// `redirect` says where the error stream goes, as a shell redirection ("2>&1": with the output;
-/// "2>/dev/null": nowhere).
-inline ProgramRun runProgram(const std::string& args, const std::string& redirect = "2>&1") {
-  const std::string command = programCommand(args) + " " + redirect;
+/// "2>/dev/null": nowhere). `before` is shell text run first, in the same shell (`ulimit -f 4;`,
+/// `timeout 60`), so that it can set the program's limits or wrap it.
+inline ProgramRun runProgram(const std::string& args, const std::string& redirect = "2>&1",
+                             const std::string& before = "") {
+  const std::string command = before + " " + programCommand(args) + " " + redirect;
   ProgramRun r;
   FILE* pipe = popen(command.c_str(), "r");
   std::array<char, 512> buf{};

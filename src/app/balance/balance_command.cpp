@@ -2,8 +2,12 @@
 
 #include <CLI/CLI.hpp>
 
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstring>
 #include <thread>
 
 #include "app/balance/balance_report.hpp"
@@ -11,6 +15,7 @@
 #include "app/cli/options.hpp"
 #include "app/game_types.hpp"
 #include "engine/reflect.hpp"
+#include "engine/store/output_file.hpp"
 
 namespace runner {
 
@@ -75,6 +80,28 @@ Result<void> planFrom(const BalanceArgs& args, BalancePlan& plan, int& jobs) {
   return ok();
 }
 
+/// The report folder, made when missing and shown to take a file: checked before the first run,
+/// so that no run is played for a report that has nowhere to go.
+Result<void> readyReportFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  if (ec || !std::filesystem::is_directory(folder)) return fail(folder.string() + ": cannot make the report folder");
+  std::string probe = (folder / ".runner-balance-XXXXXX").string();
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return fail(folder.string() + ": cannot write in the report folder: " + std::strerror(errno));
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return ok();
+}
+
+/// Each file written beside its target and put in place when whole, the page last, so that the
+/// page never shows a plot that is not there; the first failure is the one line.
+Result<void> writeReport(const std::filesystem::path& folder, const std::vector<ReportFile>& files) {
+  for (std::size_t i = 1; i < files.size(); ++i)
+    if (auto written = writeOutputFile(folder / files[i].name, files[i].text); !written) return written;
+  return writeOutputFile(folder / files[0].name, files[0].text);
+}
+
 }  // namespace
 
 CLI::App* addBalanceCommand(CLI::App& app, BalanceArgs& args) {
@@ -97,6 +124,8 @@ int runBalanceCommand(const BalanceArgs& args, const std::filesystem::path& asse
   if (auto planned = planFrom(args, plan, jobs); !planned) return refuse(planned.message());
   if (!std::filesystem::is_directory(assets / "scenes"))
     return refuse(assets.string() + ": not an assets folder (it has no scenes folder)");
+  const std::filesystem::path folder = args.out;
+  if (auto ready = readyReportFolder(folder); !ready) return refuse(ready.message());
   TypeRegistry types;
   registerAllTypes(types);
   Result<BalanceResults> prepared = prepareBalance(types, assets, plan);
@@ -109,16 +138,8 @@ int runBalanceCommand(const BalanceArgs& args, const std::filesystem::path& asse
   BalanceResults& results = *prepared;
   if (auto played = playBalance(types, assets, jobs, results); !played) return refuse(played.message());
 
-  const std::filesystem::path folder = args.out;
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec || !std::filesystem::is_directory(folder)) return refuse(args.out + ": cannot make the report folder");
   const std::vector<ReportFile> files = balanceReport(results);
-  for (const ReportFile& f : files) {
-    std::ofstream out(folder / f.name, std::ios::binary);
-    if (!out || !out.write(f.text.data(), static_cast<std::streamsize>(f.text.size())))
-      return refuse((folder / f.name).string() + ": cannot write the file");
-  }
+  if (auto written = writeReport(folder, files); !written) return refuse(written.message());
   std::fwrite(files[0].text.data(), 1, files[0].text.size(), stdout);
   std::fprintf(stderr, "runner: balance: %zu runs; report and %zu plots written to %s\n", results.runs.size(),
                files.size() - 1, (folder / files[0].name).string().c_str());
