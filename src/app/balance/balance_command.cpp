@@ -15,7 +15,7 @@
 #include "app/cli/options.hpp"
 #include "app/game_types.hpp"
 #include "engine/reflect.hpp"
-#include "engine/store/output_file.hpp"
+#include "host/core/output_file.hpp"
 
 namespace runner {
 
