@@ -334,7 +334,7 @@ int main(int argc, char** argv) {
   sim->add_option("--scene", scene, "Scene name (from the scenes folder) or scene file")->required();
   // Numbers are taken as text and read by our own rules (decimal and finite only): CLI11 would
   // read 010 as octal, 0x10 as hex and accept nan.
-  std::string framesText, dtText, pilotFramesText, shotFramesText;
+  std::string framesText, dtText, pilotFramesText, shotFramesText, shotWidthText, shotHeightText;
   // An option given with an empty value is read (and refused) like any other, not taken as absent.
   CLI::Option* simFrames = sim->add_option("--frames", framesText, "Frames to run (default: 600)");
   CLI::Option* simDt = sim->add_option("--dt", dtText, "Frame time in seconds (default: 1/60)");
@@ -367,10 +367,13 @@ int main(int argc, char** argv) {
 
   auto* shot = app.add_subcommand("shot", "Run a scene headless and render one frame to a PNG, with no display");
   ShotOptions shotOptions;
+  std::int64_t shotWidth = shotOptions.host.screenWidth, shotHeight = shotOptions.host.screenHeight;
   shot->add_option("--scene", shotOptions.scene, "Scene name (from the scenes folder) or scene file")->required();
   CLI::Option* shotFramesOption = shot->add_option("--frames", shotFramesText, "Frame to render (run at 1/60 s per frame)");
   shot->add_option("--input", shotOptions.inputFile, "Scripted input file");
   shot->add_option("--out", shotOptions.outFile, "PNG file to write")->required();
+  CLI::Option* shotWidthOption = shot->add_option("--width", shotWidthText, "Screen width in pixels (default 540)");
+  CLI::Option* shotHeightOption = shot->add_option("--height", shotHeightText, "Screen height in pixels (default 960)");
 #endif
 
   BalanceArgs balanceArgs;
@@ -408,6 +411,8 @@ int main(int argc, char** argv) {
                 {pilotFramesOption, "--frames", pilotFramesText, 1, 100'000'000, pilotFrames},
 #if RUNNER_HAS_WINDOW
                 {shotFramesOption, "--frames", shotFramesText, 0, 10'000'000, shotOptions.frames},
+                {shotWidthOption, "--width", shotWidthText, 16, 4096, shotWidth},
+                {shotHeightOption, "--height", shotHeightText, 16, 4096, shotHeight},
 #endif
   };
   for (const auto& c : counts)
@@ -428,7 +433,11 @@ int main(int argc, char** argv) {
     if (*typesCommand) return runTypes(onlyType);
     if (*balance) return runBalanceCommand(balanceArgs, cli::findAssets(common.assets, argv[0]));
 #if RUNNER_HAS_WINDOW
-    if (*shot) return runShot(common, argv[0], shotOptions);
+    if (*shot) {
+      shotOptions.host.screenWidth = static_cast<int>(shotWidth);
+      shotOptions.host.screenHeight = static_cast<int>(shotHeight);
+      return runShot(common, argv[0], shotOptions);
+    }
     if (*play) return runPlay(common, argv[0], playScene, recordFile, false, live);
     if (hasDisplay() && !headless) return runPlay(common, argv[0], playScene, recordFile, true);
 #endif
