@@ -3,6 +3,7 @@
 #include "engine/animation.hpp"
 #include "engine/audio.hpp"
 #include "engine/engine.hpp"
+#include "engine/landscape_layout.hpp"
 #include "engine/particles.hpp"
 #include "engine/physics.hpp"
 #include "engine/rendering.hpp"
@@ -22,6 +23,7 @@ void registerEngineTypes(TypeRegistry& registry) {
   registry.add<Slider>();
   registry.add<Button>();
   registry.add<PointerEvents>();
+  registry.add<LandscapeLayout>();
   registry.add<Animator>();
   registry.add<AudioSource>();
   registry.add<ParticleSystem>();

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/assets.hpp"
+#include "engine/landscape_layout.hpp"
 
 namespace runner {
 
@@ -39,8 +40,17 @@ Vec2 Canvas::size() {
     const RectTransform::Frame after{screen, Vec2(0.0f)};
     size_ = screen;
     RectTransform::replaceChildren(object(), before, after);
+    if ((before.size.x > before.size.y) != (screen.x > screen.y)) followTurn(object(), screen);
   }
   return size_;
+}
+
+void Canvas::followTurn(SceneObject& element, Vec2 screen) {
+  // Parents first: an element's sideways placement is laid out against its parent's.
+  for (SceneObject* child : element.children()) {
+    if (LandscapeLayout* layout = child->getComponent<LandscapeLayout>()) layout->follow(screen);
+    followTurn(*child, screen);
+  }
 }
 
 // --- RectTransform ------------------------------------------------------------------------------

@@ -26,7 +26,9 @@ class RectTransform;
 class Sprite;
 
 /// A screen-space UI root. Its rectangle is the screen, kept in step with the host's screen size;
-/// when that size changes, every element keeps its anchored position and is re-placed.
+/// when that size changes, every element keeps its anchored position and is re-placed, and when
+/// the screen turns between upright and sideways, elements with a LandscapeLayout take the
+/// placement for its new shape.
 class Canvas : public Component {
  public:
   /// Decides which canvas is drawn on top (higher on top); equal orders put the canvas created
@@ -49,6 +51,10 @@ class Canvas : public Component {
   void onDisable() override;
 
  private:
+  /// The screen turned between upright and sideways: every LandscapeLayout under `element`
+  /// takes the placement for it.
+  static void followTurn(SceneObject& element, Vec2 screen);
+
   std::int32_t sortOrder_ = 0;
   Vec2 size_{0.0f};
   bool sized_ = false;

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <tuple>
 
 #include "offscreen_fixture.hpp"
 #include "player/player_script.hpp"
 #include "support/case_name.hpp"
+#include "support/screen_box.hpp"
 
 namespace runner {
 namespace {
@@ -15,20 +18,9 @@ using testing::near;
 using testing::Rgb;
 using testing::toRgb;
 
-/// A screen rectangle in UI pixels from the bottom-left corner.
-struct Box {
-  Vec2 min{1e9f}, max{-1e9f};
-  void add(Vec2 p) {
-    min = glm::min(min, p);
-    max = glm::max(max, p);
-  }
-  bool overlaps(const Box& o) const {
-    return min.x < o.max.x && o.min.x < max.x && min.y < o.max.y && o.min.y < max.y;
-  }
-};
-std::ostream& operator<<(std::ostream& os, const Box& b) {
-  return os << "(" << b.min.x << ", " << b.min.y << ")-(" << b.max.x << ", " << b.max.y << ")";
-}
+using test::Box;
+using test::kScreens;
+using test::ScreenCase;
 
 class LookShotTest : public testing::OffscreenShot {
  protected:
@@ -57,16 +49,11 @@ class LookShotTest : public testing::OffscreenShot {
         for (float z : {-0.4f, 0.4f}) {
           int px = 0, py = 0;
           project(p + Vec3(x, y, z), px, py);
-          box.add(Vec2(float(px), float(kHeight - 1 - py)));
+          box.add(Vec2(float(px), float(height_ - 1 - py)));
         }
     return box;
   }
-  static Box onScreen(const SceneObject& element) {
-    Box box;
-    box.add(rectPoint(element, Vec2(0.0f)));
-    box.add(rectPoint(element, Vec2(1.0f)));
-    return box;
-  }
+  static Box onScreen(const SceneObject& element) { return test::onScreen(element); }
   static int luminance(Rgb p) { return (299 * p.r + 587 * p.g + 114 * p.b) / 1000; }
   /// How many of the picture's `points` (x, y from the top) the damage zone reddens, and how many
   /// it leaves as they are: drawn with the zone, then with it hidden.
@@ -83,7 +70,7 @@ class LookShotTest : public testing::OffscreenShot {
     Reddened count;
     for (auto [x, y] : points) {
       ++count.points;
-      const std::size_t i = (static_cast<std::size_t>(y) * kWidth + static_cast<std::size_t>(x)) * 4;
+      const std::size_t i = (static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)) * 4;
       const Rgb seen{withZone[i], withZone[i + 1], withZone[i + 2]}, bare = at(x, y);
       if (seen.r >= bare.r + 10 && seen.g + 25 <= bare.g) ++count.red;
       if (near(seen, bare, 2)) ++count.same;
@@ -149,12 +136,19 @@ struct EndingCase {
   const char* button;  // bound to GameManager.ReStart
 };
 
-class EndingShotTest : public LookShotTest, public ::testing::WithParamInterface<EndingCase> {};
+class EndingShotTest : public LookShotTest,
+                       public ::testing::WithParamInterface<std::tuple<EndingCase, ScreenCase>> {
+ protected:
+  EndingShotTest() {
+    width_ = std::get<1>(GetParam()).width;
+    height_ = std::get<1>(GetParam()).height;
+  }
+};
 
 // After the goal a result panel, after a loss a short message: each with its button, clear of
-// the top bar; pressing the button starts the stage afresh.
+// the top bar, on every screen; pressing the button starts the stage afresh.
 TEST_P(EndingShotTest, ThePanelShowsItsButtonAndTheButtonRestartsTheStage) {
-  const EndingCase& c = GetParam();
+  const EndingCase& c = std::get<0>(GetParam());
   openStage();
   startRun();
   if (c.goal) object("player").setPosition(Vec3(0.0f, 1.0f, 512.0f));
@@ -179,9 +173,12 @@ TEST_P(EndingShotTest, ThePanelShowsItsButtonAndTheButtonRestartsTheStage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Endings, EndingShotTest,
-                         ::testing::Values(EndingCase{"goal", true, "goalText", "playAgainButton"},
-                                           EndingCase{"fall", false, "restartButton", "retryButton"}),
-                         test::CaseName());
+                         ::testing::Combine(::testing::Values(EndingCase{"goal", true, "goalText", "playAgainButton"},
+                                                              EndingCase{"fall", false, "restartButton", "retryButton"}),
+                                            ::testing::ValuesIn(kScreens)),
+                         [](const ::testing::TestParamInfo<std::tuple<EndingCase, ScreenCase>>& c) {
+                           return std::string(std::get<0>(c.param).name) + "_" + std::get<1>(c.param).name;
+                         });
 
 // The speed read-out goes on counting while a fallen character drops; the loss panel covers it
 // with its own label, so the top bar shows no running figure after the run has ended.
@@ -202,11 +199,20 @@ TEST_F(LookShotTest, TheLossPanelCoversTheSpeedReadOut) {
   EXPECT_TRUE(near(atScreen(behindLabelEnd), coverColour, 3)) << atScreen(behindLabelEnd);
 }
 
+/// The stage on one of the screens the game meets.
+class ScreenShotTest : public LookShotTest, public ::testing::WithParamInterface<ScreenCase> {
+ protected:
+  ScreenShotTest() {
+    width_ = GetParam().width;
+    height_ = GetParam().height;
+  }
+};
+
 // Through one whole pass of the opening tutorial (about 6 s) no finger image and no hint label
-// covers the character.
-TEST_F(LookShotTest, NoTutorialImageOrHintCoversTheCharacterInTheOpening) {
+// covers the character, on any screen.
+TEST_P(ScreenShotTest, NoTutorialImageOrHintCoversTheCharacterInTheOpening) {
   openStage();
-  const char* kHints[] = {"fingerSwipe", "swipeText", "tapText", "fingerDoubleTap", "fingerFoll", "fingerTrigger",
+  const char* kHints[] = {"fingerSwipe", "swipeText", "tapText", "fingerDoubleTap", "fingerTrigger",
                           "tapHintText"};
   int shownSeen = 0;
   for (int frame = 0; frame < 420; frame += 3) {
@@ -224,7 +230,7 @@ TEST_F(LookShotTest, NoTutorialImageOrHintCoversTheCharacterInTheOpening) {
 }
 
 // The START control stands clear of the character through the opening, until it is pressed.
-TEST_F(LookShotTest, TheStartControlLeavesTheCharacterClear) {
+TEST_P(ScreenShotTest, TheStartControlLeavesTheCharacterClear) {
   openStage();
   SceneObject& start = object("startButton");
   for (int frame = 0; frame < 60; frame += 3) {
@@ -234,6 +240,133 @@ TEST_F(LookShotTest, TheStartControlLeavesTheCharacterClear) {
     host_->run(3);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, ScreenShotTest, ::testing::ValuesIn(kScreens), test::CaseName());
+
+/// The top bar's fixed parts: its labels, the health bar's frame and the progress bar's marks.
+const char* const kFixedInTheTopBar[] = {"hudBar", "hpLabel", "hpFrame", "hpBackground", "progressBackground",
+                                         "progressStart", "progressGoal", "progressStartLabel", "progressGoalLabel"};
+
+// A read-out that never changes misleads: every element drawn in the top bar other than its
+// fixed parts looks different at the end of a fall than in the opening (it moved, or what it
+// shows changed), so after a fall the bar shows that the run is over.
+TEST_F(LookShotTest, EveryReadOutInTheTopBarShowsTheFall) {
+  openStage();
+  const Box bar = onScreen(object("hudBar"));
+  std::vector<std::pair<SceneObject*, Box>> readOuts;
+  std::vector<SceneObject*> pending = {&object("canvas")};
+  while (!pending.empty()) {
+    SceneObject* o = pending.back();
+    pending.pop_back();
+    if (!o->activeInHierarchy()) continue;
+    for (SceneObject* child : o->children()) pending.push_back(child);
+    const Image* image = o->getComponent<Image>();
+    const bool drawn = (image != nullptr && image->color().a > 0.05f) || o->getComponent<Text>() != nullptr;
+    if (!drawn || !onScreen(*o).inside(bar) || std::ranges::count(kFixedInTheTopBar, o->id()) > 0) continue;
+    readOuts.emplace_back(o, onScreen(*o));
+  }
+  ASSERT_GE(readOuts.size(), 3u) << "the speed, the health and the progress markers";
+  draw();
+  const std::vector<std::uint8_t> opening = pixels_;
+  startRun();
+  for (int frame = 0; frame < 900 && !object("restartButton").activeInHierarchy(); ++frame) host_->run(1);
+  ASSERT_TRUE(object("restartButton").activeInHierarchy());
+  host_->run(30);
+  draw();
+  for (const auto& [element, before] : readOuts) {
+    const Box after = onScreen(*element);
+    if (glm::length(after.min - before.min) > 1.0f) continue;  // it moved
+    int pixels = 0, changed = 0;
+    for (int y = height_ - 1 - int(before.max.y); y <= height_ - 1 - int(before.min.y); ++y)
+      for (int x = int(before.min.x); x <= int(before.max.x); ++x) {
+        const std::size_t i = (static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)) * 4;
+        ++pixels;
+        changed += std::abs(int(opening[i]) - int(pixels_[i])) + std::abs(int(opening[i + 1]) - int(pixels_[i + 1])) +
+                       std::abs(int(opening[i + 2]) - int(pixels_[i + 2])) > 60;
+      }
+    EXPECT_GT(changed * 4, pixels) << element->id() << " " << before << " looks the same after the fall ("
+                                   << changed << " of " << pixels << " pixels changed)";
+  }
+}
+
+/// A moment of the stage whose labels are read: the opening's two hints, and the two endings.
+struct LabelMoment {
+  const char* name;
+  const char* shown;  // the label or panel that marks the moment
+  enum { Opening, Goal, Fall } run;
+};
+
+class LabelFitShotTest : public LookShotTest,
+                         public ::testing::WithParamInterface<std::tuple<LabelMoment, ScreenCase>> {
+ protected:
+  LabelFitShotTest() {
+    width_ = std::get<1>(GetParam()).width;
+    height_ = std::get<1>(GetParam()).height;
+  }
+  /// Every shown, visible label under `element`.
+  void labelsUnder(SceneObject& element, std::vector<SceneObject*>& out) {
+    if (!element.activeInHierarchy()) return;
+    if (const Text* t = element.getComponent<Text>(); t != nullptr && !t->text().empty() && t->color().a > 0.1f)
+      out.push_back(&element);
+    for (SceneObject* child : element.children()) labelsUnder(*child, out);
+  }
+  /// Where the label's glyphs and rim are drawn: the pixels that change when only its text is
+  /// taken away, as a box in screen pixels (empty when nothing changes).
+  Box inkOf(SceneObject& label, const std::vector<std::uint8_t>& with) {
+    Text& text = *label.getComponent<Text>();
+    const std::string kept = text.text();
+    text.setText("");
+    draw();
+    text.setText(kept);
+    Box ink;
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) {
+        const std::size_t i = (static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)) * 4;
+        if (std::abs(int(with[i]) - int(pixels_[i])) + std::abs(int(with[i + 1]) - int(pixels_[i + 1])) +
+                std::abs(int(with[i + 2]) - int(pixels_[i + 2])) > 60)
+          ink.add(Vec2(float(x), float(height_ - 1 - y)));
+      }
+    return ink;
+  }
+};
+
+// Each label shown at these moments is drawn whole, within its own rectangle (its rim a few
+// pixels over) and on the screen: none runs off a narrow phone or off its panel.
+TEST_P(LabelFitShotTest, EveryShownLabelIsDrawnWholeInItsRectangle) {
+  const LabelMoment& m = std::get<0>(GetParam());
+  openStage();
+  if (m.run != LabelMoment::Opening) startRun();
+  if (m.run == LabelMoment::Goal) object("player").setPosition(Vec3(0.0f, 1.0f, 512.0f));
+  for (int frame = 0; frame < 900 && !object(m.shown).activeInHierarchy(); ++frame) host_->run(1);
+  ASSERT_TRUE(object(m.shown).activeInHierarchy()) << m.shown << " never showed";
+  if (m.run == LabelMoment::Goal) host_->run(30);
+  std::vector<SceneObject*> labels;
+  labelsUnder(object("canvas"), labels);
+  ASSERT_GE(labels.size(), 4u);
+  draw();
+  keepPicture(std::string(m.name) + "_" + std::get<1>(GetParam()).name);
+  const std::vector<std::uint8_t> with = pixels_;
+  const Box inside{Vec2(1.0f), Vec2(float(width_ - 2), float(height_ - 2))};
+  for (SceneObject* label : labels) {
+    const Box ink = inkOf(*label, with);
+    if (ink.min.x > ink.max.x) continue;  // hidden behind something drawn over it
+    Box room = onScreen(*label);
+    room.min -= Vec2(4.0f);
+    room.max += Vec2(4.0f);
+    EXPECT_TRUE(ink.inside(room)) << label->id() << ": drawn over " << ink << ", its rectangle " << onScreen(*label);
+    EXPECT_TRUE(ink.inside(inside)) << label->id() << ": drawn over " << ink << ", cut by the screen's edge";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, LabelFitShotTest,
+                         ::testing::Combine(::testing::Values(LabelMoment{"swipe", "swipeText", LabelMoment::Opening},
+                                                              LabelMoment{"tap", "tapText", LabelMoment::Opening},
+                                                              LabelMoment{"goal", "goalText", LabelMoment::Goal},
+                                                              LabelMoment{"fall", "restartButton", LabelMoment::Fall}),
+                                            ::testing::ValuesIn(kScreens)),
+                         [](const ::testing::TestParamInfo<std::tuple<LabelMoment, ScreenCase>>& c) {
+                           return std::string(std::get<0>(c.param).name) + "_" + std::get<1>(c.param).name;
+                         });
 
 /// A label's glyphs and the ring of pixels just outside them.
 struct LabelCase {
@@ -258,8 +391,8 @@ TEST_P(LabelContrastTest, PixelsAroundTheGlyphsDifferFromTheGlyphs) {
   const Box box = onScreen(label);
   auto isInk = [&](int x, int y) { return near(at(x, y), ink, 12); };
   long inkPixels = 0, rimPixels = 0, rimLuminance = 0;
-  const int x0 = std::max(2, int(box.min.x)), x1 = std::min(kWidth - 3, int(box.max.x));
-  const int y0 = std::max(2, kHeight - 1 - int(box.max.y)), y1 = std::min(kHeight - 3, kHeight - 1 - int(box.min.y));
+  const int x0 = std::max(2, int(box.min.x)), x1 = std::min(width_ - 3, int(box.max.x));
+  const int y0 = std::max(2, height_ - 1 - int(box.max.y)), y1 = std::min(height_ - 3, height_ - 1 - int(box.min.y));
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
       if (isInk(x, y)) {

@@ -59,16 +59,14 @@ TEST_F(StageShotTest, OpeningFrameShowsTheSkyTheCourseAheadAndTheHud) {
   EXPECT_LT(y, kHeight / 2 + 40) << "the course runs up the screen, ahead of the character";
 
   // The HUD where the scene lays it out: the start control's face (off its centred label) and
-  // each life mark, in their images' colours.
+  // the health bar's fill, in their images' colours.
   SceneObject& start = object("startButton");
   const Rgb face = toRgb(start.getComponent<Image>()->color());
   for (Vec2 f : {Vec2(0.5f, 0.12f), Vec2(0.06f, 0.5f), Vec2(0.94f, 0.5f)})
     EXPECT_TRUE(near(atScreen(rectPoint(start, f)), face, 3)) << f.x << ", " << f.y << ": " << atScreen(rectPoint(start, f));
-  for (const char* life : {"life1", "life2", "life3"}) {
-    SceneObject& mark = object(life);
-    const Rgb colour = toRgb(mark.getComponent<Image>()->color());
-    EXPECT_TRUE(near(atScreen(rectPoint(mark, Vec2(0.5f))), colour, 3)) << life << ": " << atScreen(rectPoint(mark, Vec2(0.5f)));
-  }
+  SceneObject& fill = object("hpFill");
+  const Rgb colour = toRgb(fill.getComponent<Image>()->color());
+  EXPECT_TRUE(near(atScreen(rectPoint(fill, Vec2(0.5f))), colour, 3)) << atScreen(rectPoint(fill, Vec2(0.5f)));
 }
 
 // The damage flash is a full-screen image: whatever its alpha, it is laid over the world.
