@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "backends/host_core/input_script.hpp"
+#include "host/core/input_script.hpp"
 #include "engine/landscape_layout.hpp"
 #include "engine/object.hpp"
 #include "engine/ui.hpp"

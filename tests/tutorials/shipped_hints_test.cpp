@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/host_core/input_script.hpp"
+#include "host/core/input_script.hpp"
 #include "engine/object.hpp"
 #include "engine/ui.hpp"
 #include "support/case_name.hpp"
