@@ -129,6 +129,8 @@ class ParticleSimulation final : public EngineSystem {
  public:
   ParticleSimulation() { systems_.reserve(128); }
   void advance(Engine& engine, float deltaTime) override;
+  /// The shown systems, in the order they were shown (for a renderer).
+  std::span<ParticleSystem* const> systems() const { return systems_; }
 
  private:
   friend class ParticleSystem;

@@ -42,6 +42,14 @@ Mat4 Renderer::modelMatrix() const {
   return glm::scale(m, size_);
 }
 
+Bounds Renderer::boundsAt(const Mat4& model) const {
+  // Half the extent of each mesh at size 1 (a capsule is 2 tall, a ring's tube a tenth wide).
+  static constexpr float kHalf[][3] = {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, 1.0f, 0.5f},
+                                       {0.5f, 0.5f, 0.5f}, {0.5f, 0.05f, 0.5f}, {0.5f, 0.0f, 0.5f}};
+  const auto kind = static_cast<std::size_t>(mesh_) < std::size(kHalf) ? static_cast<std::size_t>(mesh_) : 0;
+  return placedBounds(model, Vec3(kHalf[kind][0], kHalf[kind][1], kHalf[kind][2]));
+}
+
 Material& Renderer::material() {
   if (!own_) own_ = shared_ ? std::make_unique<Material>(*shared_) : std::make_unique<Material>();
   return *own_;

@@ -12,6 +12,7 @@
 #include "engine/component.hpp"
 #include "engine/engine.hpp"
 #include "engine/reflect.hpp"
+#include "engine/view_volume.hpp"
 
 namespace runner {
 
@@ -31,6 +32,8 @@ class Renderer : public Component {
   Vec3 center() const { return center_; }
   /// The shape's placement: the object's local-to-world, moved by center and scaled by size.
   Mat4 modelMatrix() const;
+  /// The box along the world axes that holds the shape placed by `model` (its modelMatrix).
+  Bounds boundsAt(const Mat4& model) const;
   /// The scene's material (shared), or null.
   const Material* sharedMaterial() const { return shared_.get(); }
   /// This renderer's own material: a copy of the shared one (or a default material), made on the

@@ -16,8 +16,11 @@
 #include <glm/gtc/type_ptr.hpp>
 
 #include "backends/gl/figure.hpp"
+#include "backends/gl/frame_block.hpp"
+#include "backends/gl/instance_batches.hpp"
 #include "backends/gl/meshes.hpp"
 #include "backends/gl/shaders.hpp"
+#include "engine/view_volume.hpp"
 #include "engine/animation.hpp"
 #include "engine/assets.hpp"
 #include "engine/object.hpp"
@@ -43,6 +46,8 @@ constexpr std::size_t kCoarseSphere = kMeshCount;
 constexpr float kCoarseBeyond = 60.0f;
 constexpr std::size_t kMaxParticlesDrawn = 8192;
 constexpr std::size_t kMaxShadowFaces = 1024;
+// Shapes in view that cast or hold shadows, at most.
+constexpr std::size_t kMaxShown = 4096;
 // A particle's quad is drawn out by this much per unit of speed across the screen: the fast wind
 // and sparks read as streaks, slow dust stays round.
 constexpr float kStreakPerSpeed = 0.3f;
@@ -75,6 +80,7 @@ GLuint compile(GLenum kind, const char* header, const char* body, std::vector<st
 }
 
 // The program, made even when it fails (the renderer then reports the failure and is not used).
+// Its Frame block, where it has one, reads from the frame's uniform buffer.
 GLuint link(const char* header, const char* vertex, const char* fragment, std::vector<std::string>& errors) {
   const std::size_t before = errors.size();
   const GLuint vs = compile(GL_VERTEX_SHADER, header, vertex, errors);
@@ -92,13 +98,10 @@ GLuint link(const char* header, const char* vertex, const char* fragment, std::v
     glGetProgramInfoLog(p, sizeof log, nullptr, log);
     errors.push_back(std::string("shaders do not link: ") + log);
   }
+  if (const GLuint block = glGetUniformBlockIndex(p, "Frame"); block != GL_INVALID_INDEX)
+    glUniformBlockBinding(p, block, kFrameBlockBinding);
   return p;
 }
-
-struct GpuMesh {
-  GLuint vao = 0, vbo = 0, ibo = 0;
-  GLsizei count = 0;
-};
 
 struct UiVertex {
   float x, y, u, v, r, g, b, a;
@@ -111,15 +114,27 @@ struct UiBatch {
   std::size_t first = 0;
 };
 
-/// One corner of a particle's quad: its centre, the corner (±0.5, ±0.5), size, colour and velocity.
-struct ParticleVertex {
+/// One corner of a soft shadow's quad, laid in the world: its position, the corner (±0.5, ±0.5)
+/// and colour; of size 0 and still, so the particle program leaves it where it lies.
+struct ShadowVertex {
   float x, y, z, cornerX, cornerY, size, r, g, b, a, vx = 0.0f, vy = 0.0f, vz = 0.0f;
+};
+
+/// A particle, one instance of the shared quad: centre, size, colour and velocity.
+struct ParticleInstance {
+  float x, y, z, size, r, g, b, a, vx, vy, vz;
 };
 
 /// A box whose top face can hold a shadow, with its inverse placement.
 struct ShadowFace {
   const Renderer* renderer = nullptr;
   Mat4 model{1.0f}, inverse{1.0f};
+};
+
+/// A shape that passed the culling this frame, with its placement.
+struct Shown {
+  const Renderer* renderer = nullptr;
+  Mat4 model{1.0f};
 };
 
 /// How a shape is shaded.
@@ -136,7 +151,30 @@ struct Look {
 struct SeeThrough {
   float depth = 0.0f;
   const Renderer* renderer = nullptr;
+  Mat4 model{1.0f};
 };
+
+/// The record a shape of that placement and look is drawn with.
+Instance instanceOf(const Mat4& model, const Look& look) {
+  Instance in{};
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 3; ++r) in.model[3 * c + r] = model[c][r];
+  const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) in.normal[3 * c + r] = normal[c][r];
+  in.color[0] = look.color.r;
+  in.color[1] = look.color.g;
+  in.color[2] = look.color.b;
+  in.color[3] = look.color.a;
+  in.look[0] = look.gloss;
+  in.look[1] = look.dissolve ? look.cutoff : 0.0f;
+  in.look[2] = look.tiles;
+  in.look[3] = look.lit ? 1.0f : 0.0f;
+  return in;
+}
+
+/// The world program a look is drawn with: 1, the dissolving one, while it has a cut-off.
+std::size_t programOf(const Look& look) { return look.dissolve ? 1 : 0; }
 
 void viewAndProjection(const Engine& engine, float aspect, Mat4& view, Mat4& projection) {
   if (const Camera* camera = Camera::main(engine)) {
@@ -176,17 +214,14 @@ Mat4 worldViewProjection(const Engine& engine, float aspect) {
 }
 
 struct GlRenderer::Impl {
-  GLuint world = 0, ui = 0, sky = 0, particles = 0;
-  // World program.
-  GLint uModel = -1, uViewProjection = -1, uNormalMatrix = -1, uColor = -1, uLight = -1, uCamera = -1,
-        uSky = -1, uHorizon = -1, uFog = -1, uGloss = -1, uLit = -1, uCutoff = -1, uDissolve = -1, uTiles = -1;
-  // Sky, particle and UI programs.
-  GLint uSkyInverse = -1, uSkySky = -1, uSkyHorizon = -1;
-  GLint uParticleViewProjection = -1, uParticleRight = -1, uParticleUp = -1, uParticleCamera = -1,
-        uParticleFog = -1, uParticleHorizon = -1, uParticleForward = -1, uParticleStretch = -1;
-  GLint uProjection = -1, uAtlas = -1, uSprite = -1;
+  GLuint world = 0, worldDissolve = 0, ui = 0, sky = 0, particles = 0;
+  GLint uSprite = -1;
+  bool uiSprite = false;  // the UI program's sprite flag as last set
   std::array<GpuMesh, kMeshCount + 1> meshes{};  // Renderer::Mesh's shapes, then the coarse sphere
-  GLuint skyVao = 0, particleVao = 0, particleVbo = 0;
+  InstanceBatches shapes;
+  GLuint frameBuffer = 0;  // the Frame block's uniform buffer
+  FrameBlock frame;
+  GLuint skyVao = 0, particleVao = 0, particleCorners = 0, particleVbo = 0, shadowVao = 0, shadowVbo = 0;
   GLuint uiVao = 0, uiVbo = 0, atlas = 0;
   std::array<stbtt_bakedchar, kGlyphCount> glyphs{};
   float ascent = 0;  // in baked pixels
@@ -195,8 +230,10 @@ struct GlRenderer::Impl {
   std::vector<UiBatch> batches;
   std::map<const Sprite*, GLuint> sprites;  // decoded on first use, kept for the run
   std::vector<Canvas*> canvases;
+  std::vector<Shown> shown;
   std::vector<SeeThrough> seeThrough;
-  std::vector<ParticleVertex> particleVertices;
+  std::vector<ShadowVertex> shadowVertices;
+  std::vector<ParticleInstance> particleInstances;
   std::vector<ShadowFace> shadowFaces;
   PropertyId cutoff = PropertyId::of("_Cutoff");
   PropertyId tiles = PropertyId::of("_Tiles");
@@ -213,29 +250,34 @@ struct GlRenderer::Impl {
   // This frame's view; the fog is complete at the far clip distance.
   Vec3 cameraPosition{0.0f}, cameraForward{0.0f, 0.0f, 1.0f};
   float fogEnd = 1000.0f;
+  ViewVolume volume;
+  bool culling = true;
 
   ~Impl() {
     for (GpuMesh& m : meshes) {
-      glDeleteVertexArrays(1, &m.vao);
       glDeleteBuffers(1, &m.vbo);
       glDeleteBuffers(1, &m.ibo);
     }
+    glDeleteBuffers(1, &frameBuffer);
     glDeleteVertexArrays(1, &skyVao);
     glDeleteVertexArrays(1, &particleVao);
+    glDeleteBuffers(1, &particleCorners);
     glDeleteBuffers(1, &particleVbo);
+    glDeleteVertexArrays(1, &shadowVao);
+    glDeleteBuffers(1, &shadowVbo);
     glDeleteVertexArrays(1, &uiVao);
     glDeleteBuffers(1, &uiVbo);
     glDeleteTextures(1, &atlas);
     for (const auto& [sprite, texture] : sprites) glDeleteTextures(1, &texture);
     glDeleteProgram(world);
+    glDeleteProgram(worldDissolve);
     glDeleteProgram(ui);
     glDeleteProgram(sky);
     glDeleteProgram(particles);
   }
 
-  void upload(GpuMesh& g, const MeshData& m) {
-    glGenVertexArrays(1, &g.vao);
-    glBindVertexArray(g.vao);
+  /// Uploads a mesh's buffers (a vertex array is bound, which keeps the index buffer's binding).
+  static void upload(GpuMesh& g, const MeshData& m) {
     glGenBuffers(1, &g.vbo);
     glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(float)),
@@ -244,13 +286,23 @@ struct GlRenderer::Impl {
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(std::uint16_t)),
                  m.indices.data(), GL_STATIC_DRAW);
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float), nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 6 * sizeof(float),
-                          reinterpret_cast<const void*>(3 * sizeof(float)));
     g.count = static_cast<GLsizei>(m.indices.size());
-    glBindVertexArray(0);
+  }
+
+  /// The particle program's attributes from `stride`-byte records at the bound array buffer:
+  /// centre, size, colour and velocity at those float offsets (the corner is set apart).
+  static void pointParticleAttributes(GLsizei stride, std::size_t size, std::size_t color, std::size_t velocity,
+                                      GLuint divisor) {
+    const auto at = [](std::size_t floats) { return reinterpret_cast<const void*>(floats * sizeof(float)); };
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, at(size));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, at(color));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, stride, at(velocity));
+    for (GLuint a : {0u, 2u, 3u, 4u}) glVertexAttribDivisor(a, divisor);
   }
 
   void loadFont() {
@@ -278,18 +330,9 @@ struct GlRenderer::Impl {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   }
 
-  void drawShape(std::size_t mesh, const Mat4& model, const Look& look) {
-    const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
-    glUniformMatrix4fv(uModel, 1, GL_FALSE, glm::value_ptr(model));
-    glUniformMatrix3fv(uNormalMatrix, 1, GL_FALSE, glm::value_ptr(normal));
-    glUniform4f(uColor, look.color.r, look.color.g, look.color.b, look.color.a);
-    glUniform1f(uGloss, look.gloss);
-    glUniform1i(uLit, look.lit ? 1 : 0);
-    glUniform1i(uDissolve, look.dissolve ? 1 : 0);
-    glUniform1f(uCutoff, look.cutoff);
-    glUniform1f(uTiles, look.tiles);
-    glBindVertexArray(meshes[mesh].vao);
-    glDrawElements(GL_TRIANGLES, meshes[mesh].count, GL_UNSIGNED_SHORT, nullptr);
+  /// Shape `key` (the same address frame after frame) drawn this frame with `mesh` at `model`.
+  void drawShape(const void* key, std::size_t mesh, const Mat4& model, const Look& look) {
+    shapes.put(key, programOf(look), mesh, instanceOf(model, look));
   }
 
   /// Scenes without a single Renderer (prototypes, physics tests) show their colliders instead.
@@ -311,7 +354,7 @@ struct GlRenderer::Impl {
         model = glm::scale(model, Vec3(2 * capsule->radius, capsule->height / 2, 2 * capsule->radius));
         mesh = 2;
       }
-      drawShape(mesh, model, Look{kColliderColor, 0.1f});
+      drawShape(c, mesh, model, Look{kColliderColor, 0.1f});
     }
   }
 
@@ -368,14 +411,16 @@ struct GlRenderer::Impl {
   }
 
   /// Rounded segment: a cylinder between the points capped by two spheres (one sphere when the
-  /// points meet), in the figure object's space.
+  /// points meet), in the figure object's space. Its three shapes are named by the part's
+  /// address and the two bytes after it.
   void drawPart(const Mat4& object, const FigurePart& part, const Look& look) {
+    const auto* key = reinterpret_cast<const unsigned char*>(&part);
     const Vec3 axis = part.to - part.from;
     const float length = glm::length(axis);
     const float d = 2.0f * part.radius;
-    drawShape(1, glm::scale(glm::translate(object, part.from), Vec3(d)), look);
+    drawShape(key, 1, glm::scale(glm::translate(object, part.from), Vec3(d)), look);
     if (length < 1e-4f) return;
-    drawShape(1, glm::scale(glm::translate(object, part.to), Vec3(d)), look);
+    drawShape(key + 1, 1, glm::scale(glm::translate(object, part.to), Vec3(d)), look);
     const Vec3 y = axis / length;
     const Vec3 helper = std::abs(y.z) < 0.9f ? Vec3(0, 0, 1) : Vec3(1, 0, 0);
     const Vec3 x = glm::normalize(glm::cross(y, helper));
@@ -385,7 +430,7 @@ struct GlRenderer::Impl {
     segment[1] = Vec4(y * length, 0);
     segment[2] = Vec4(z * d, 0);
     segment[3] = Vec4((part.from + part.to) * 0.5f, 1);
-    drawShape(3, object * segment, look);
+    drawShape(key + 2, 3, object * segment, look);
   }
 
   void drawFigure(const SceneObject& o, const Renderer* body, float time) {
@@ -433,7 +478,7 @@ struct GlRenderer::Impl {
     return found;
   }
 
-  /// Adds a soft dark ellipse lying on a face, `across` × `along` units wide, to particleVertices.
+  /// Adds a soft dark ellipse lying on a face, `across` × `along` units wide, to shadowVertices.
   void addBlob(const Mat4& face, float across, float along, float alpha) {
     const Vec3 normal = glm::normalize(Vec3(face[1])), x = glm::normalize(Vec3(face[0])),
                z = glm::normalize(Vec3(face[2]));
@@ -441,7 +486,7 @@ struct GlRenderer::Impl {
     for (int corner : {0, 1, 2, 0, 2, 3}) {
       const float cx = (corner == 1 || corner == 2) ? 0.5f : -0.5f, cy = corner >= 2 ? 0.5f : -0.5f;
       const Vec3 p = c + x * (cx * across) + z * (cy * along);
-      particleVertices.push_back({p.x, p.y, p.z, cx, cy, 0.0f, 0.05f, 0.07f, 0.1f, alpha});
+      shadowVertices.push_back({p.x, p.y, p.z, cx, cy, 0.0f, 0.05f, 0.07f, 0.1f, alpha});
     }
   }
 
@@ -449,18 +494,17 @@ struct GlRenderer::Impl {
   /// under its feet, smaller and fainter the higher it is (where it will land, and that it is off
   /// the ground at all); and under every other shape that stands on a box (its bottom within a
   /// short reach of the face), as wide as the shape's footprint. Ground pieces and shapes wider
-  /// than a lane cast none. Drawn in one call with the particle program, the quads laid along the
-  /// faces.
-  void drawShadows(const SceneObject* figureAt, const RenderingSystem& rendering, const Renderer* body,
-                   const Mat4& viewProjection, Color horizon) {
+  /// than a lane cast none. Only shapes in view cast or receive one. Drawn in one call with the
+  /// particle program, the quads laid along the faces.
+  void drawShadows(const SceneObject* figureAt, const Renderer* body) {
     shadowFaces.clear();
-    for (const Renderer* r : rendering.renderers()) {
+    for (const Shown& s : shown) {
+      const Renderer* r = s.renderer;
       if (r == body || r->mesh() != Renderer::Mesh::Box || isSeeThrough(r->drawnMaterial())) continue;
       if (shadowFaces.size() == shadowFaces.capacity()) break;  // beyond the reserve: no shadow there
-      const Mat4 model = r->modelMatrix();
-      shadowFaces.push_back({r, model, glm::inverse(model)});
+      shadowFaces.push_back({r, s.model, glm::inverse(s.model)});
     }
-    particleVertices.clear();
+    shadowVertices.clear();
     Mat4 face(1.0f);
     if (figureAt != nullptr) {
       const Vec3 feet(figureAt->localToWorld() * Vec4(0.0f, -1.0f, 0.0f, 1.0f));
@@ -472,81 +516,64 @@ struct GlRenderer::Impl {
       }
     }
     constexpr float kWidestCaster = 8.0f, kStanding = 0.3f;
-    for (const Renderer* r : rendering.renderers()) {
+    for (const Shown& s : shown) {
+      const Renderer* r = s.renderer;
       if (r == body || r->mesh() == Renderer::Mesh::Plane || r->object().compareTag("Ground")) continue;
       const Material* m = r->drawnMaterial();
       if (m != nullptr && m->shader == "particles") continue;
-      const Mat4 model = r->modelMatrix();
+      const Mat4& model = s.model;
       // The shape's extent along the world axes, from its placement's columns.
       const Vec3 half = 0.5f * (glm::abs(Vec3(model[0])) + glm::abs(Vec3(model[1])) + glm::abs(Vec3(model[2])));
       if (2.0f * std::max(half.x, half.z) > kWidestCaster) continue;
       const Vec3 bottom = Vec3(model[3]) - Vec3(0.0f, half.y, 0.0f);
       if (!faceUnder(bottom, kStanding, r, face) || bottom.y - face[3].y > kStanding) continue;
-      if (particleVertices.size() + 6 > particleVertices.capacity()) break;
+      if (shadowVertices.size() + 6 > shadowVertices.capacity()) break;
       addBlob(face, 2.0f * half.x + 0.6f, 2.0f * half.z + 0.6f, 0.3f);
     }
-    if (particleVertices.empty()) return;
-    drawQuads(viewProjection, Vec3(1, 0, 0), Vec3(0, 1, 0), horizon, 0.0f);
-    glUseProgram(world);
-  }
-
-  /// Draws particleVertices with the particle program, each quad laid along `right` and `up`
-  /// (drawn out along a moving particle's velocity by `stretch` per unit of speed).
-  void drawQuads(const Mat4& viewProjection, Vec3 right, Vec3 up, Color horizon, float stretch) {
+    if (shadowVertices.empty()) return;
     glUseProgram(particles);
-    glUniform3f(uParticleForward, cameraForward.x, cameraForward.y, cameraForward.z);
-    glUniform1f(uParticleStretch, stretch);
-    glUniformMatrix4fv(uParticleViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-    glUniform3f(uParticleRight, right.x, right.y, right.z);
-    glUniform3f(uParticleUp, up.x, up.y, up.z);
-    glUniform3f(uParticleCamera, cameraPosition.x, cameraPosition.y, cameraPosition.z);
-    glUniform3f(uParticleFog, kFogStart, kFogDensity, fogEnd);
-    glUniform3f(uParticleHorizon, horizon.r, horizon.g, horizon.b);
-    glBindVertexArray(particleVao);
-    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleVertices.size() * sizeof(ParticleVertex)),
-                 particleVertices.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(particleVertices.size()));
+    glBindVertexArray(shadowVao);
+    glBindBuffer(GL_ARRAY_BUFFER, shadowVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadowVertices.size() * sizeof(ShadowVertex)),
+                 shadowVertices.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(shadowVertices.size()));
   }
 
-  void drawSky(const Mat4& viewProjection, Color zenith, Color horizon) {
+  void drawSky() {
     glDisable(GL_DEPTH_TEST);
     glUseProgram(sky);
-    const Mat4 inverse = glm::inverse(viewProjection);
-    glUniformMatrix4fv(uSkyInverse, 1, GL_FALSE, glm::value_ptr(inverse));
-    glUniform3f(uSkySky, zenith.r, zenith.g, zenith.b);
-    glUniform3f(uSkyHorizon, horizon.r, horizon.g, horizon.b);
     glBindVertexArray(skyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
   }
 
   /// Particles as camera-facing quads of their size and colour, blended over the world without
-  /// writing depth (they never hide one another).
-  void drawParticles(const Engine& engine, const Mat4& viewProjection, const Mat4& view, Color horizon) {
-    particleVertices.clear();
-    const std::size_t capacity = particleVertices.capacity();
-    for (const auto& o : engine.objects()) {
-      if (!o->activeInHierarchy()) continue;
-      const ParticleSystem* system = o->getComponent<ParticleSystem>();
-      if (system == nullptr) continue;
+  /// writing depth (they never hide one another): one instance of the shared quad each.
+  void drawParticles(const Engine& engine) {
+    const ParticleSimulation* simulation = engine.system<ParticleSimulation>();
+    if (simulation == nullptr) return;
+    particleInstances.clear();
+    const std::size_t capacity = particleInstances.capacity();
+    for (const ParticleSystem* system : simulation->systems()) {
       for (const Particle& p : system->particles()) {
-        if (particleVertices.size() + 6 > capacity) break;  // beyond the reserve: dropped, never grown
+        if (particleInstances.size() == capacity) break;  // beyond the reserve: dropped, never grown
         // A particle fades out over the second half of its life instead of vanishing at its end.
         const float left = p.lifetime > 0.0f ? 1.0f - p.age / p.lifetime : 1.0f;
         const float alpha = p.color.a * std::clamp(2.0f * left, 0.0f, 1.0f);
-        for (int corner : {0, 1, 2, 0, 2, 3}) {
-          const float cx = (corner == 1 || corner == 2) ? 0.5f : -0.5f, cy = corner >= 2 ? 0.5f : -0.5f;
-          particleVertices.push_back({p.position.x, p.position.y, p.position.z, cx, cy, p.size, p.color.r,
-                                      p.color.g, p.color.b, alpha, p.velocity.x, p.velocity.y, p.velocity.z});
-        }
+        particleInstances.push_back({p.position.x, p.position.y, p.position.z, p.size, p.color.r, p.color.g,
+                                     p.color.b, alpha, p.velocity.x, p.velocity.y, p.velocity.z});
       }
     }
-    if (particleVertices.empty()) return;
-    const Mat4 eye = glm::inverse(view);
-    drawQuads(viewProjection, Vec3(eye[0]), Vec3(eye[1]), horizon, kStreakPerSpeed);
+    if (particleInstances.empty()) return;
+    glUseProgram(particles);
+    glBindVertexArray(particleVao);
+    glBindBuffer(GL_ARRAY_BUFFER, particleVbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleInstances.size() * sizeof(ParticleInstance)),
+                 particleInstances.data(), GL_STREAM_DRAW);
+    glDrawArraysInstanced(GL_TRIANGLES, 0, 6, static_cast<GLsizei>(particleInstances.size()));
   }
 
-  void drawWorld(const Engine& engine, float aspect) {
+  /// The Frame block's values for this frame's view, written to its buffer in one call.
+  void writeFrame(const Engine& engine, float aspect, int screenWidth, int screenHeight) {
     Mat4 view(1.0f), projection(1.0f);
     viewAndProjection(engine, aspect, view, projection);
     const Mat4 viewProjection = projection * view;
@@ -557,64 +584,88 @@ struct GlRenderer::Impl {
     const float depthScale = projection[2][2] + 1.0f;
     fogEnd = std::abs(depthScale) > 1e-6f ? projection[3][2] / depthScale : 1000.0f;
     if (!(fogEnd > 0.0f)) fogEnd = 1000.0f;
+    // The fog is complete from 0.97 of its end on (fogAt in the shaders): nothing farther shows.
+    volume = culling ? ViewVolume(viewProjection, cameraPosition, 0.97f * fogEnd) : ViewVolume();
     const Color zenith = skyColor(engine), horizon = horizonColor(engine);
-    drawSky(viewProjection, zenith, horizon);
+    frame.viewProjection = viewProjection;
+    frame.inverseViewProjection = glm::inverse(viewProjection);
+    frame.screen = glm::ortho(0.0f, static_cast<float>(screenWidth), 0.0f, static_cast<float>(screenHeight), -1.0f,
+                              1.0f);
+    frame.cameraPosition = Vec4(cameraPosition, 1.0f);
+    frame.cameraRight = Vec4(Vec3(eye[0]), 0.0f);
+    frame.cameraUp = Vec4(Vec3(eye[1]), 0.0f);
+    frame.lightDirection = Vec4(glm::normalize(Vec3(0.35f, -1.0f, 0.55f)), 0.0f);
+    frame.skyColor = Vec4(zenith.r, zenith.g, zenith.b, 1.0f);
+    frame.horizonColor = Vec4(horizon.r, horizon.g, horizon.b, 1.0f);
+    frame.fog = Vec4(kFogStart, kFogDensity, fogEnd, kStreakPerSpeed);
+    glBindBuffer(GL_UNIFORM_BUFFER, frameBuffer);
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof frame, &frame);
+  }
 
+  /// This frame's shapes: the opaque ones into their batches (the figure's parts with them),
+  /// the see-through ones into `seeThrough`, those in view into `shown`. Returns the character's
+  /// own renderer, which the figure stands in for, or null.
+  const Renderer* gatherShapes(const RenderingSystem& rendering, const SceneObject* figureAt) {
+    const Renderer* figureBody = nullptr;
+    shown.clear();
+    seeThrough.clear();
+    for (const Renderer* r : rendering.renderers()) {
+      if (&r->object() == figureAt) {
+        figureBody = r;  // the figure stands in for its shape
+        continue;
+      }
+      const Mat4 model = r->modelMatrix();
+      if (!volume.mayShow(r->boundsAt(model))) continue;
+      if (shown.size() < shown.capacity()) shown.push_back({r, model});
+      const Material* m = r->drawnMaterial();
+      if (isSeeThrough(m)) {
+        if (seeThrough.size() < seeThrough.capacity())
+          seeThrough.push_back({glm::dot(Vec3(model[3]) - cameraPosition, cameraForward), r, model});
+        continue;
+      }
+      drawShape(r, meshFor(*r, model), model, lookOf(m));
+    }
+    return figureBody;
+  }
+
+  void drawWorld(const Engine& engine) {
+    drawSky();
     glEnable(GL_DEPTH_TEST);
-    glUseProgram(world);
-    glUniformMatrix4fv(uViewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
-    const Vec3 light = glm::normalize(Vec3(0.35f, -1.0f, 0.55f));
-    glUniform3f(uLight, light.x, light.y, light.z);
-    glUniform3f(uCamera, cameraPosition.x, cameraPosition.y, cameraPosition.z);
-    glUniform3f(uSky, zenith.r, zenith.g, zenith.b);
-    glUniform3f(uHorizon, horizon.r, horizon.g, horizon.b);
-    glUniform3f(uFog, kFogStart, kFogDensity, fogEnd);
     const RenderingSystem* rendering = engine.system<RenderingSystem>();
+    const SceneObject* figureAt = nullptr;
+    const Renderer* figureBody = nullptr;
+    shapes.beginFrame();
     if (rendering == nullptr || rendering->renderers().empty()) {
+      shown.clear();
+      seeThrough.clear();
       drawColliders(engine);
     } else {
-      const SceneObject* figureAt = findFigure(engine);
-      const Renderer* figureBody = nullptr;
-      seeThrough.clear();
-      for (const Renderer* r : rendering->renderers()) {
-        if (&r->object() == figureAt) {
-          figureBody = r;  // the figure stands in for its shape
-          continue;
-        }
-        const Material* m = r->drawnMaterial();
-        const Mat4 model = r->modelMatrix();
-        if (isSeeThrough(m)) {
-          if (seeThrough.size() < seeThrough.capacity())
-            seeThrough.push_back({glm::dot(Vec3(model[3]) - cameraPosition, cameraForward), r});
-          continue;
-        }
-        drawShape(meshFor(*r, model), model, lookOf(m));
-      }
+      figureAt = findFigure(engine);
+      figureBody = gatherShapes(*rendering, figureAt);
       // The figure shows while the character's own shape would (a hidden renderer hides it).
       if (figureBody != nullptr) drawFigure(*figureAt, figureBody, engine.time().time);
-
-      // See-through shapes last, farthest first, blended and leaving depth alone.
-      std::sort(seeThrough.begin(), seeThrough.end(),
-                [](const SeeThrough& a, const SeeThrough& b) { return a.depth > b.depth; });
-      glEnable(GL_BLEND);
-      glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
-      drawShadows(figureBody != nullptr ? figureAt : nullptr, *rendering, figureBody, viewProjection, horizon);
-      // Their faces turned away are left out: a see-through shape tints what lies behind it
-      // once, and a wide one (the damage zone's wall) costs half the blended pixels.
-      glEnable(GL_CULL_FACE);
-      for (const SeeThrough& s : seeThrough)
-        drawShape(meshFor(*s.renderer, s.renderer->modelMatrix()),
-                  s.renderer->modelMatrix(),
-                  lookOf(s.renderer->drawnMaterial()));
-      glDisable(GL_CULL_FACE);
-      glDepthMask(GL_TRUE);
-      glDisable(GL_BLEND);
     }
+    shapes.endFrame();
+    shapes.drawOpaque();
+
+    // See-through shapes last, farthest first, blended and leaving depth alone.
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    drawParticles(engine, viewProjection, view, horizon);
+    if (rendering != nullptr) drawShadows(figureBody != nullptr ? figureAt : nullptr, figureBody);
+    std::sort(seeThrough.begin(), seeThrough.end(),
+              [](const SeeThrough& a, const SeeThrough& b) { return a.depth > b.depth; });
+    shapes.clearOrdered();
+    for (const SeeThrough& s : seeThrough) {
+      const Look look = lookOf(s.renderer->drawnMaterial());
+      shapes.putOrdered(programOf(look), meshFor(*s.renderer, s.model), instanceOf(s.model, look));
+    }
+    // Their faces turned away are left out: a see-through shape tints what lies behind it
+    // once, and a wide one (the damage zone's wall) costs half the blended pixels.
+    glEnable(GL_CULL_FACE);
+    shapes.drawOrdered();
+    glDisable(GL_CULL_FACE);
+    drawParticles(engine);
     glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     glBindVertexArray(0);
@@ -739,7 +790,7 @@ struct GlRenderer::Impl {
     for (const SceneObject* child : o.children()) element(*child);
   }
 
-  void drawUi(const Engine& engine, int screenWidth, int screenHeight) {
+  void drawUi(const Engine& engine) {
     const EventSystem* events = engine.system<EventSystem>();
     if (events == nullptr || events->canvases().empty()) return;
     canvases.assign(events->canvases().begin(), events->canvases().end());
@@ -755,20 +806,16 @@ struct GlRenderer::Impl {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(ui);
-    const Mat4 projection = glm::ortho(0.0f, static_cast<float>(screenWidth), 0.0f,
-                                       static_cast<float>(screenHeight), -1.0f, 1.0f);
-    glUniformMatrix4fv(uProjection, 1, GL_FALSE, glm::value_ptr(projection));
-    glUniform1i(uAtlas, 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, atlas);
     glBindVertexArray(uiVao);
     glBindBuffer(GL_ARRAY_BUFFER, uiVbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(uiVertices.size() * sizeof(UiVertex)),
                  uiVertices.data(), GL_STREAM_DRAW);
+    // The program keeps its sprite flag between draws and frames: set only when it changes.
     for (std::size_t i = 0; i < batches.size(); ++i) {
       const std::size_t end = i + 1 < batches.size() ? batches[i + 1].first : uiVertices.size();
       glBindTexture(GL_TEXTURE_2D, batches[i].texture);
-      glUniform1i(uSprite, batches[i].sprite ? 1 : 0);
+      if (batches[i].sprite != uiSprite) glUniform1i(uSprite, batches[i].sprite ? 1 : 0);
+      uiSprite = batches[i].sprite;
       glDrawArrays(GL_TRIANGLES, static_cast<GLint>(batches[i].first), static_cast<GLsizei>(end - batches[i].first));
     }
     glBindVertexArray(0);
@@ -786,65 +833,63 @@ Result<void> GlRenderer::init() {
       version != nullptr && std::string_view(version).starts_with("OpenGL ES") ? kEsHeader : kDesktopHeader;
   std::vector<std::string> errors;
   r.world = link(header, shaders::kWorldVertex, shaders::kWorldFragment, errors);
+  const std::string dissolveHeader = std::string(header) + "#define RUNNER_DISSOLVE 1\n";
+  r.worldDissolve = link(dissolveHeader.c_str(), shaders::kWorldVertex, shaders::kWorldFragment, errors);
   r.sky = link(header, shaders::kSkyVertex, shaders::kSkyFragment, errors);
   r.particles = link(header, shaders::kParticleVertex, shaders::kParticleFragment, errors);
   r.ui = link(header, shaders::kUiVertex, shaders::kUiFragment, errors);
   if (!errors.empty()) return failAll(std::move(errors));
-  auto at = [](GLuint program, const char* name) { return glGetUniformLocation(program, name); };
-  r.uModel = at(r.world, "uModel");
-  r.uViewProjection = at(r.world, "uViewProjection");
-  r.uNormalMatrix = at(r.world, "uNormalMatrix");
-  r.uColor = at(r.world, "uColor");
-  r.uLight = at(r.world, "uLightDirection");
-  r.uCamera = at(r.world, "uCameraPosition");
-  r.uSky = at(r.world, "uSkyColor");
-  r.uHorizon = at(r.world, "uHorizonColor");
-  r.uFog = at(r.world, "uFog");
-  r.uGloss = at(r.world, "uGloss");
-  r.uLit = at(r.world, "uLit");
-  r.uCutoff = at(r.world, "uCutoff");
-  r.uDissolve = at(r.world, "uDissolve");
-  r.uTiles = at(r.world, "uTiles");
-  r.uSkyInverse = at(r.sky, "uInverseViewProjection");
-  r.uSkySky = at(r.sky, "uSkyColor");
-  r.uSkyHorizon = at(r.sky, "uHorizonColor");
-  r.uParticleViewProjection = at(r.particles, "uViewProjection");
-  r.uParticleRight = at(r.particles, "uCameraRight");
-  r.uParticleUp = at(r.particles, "uCameraUp");
-  r.uParticleCamera = at(r.particles, "uCameraPosition");
-  r.uParticleFog = at(r.particles, "uFog");
-  r.uParticleHorizon = at(r.particles, "uHorizonColor");
-  r.uParticleForward = at(r.particles, "uCameraForward");
-  r.uParticleStretch = at(r.particles, "uStretch");
-  r.uProjection = at(r.ui, "uProjection");
-  r.uAtlas = at(r.ui, "uAtlas");
-  r.uSprite = at(r.ui, "uSprite");
-  // In the order of Renderer::Mesh.
-  r.upload(r.meshes[0], makeBoxMesh());
-  r.upload(r.meshes[1], makeSphereMesh(16, 24));
-  r.upload(r.meshes[2], makeCapsuleMesh(16, 24));
-  r.upload(r.meshes[3], makeCylinderMesh(24));
-  r.upload(r.meshes[4], makeRingMesh(32, 12, 0.1f));
-  r.upload(r.meshes[5], makePlaneMesh());
-  r.upload(r.meshes[kCoarseSphere], makeSphereMesh(6, 9));
+  // The per-frame values come from one buffer; the UI's texture unit and sprite flag are set
+  // here and changed only when they must be.
+  glGenBuffers(1, &r.frameBuffer);
+  glBindBuffer(GL_UNIFORM_BUFFER, r.frameBuffer);
+  glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBlockBinding, r.frameBuffer);
+  glUseProgram(r.ui);
+  glUniform1i(glGetUniformLocation(r.ui, "uAtlas"), 0);
+  r.uSprite = glGetUniformLocation(r.ui, "uSprite");
+  glUniform1i(r.uSprite, 0);
+  glActiveTexture(GL_TEXTURE0);
+
+  // In the order of Renderer::Mesh. A vertex array is bound while the index buffers are made
+  // (WebGL ties an index buffer to its target from its first binding on).
+  GLuint scratch = 0;
+  glGenVertexArrays(1, &scratch);
+  glBindVertexArray(scratch);
+  Impl::upload(r.meshes[0], makeBoxMesh());
+  Impl::upload(r.meshes[1], makeSphereMesh(16, 24));
+  Impl::upload(r.meshes[2], makeCapsuleMesh(16, 24));
+  Impl::upload(r.meshes[3], makeCylinderMesh(24));
+  Impl::upload(r.meshes[4], makeRingMesh(32, 12, 0.1f));
+  Impl::upload(r.meshes[5], makePlaneMesh());
+  Impl::upload(r.meshes[kCoarseSphere], makeSphereMesh(6, 9));
+  glBindVertexArray(0);
+  glDeleteVertexArrays(1, &scratch);
+  r.shapes.init(r.meshes, {r.world, r.worldDissolve});
 
   glGenVertexArrays(1, &r.skyVao);  // the sky's triangle comes from gl_VertexID alone
 
+  // Particles: the quad's six corners (two triangles) per vertex, the particle per instance.
   glGenVertexArrays(1, &r.particleVao);
   glBindVertexArray(r.particleVao);
+  const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+  glGenBuffers(1, &r.particleCorners);
+  glBindBuffer(GL_ARRAY_BUFFER, r.particleCorners);
+  glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
   glGenBuffers(1, &r.particleVbo);
   glBindBuffer(GL_ARRAY_BUFFER, r.particleVbo);
-  const auto stride = static_cast<GLsizei>(sizeof(ParticleVertex));
-  glEnableVertexAttribArray(0);
-  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+  Impl::pointParticleAttributes(sizeof(ParticleInstance), 3, 4, 8, 1);
+
+  // Shadows: every corner of every quad its own vertex, laid in the world.
+  glGenVertexArrays(1, &r.shadowVao);
+  glBindVertexArray(r.shadowVao);
+  glGenBuffers(1, &r.shadowVbo);
+  glBindBuffer(GL_ARRAY_BUFFER, r.shadowVbo);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
-  glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 1, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(5 * sizeof(float)));
-  glEnableVertexAttribArray(3);
-  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
-  glEnableVertexAttribArray(4);
-  glVertexAttribPointer(4, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(10 * sizeof(float)));
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(ShadowVertex), reinterpret_cast<const void*>(3 * sizeof(float)));
+  Impl::pointParticleAttributes(sizeof(ShadowVertex), 5, 6, 10, 0);
 
   glGenVertexArrays(1, &r.uiVao);
   glBindVertexArray(r.uiVao);
@@ -861,9 +906,11 @@ Result<void> GlRenderer::init() {
   r.uiVertices.reserve(6 * 8192);  // outlined labels take five quads a glyph
   r.canvases.reserve(16);
   r.batches.reserve(256);
+  r.shown.reserve(kMaxShown);
   r.seeThrough.reserve(1024);
   r.shadowFaces.reserve(kMaxShadowFaces);
-  r.particleVertices.reserve(6 * kMaxParticlesDrawn);
+  r.shadowVertices.reserve(6 * kMaxShadowFaces);
+  r.particleInstances.reserve(kMaxParticlesDrawn);
   return ok();
 }
 
@@ -871,8 +918,12 @@ void GlRenderer::draw(const Engine& engine, int width, int height, int screenWid
   glViewport(0, 0, width, height);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  impl_->drawWorld(engine, height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f);
-  impl_->drawUi(engine, screenWidth, screenHeight);
+  impl_->writeFrame(engine, height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1.0f,
+                    screenWidth, screenHeight);
+  impl_->drawWorld(engine);
+  impl_->drawUi(engine);
 }
+
+void GlRenderer::setCulling(bool on) { impl_->culling = on; }
 
 }  // namespace runner

@@ -2,8 +2,14 @@
 /// Draws an engine's state with OpenGL: a sky that fades from the sky material's colour to a paler
 /// horizon, every shown Renderer from the main camera with sun, ambient and distance fog, the
 /// character as a posed figure, particles as camera-facing quads, and the UI canvases on top.
-/// Uses only what OpenGL ES 3.0 also has (VAOs, shaders in the common subset of GLSL 3.30 and
-/// 3.00 es), so a browser build can share it. Needs a current GL 3.3 core or ES 3.0 context.
+/// Built for a phone's GPU, where each call costs more than the drawing it asks for: shapes that
+/// cannot show (outside the view volume, or past the distance where the fog is complete) are left
+/// out; the rest are drawn in one instanced call per program and mesh (instance_batches.hpp),
+/// opaque ones program by program and mesh by mesh, see-through ones farthest first; the frame's
+/// view, light and fog are one uniform buffer written once a frame; and a frame reads nothing
+/// back from GL. Uses only what OpenGL ES 3.0 also has (VAOs, instancing, uniform blocks, shaders
+/// in the common subset of GLSL 3.30 and 3.00 es), so a browser build can share it. Needs a
+/// current GL 3.3 core or ES 3.0 context.
 #include <array>
 #include <memory>
 #include <string>
@@ -36,6 +42,8 @@ class GlRenderer {
   /// Draws one frame into the bound framebuffer of `width` × `height` pixels; the UI is laid out
   /// in screen units of `screenWidth` × `screenHeight` (the same unless the screen is high-DPI).
   void draw(const Engine& engine, int width, int height, int screenWidth, int screenHeight);
+  /// With false, every shape is drawn, whether it can show or not (tests compare the pictures).
+  void setCulling(bool on);
 
  private:
   struct Impl;

@@ -13,43 +13,65 @@ namespace runner::shaders {
   "  return max(haze, smoothstep(0.6 * fog.z, 0.97 * fog.z, d));\n" \
   "}\n"
 
-/// Shapes: world position, normal and the shape's own position (for the dissolve noise).
-inline constexpr const char* kWorldVertex = R"(
+/// The values every program reads, set once a frame (std140; see FrameBlock in frame_block.hpp).
+#define RUNNER_FRAME_BLOCK \
+  "layout(std140) uniform Frame {\n" \
+  "  mat4 uViewProjection;\n" \
+  "  mat4 uInverseViewProjection;\n" \
+  "  mat4 uScreen;\n" \
+  "  vec4 uCameraPosition;\n" \
+  "  vec4 uCameraRight;\n" \
+  "  vec4 uCameraUp;\n" \
+  "  vec4 uLightDirection;\n" \
+  "  vec4 uSkyColor;\n" \
+  "  vec4 uHorizonColor;\n" \
+  "  vec4 uFog;\n" \
+  "};\n"
+
+/// Shapes, many of one mesh per draw: each instance brings its placement (the model matrix's
+/// first three rows, column by column), the matrix for its normals, its colour and its look
+/// (gloss, dissolve cut-off, tile size, lit). Out: world position, normal and the shape's own
+/// position (for the dissolve noise); the instance's values pass unchanged (flat).
+inline constexpr const char* kWorldVertex = RUNNER_FRAME_BLOCK R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
-uniform mat4 uModel;
-uniform mat4 uViewProjection;
-uniform mat3 uNormalMatrix;
+layout(location = 2) in vec3 aModel0;
+layout(location = 3) in vec3 aModel1;
+layout(location = 4) in vec3 aModel2;
+layout(location = 5) in vec3 aModel3;
+layout(location = 6) in vec3 aNormal0;
+layout(location = 7) in vec3 aNormal1;
+layout(location = 8) in vec3 aNormal2;
+layout(location = 9) in vec4 aColor;
+layout(location = 10) in vec4 aLook;
 out vec3 vNormal;
 out vec3 vLocal;
 out vec3 vWorld;
+flat out vec4 vColor;
+flat out vec4 vLook;
 void main() {
-  vec4 world = uModel * vec4(aPosition, 1.0);
-  vNormal = uNormalMatrix * aNormal;
+  mat4 model = mat4(vec4(aModel0, 0.0), vec4(aModel1, 0.0), vec4(aModel2, 0.0), vec4(aModel3, 1.0));
+  vec4 world = model * vec4(aPosition, 1.0);
+  vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
   vLocal = aPosition;
   vWorld = world.xyz;
+  vColor = aColor;
+  vLook = aLook;
   gl_Position = uViewProjection * world;
 }
 )";
 
 /// Sun, sky-and-ground ambient, a soft highlight and rim, then distance fog toward the horizon.
 /// Surfaces with a tile size get a pattern fixed in the world on their upward faces (tiles of two
-/// shades with soft seams), so that running over them shows speed.
-inline constexpr const char* kWorldFragment = RUNNER_FOG_AT R"(
-uniform vec4 uColor;
-uniform vec3 uLightDirection;
-uniform vec3 uCameraPosition;
-uniform vec3 uSkyColor;
-uniform vec3 uHorizonColor;
-uniform vec3 uFog;
-uniform float uGloss;
-uniform int uLit;
-uniform float uCutoff;
-uniform int uDissolve;
-uniform float uTiles;
+/// shades with soft seams), so that running over them shows speed. Built with RUNNER_DISSOLVE
+/// defined, fragments whose noise lies under the instance's cut-off are dropped: a program of
+/// its own, so that shapes without a dissolve keep the GPU's early depth test.
+inline constexpr const char* kWorldFragment = RUNNER_FRAME_BLOCK RUNNER_FOG_AT R"(
 in vec3 vNormal;
 in vec3 vLocal;
 in vec3 vWorld;
+flat in vec4 vColor;
+flat in vec4 vLook;
 out vec4 fragColor;
 float hash(vec3 p) {
   return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453);
@@ -77,24 +99,28 @@ float tilePattern(vec2 p) {
   return 1.0 - fade * (0.07 * checker) - 0.14 * max(seam.x, seam.y);
 }
 void main() {
-  if (uDissolve == 1 && noise(vLocal * 6.0) < uCutoff) discard;
-  vec3 toEye = uCameraPosition - vWorld;
+#ifdef RUNNER_DISSOLVE
+  if (noise(vLocal * 6.0) < vLook.y) discard;
+#endif
+  float gloss = vLook.x;
+  float tiles = vLook.z;
+  vec3 toEye = uCameraPosition.xyz - vWorld;
   float distance = length(toEye);
   vec3 v = toEye / max(distance, 0.0001);
-  vec3 color = uColor.rgb;
-  if (uTiles > 0.0 && vNormal.y > 0.5 * length(vNormal)) color *= tilePattern(vWorld.xz / uTiles);
-  if (uLit == 1) {
+  vec3 color = vColor.rgb;
+  if (tiles > 0.0 && vNormal.y > 0.5 * length(vNormal)) color *= tilePattern(vWorld.xz / tiles);
+  if (vLook.w > 0.5) {
     vec3 n = normalize(vNormal);
-    vec3 l = -uLightDirection;
+    vec3 l = -uLightDirection.xyz;
     float diffuse = max(dot(n, l), 0.0);
     // Light from the sky above, a warm bounce from the ground below.
-    vec3 ambient = mix(vec3(0.45, 0.4, 0.36), mix(uSkyColor, vec3(1.0), 0.5), n.y * 0.5 + 0.5);
+    vec3 ambient = mix(vec3(0.45, 0.4, 0.36), mix(uSkyColor.rgb, vec3(1.0), 0.5), n.y * 0.5 + 0.5);
     vec3 h = normalize(l + v);
-    float specular = pow(max(dot(n, h), 0.0), mix(8.0, 96.0, uGloss)) * uGloss * 0.45 * step(0.0, dot(n, l));
+    float specular = pow(max(dot(n, h), 0.0), mix(8.0, 96.0, gloss)) * gloss * 0.45 * step(0.0, dot(n, l));
     float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.16;
-    color = color * (ambient * 0.58 + vec3(1.0, 0.96, 0.88) * diffuse * 0.6) + vec3(specular) + rim * uHorizonColor;
+    color = color * (ambient * 0.58 + vec3(1.0, 0.96, 0.88) * diffuse * 0.6) + vec3(specular) + rim * uHorizonColor.rgb;
   }
-  fragColor = vec4(mix(color, uHorizonColor, fogAt(distance, uFog)), uColor.a);
+  fragColor = vec4(mix(color, uHorizonColor.rgb, fogAt(distance, uFog.xyz)), vColor.a);
 }
 )";
 
@@ -109,10 +135,7 @@ void main() {
 )";
 
 /// The sky material's colour overhead, fading to a paler horizon below about 15 degrees up.
-inline constexpr const char* kSkyFragment = R"(
-uniform mat4 uInverseViewProjection;
-uniform vec3 uSkyColor;
-uniform vec3 uHorizonColor;
+inline constexpr const char* kSkyFragment = RUNNER_FRAME_BLOCK R"(
 in vec2 vNdc;
 out vec4 fragColor;
 void main() {
@@ -120,58 +143,53 @@ void main() {
   vec4 farPoint = uInverseViewProjection * vec4(vNdc, 1.0, 1.0);
   vec3 direction = normalize(farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w);
   float t = smoothstep(-0.02, 0.26, direction.y);
-  fragColor = vec4(mix(uHorizonColor, uSkyColor, t), 1.0);
+  fragColor = vec4(mix(uHorizonColor.rgb, uSkyColor.rgb, t), 1.0);
 }
 )";
 
-/// Particles: a quad around each centre, turned to the camera, of the particle's size. With a
-/// stretch, a moving particle's quad is drawn out along its velocity across the screen (a streak,
-/// longer the faster it goes); a still one stays round.
-inline constexpr const char* kParticleVertex = RUNNER_FOG_AT R"(
+/// Particles: a quad around each centre, turned to the camera, of the particle's size (one
+/// instance a particle, its corners from a quad shared by all). A moving particle's quad is drawn
+/// out along its velocity across the screen by uFog.w per unit of speed (a streak, longer the
+/// faster it goes); a still one stays round. Quads already laid in the world (the ground's soft
+/// shadows) come with their corners' positions as centres, of size 0 and still.
+inline constexpr const char* kParticleVertex = RUNNER_FRAME_BLOCK RUNNER_FOG_AT R"(
 layout(location = 0) in vec3 aCenter;
 layout(location = 1) in vec2 aCorner;
 layout(location = 2) in float aSize;
 layout(location = 3) in vec4 aColor;
 layout(location = 4) in vec3 aVelocity;
-uniform mat4 uViewProjection;
-uniform vec3 uCameraRight;
-uniform vec3 uCameraUp;
-uniform vec3 uCameraForward;
-uniform float uStretch;
-uniform vec3 uCameraPosition;
-uniform vec3 uFog;
 out vec2 vCorner;
 out vec4 vColor;
 out float vFog;
 void main() {
-  vec3 right = uCameraRight;
-  vec3 up = uCameraUp;
+  vec3 right = uCameraRight.xyz;
+  vec3 up = uCameraUp.xyz;
+  float stretch = uFog.w;
   float drawnOut = 1.0;
   // A moving particle is drawn out along its motion in the world, across the line of sight, so
   // that perspective turns it as it turns the motion: wind rushing back past the runner streaks
   // away from the middle of the picture. One seen nearly end-on stays round.
   float speed = sqrt(dot(aVelocity, aVelocity));
-  if (uStretch > 0.0 && speed > 0.5) {
+  if (stretch > 0.0 && speed > 0.5) {
     vec3 along = aVelocity / speed;
-    vec3 side = cross(along, normalize(uCameraPosition - aCenter));
+    vec3 side = cross(along, normalize(uCameraPosition.xyz - aCenter));
     float sideLength = sqrt(dot(side, side));
     if (sideLength > 0.02) {
       up = along;
       right = side / sideLength;
-      drawnOut = 1.0 + (clamp(speed * uStretch, 1.0, 24.0) - 1.0) * smoothstep(0.02, 0.08, sideLength);
+      drawnOut = 1.0 + (clamp(speed * stretch, 1.0, 24.0) - 1.0) * smoothstep(0.02, 0.08, sideLength);
     }
   }
   vec3 world = aCenter + (right * aCorner.x + up * aCorner.y * drawnOut) * aSize;
   vCorner = aCorner;
   vColor = aColor;
-  vFog = fogAt(distance(uCameraPosition, aCenter), uFog);
+  vFog = fogAt(distance(uCameraPosition.xyz, aCenter), uFog.xyz);
   gl_Position = uViewProjection * vec4(world, 1.0);
 }
 )";
 
 /// A soft round spot filling the quad: full colour in the middle, fading at the rim.
-inline constexpr const char* kParticleFragment = R"(
-uniform vec3 uHorizonColor;
+inline constexpr const char* kParticleFragment = RUNNER_FRAME_BLOCK R"(
 in vec2 vCorner;
 in vec4 vColor;
 in float vFog;
@@ -180,21 +198,21 @@ void main() {
   float r = length(vCorner) * 2.0;
   float a = vColor.a * (1.0 - smoothstep(0.55, 1.0, r));
   if (a < 0.004) discard;
-  fragColor = vec4(mix(vColor.rgb, uHorizonColor, vFog), a);
+  fragColor = vec4(mix(vColor.rgb, uHorizonColor.rgb, vFog), a);
 }
 )";
 
-inline constexpr const char* kUiVertex = R"(
+/// The UI's quads, in screen units (uScreen maps them to the picture).
+inline constexpr const char* kUiVertex = RUNNER_FRAME_BLOCK R"(
 layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
-uniform mat4 uProjection;
 out vec2 vUv;
 out vec4 vColor;
 void main() {
   vUv = aUv;
   vColor = aColor;
-  gl_Position = uProjection * vec4(aPosition, 0.0, 1.0);
+  gl_Position = uScreen * vec4(aPosition, 0.0, 1.0);
 }
 )";
 
