@@ -88,24 +88,23 @@ void BM_OneFramePerDraw(benchmark::State& state) {
     if (!host.loadScene("Proposal3")) return state.SkipWithError("no stage");
     StageWatch watch(host.engine());
     host.setAfterFrame([&] { watch.afterFrame(); });
-    // Each frame as long as a drawn frame took, with real time a running sum (no waiting: a
-    // draw this slow never waited).
-    host.setBeforeFrame([&](FrameInput& in) {
-      in.deltaTime = draw;
-      in.fixedRate = false;
-    });
     double clock = 0.0;
     bool pressed = false, released = false;
     const Vec2 start = startControl(host.engine());
     while (clock < kPressAt + kPlay) {
+      // Each frame as long as a drawn frame took, with real time a running sum (no waiting: a
+      // draw this slow never waited).
+      FrameInput in = host.frameInput();
+      in.deltaTime = draw;
+      in.fixedRate = false;
       if (!pressed && clock >= kPressAt) {
-        host.pointerDown(start);
+        in.addPointer({PointerEvent::Kind::Down, start});
         pressed = true;
       } else if (pressed && !released && clock >= kPressAt + 0.05) {
-        host.pointerUp();
+        in.addPointer({PointerEvent::Kind::Up, start});
         released = true;
       }
-      host.runFrame();
+      host.runFrame(in);
       clock += draw;
     }
     report(state, watch, host.engine().time().timeAsDouble, clock);

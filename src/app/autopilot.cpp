@@ -72,7 +72,7 @@ Autopilot::Autopilot(Engine& engine, Settings settings, Skill skill)
 }
 
 void Autopilot::attach(HostCore& host) {
-  host.setBeforeFrame([this](FrameInput& input) { drive(input); });
+  host.setSource(this);
 }
 
 void Autopilot::forgetStage() {

@@ -31,7 +31,7 @@ class SceneObject;
 /// A Skill makes it play as a less than perfect person: it sees what lies ahead late, aims a
 /// little off the line it means, and now and then taps twice too slowly for a double tap. The
 /// default skill is perfect: the pilot then plays exactly as without one.
-class Autopilot {
+class Autopilot : public FrameSource {
  public:
   /// What a person can tell from the screen about the run.
   enum class Outcome : std::uint8_t { None, GoalReached, Lost };
@@ -85,12 +85,14 @@ class Autopilot {
   Autopilot(Engine& engine, Settings settings);
   Autopilot(Engine& engine, Settings settings, Skill skill);
 
-  /// Makes the pilot play every frame `host` runs from now on (through its before-frame hook);
-  /// the pilot must outlive those frames, or be detached with host.setBeforeFrame({}).
+  /// Makes the pilot the source of every frame `host` runs from its loop from now on; the pilot
+  /// must outlive those frames, or be detached with host.setSource(nullptr).
   void attach(HostCore& host);
   /// Looks at the scene as the last frame left it and adds the next frame's pointer events to
   /// `input`. Call once per frame, before the frame runs, in frame order.
   void drive(FrameInput& input);
+  /// drive(), as the host's source of frames.
+  void fill(std::int64_t /*frame*/, FrameInput& input) override { drive(input); }
 
   /// Everything the pilot did, by frame: replayed with the same scene and frame time it gives
   /// the same run.

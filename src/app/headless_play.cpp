@@ -129,7 +129,7 @@ Result<StageReport> playStage(HostCore& host, Autopilot& pilot, const HeadlessPl
       if (options.out != nullptr) std::fprintf(options.out, "%s\n", watch.progressLine().c_str());
     }
   }
-  host.setBeforeFrame({});
+  host.setSource(nullptr);
   if (options.out != nullptr) std::fprintf(options.out, "%s", watch.summary().c_str());
   return watch.report();
 }

@@ -190,11 +190,10 @@ TEST_F(UiTest, RectanglesFollowTheirAnchorsWhenTheScreenChanges) {
     RectTransform& rect = local.component<RectTransform>("e");
     host.runFrame();
     EXPECT_EQ(e.position(), Vec3(c.world540x960, 3.0f)) << c.name;
-    host.setBeforeFrame([](FrameInput& in) {
-      in.screenWidth = 1080;
-      in.screenHeight = 1920;
-    });
-    host.runFrame();
+    FrameInput larger = host.frameInput();
+    larger.screenWidth = 1080;
+    larger.screenHeight = 1920;
+    host.runFrame(larger);
     EXPECT_EQ(e.position(), Vec3(c.world1080x1920, 3.0f)) << c.name;
     EXPECT_EQ(rect.anchoredPosition(), c.anchored) << c.name;
     // A move through the object is a move of the anchored position, and back.

@@ -144,7 +144,9 @@ Outcome play(std::uint64_t seed, std::int64_t frames, bool withTrace) {
   bool wasOver = false, wasClear = false;
   bool countFresh = false;
 
-  host.setBeforeFrame([&](FrameInput& input) {
+  // Each frame's input: the monkey's events for the situation the last frame left.
+  auto monkeyInput = [&] {
+    FrameInput input = host.frameInput();
     if (ages.loads() != seenLoads) {
       // A new scene: find its stage manager and its controls, the restart control through the
       // Button that calls ReStart.
@@ -168,13 +170,14 @@ Outcome play(std::uint64_t seed, std::int64_t frames, bool withTrace) {
       if (start != nullptr) view.startControl = pressPointOf(engine, *start);
     }
     if (monkey.fill(view, input) == MonkeyRequest::Reload) engine.requestSceneLoad("Startup");
-  });
+    return input;
+  };
 
   auto loaded = host.loadScene("Startup");
   EXPECT_TRUE(loaded) << loaded.message();
   const std::int64_t steadyFrom = frames / 5;  // the first runs, loads and pools warm things up
   for (std::int64_t frame = 1; frame <= frames; ++frame) {
-    host.runFrame();
+    host.runFrame(monkeyInput());
     if (trace) trace->endFrame();
     // The stage writes a line every frame; the host's own record of them is not the game's memory.
     host.logLines().lines.clear();

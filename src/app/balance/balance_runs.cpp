@@ -145,7 +145,7 @@ BalanceRun playBalanceRun(const TypeRegistry& types, const std::filesystem::path
     host.runFrame();
     watch.afterFrame();
   }
-  host.setBeforeFrame({});
+  host.setSource(nullptr);
   const StageReport& r = watch.report();
   BalanceRun run;
   switch (r.outcome) {

@@ -67,31 +67,31 @@ Result<void> HostCore::loadSceneText(const std::string& text, const std::string&
   return start(loader_->loadText(text, displayName));
 }
 
-std::int64_t HostCore::runFrame() {
-  const std::int64_t frame = engine_->time().frameCount + 1;
+FrameInput HostCore::frameInput() const {
   FrameInput in;
   in.deltaTime = options_.frameTime;
   in.fixedRate = true;
   in.screenWidth = options_.screenWidth;
   in.screenHeight = options_.screenHeight;
-  script_.fill(frame, in);
-  for (const Queued& q : queued_) {
-    if (q.hasPosition) lastPointer_ = q.position;
-    switch (q.kind) {
-      case ScriptEvent::Kind::Down: in.addPointer({PointerEvent::Kind::Down, lastPointer_}); break;
-      case ScriptEvent::Kind::Move: in.addPointer({PointerEvent::Kind::Move, lastPointer_}); break;
-      case ScriptEvent::Kind::Up: in.addPointer({PointerEvent::Kind::Up, lastPointer_}); break;
-      case ScriptEvent::Kind::Pause: in.addApp(AppEvent::Pause); break;
-      case ScriptEvent::Kind::Resume: in.addApp(AppEvent::Resume); break;
-      case ScriptEvent::Kind::FrameTime:
-      case ScriptEvent::Kind::Screen: break;
-    }
-  }
-  queued_.clear();
-  if (beforeFrame_) beforeFrame_(in);
-  engine_->runFrame(in);
+  return in;
+}
+
+std::int64_t HostCore::runFrame(const FrameInput& input) {
+  const std::int64_t frame = engine_->time().frameCount + 1;
+  engine_->runFrame(input);
   if (afterFrame_) afterFrame_();
   return frame;
+}
+
+std::int64_t HostCore::runFrame() {
+  FrameInput in = frameInput();
+  FrameSource& source = source_ != nullptr ? *source_ : script_;
+  source.fill(engine_->time().frameCount + 1, in);
+  return runFrame(in);
+}
+
+void HostCore::queue(ScriptEvent::Kind kind, Vec2 position, bool hasPosition) {
+  script_.add({engine_->time().frameCount + 1, kind, position, hasPosition});
 }
 
 void HostCore::run(std::int64_t count) {

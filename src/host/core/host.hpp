@@ -53,31 +53,35 @@ class HostCore {
   /// The attribution endpoint in the settings of the first scene loaded ("" for none).
   const std::string& sceneAttributionEndpoint() const { return attributionEndpoint_; }
 
-  /// Scripted input for the frames to come.
-  InputScript& script() { return script_; }
-  /// Queues a pointer or app event for the next frame (tests).
-  void pointerDown(Vec2 p) { queue({ScriptEvent::Kind::Down, p, true}); }
-  void pointerMove(Vec2 p) { queue({ScriptEvent::Kind::Move, p, true}); }
-  void pointerUp() { queue({ScriptEvent::Kind::Up, {}, false}); }
-  void appPause() { queue({ScriptEvent::Kind::Pause, {}, false}); }
-  void appResume() { queue({ScriptEvent::Kind::Resume, {}, false}); }
+  /// Runs one frame with `input`, then the after-frame call; returns the frame's number. The one
+  /// way a frame runs: the loops below, a real-time loop and tests that build each frame's input
+  /// all come here.
+  std::int64_t runFrame(const FrameInput& input);
+  /// The input of the next frame before any event: the host's frame time, at the fixed rate, and
+  /// its screen size.
+  FrameInput frameInput() const;
 
-  /// Runs one frame; returns its number.
+  /// Runs the next frame with its input from the host's source; returns its number.
   std::int64_t runFrame();
-  /// Runs `count` frames.
+  /// Runs `count` frames, as runFrame() does.
   void run(std::int64_t count);
-  /// Called after every frame (traces, autopilots).
+  /// Where runFrame() and run() take each frame's input from: `source` (an autopilot), which must
+  /// outlive the frames it fills; null for the host's input script.
+  void setSource(FrameSource* source) { source_ = source; }
+  /// The host's input script: an input file's events for the frames to come, and the events
+  /// queued below. The source of frames while no other is set.
+  InputScript& script() { return script_; }
+  /// Queues a pointer or app event in the script for the next frame (tests).
+  void pointerDown(Vec2 p) { queue(ScriptEvent::Kind::Down, p, true); }
+  void pointerMove(Vec2 p) { queue(ScriptEvent::Kind::Move, p, true); }
+  void pointerUp() { queue(ScriptEvent::Kind::Up, {}, false); }
+  void appPause() { queue(ScriptEvent::Kind::Pause, {}, false); }
+  void appResume() { queue(ScriptEvent::Kind::Resume, {}, false); }
+  /// Called after every frame (traces, watches).
   void setAfterFrame(std::function<void()> fn) { afterFrame_ = std::move(fn); }
-  /// Called before every frame with the frame's input, to add to it (autopilots).
-  void setBeforeFrame(std::function<void(FrameInput&)> fn) { beforeFrame_ = std::move(fn); }
 
  private:
-  struct Queued {
-    ScriptEvent::Kind kind;
-    Vec2 position;
-    bool hasPosition;
-  };
-  void queue(Queued q) { queued_.push_back(q); }
+  void queue(ScriptEvent::Kind kind, Vec2 position, bool hasPosition);
   void rememberFirst(const SceneBlueprint& scene);
   /// Runs a scene just read (the first one's settings remembered), or passes on why it was not.
   Result<void> start(Result<std::shared_ptr<SceneBlueprint>> scene);
@@ -93,10 +97,8 @@ class HostCore {
   std::unique_ptr<Engine> engine_;  // last: destroyed first, while its services still live
   MemoryLogSink memoryLog_{kKeptLogLines};
   InputScript script_;
-  std::vector<Queued> queued_;
+  FrameSource* source_ = nullptr;
   std::function<void()> afterFrame_;
-  std::function<void(FrameInput&)> beforeFrame_;
-  Vec2 lastPointer_{0.0f};
   std::string attributionEndpoint_;
   bool loadedAScene_ = false;
 };

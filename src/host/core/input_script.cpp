@@ -1,5 +1,6 @@
 #include "host/core/input_script.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <fstream>
@@ -111,7 +112,9 @@ Result<InputScript> InputScript::load(const std::string& path) {
 
 void InputScript::add(ScriptEvent e) {
   if (e.kind == ScriptEvent::Kind::FrameTime) hasFrameTimes_ = true;
-  events_.push_back(e);
+  const auto after = std::upper_bound(events_.begin() + static_cast<std::ptrdiff_t>(next_), events_.end(), e.frame,
+                                      [](std::int64_t frame, const ScriptEvent& other) { return frame < other.frame; });
+  events_.insert(after, e);
 }
 
 void InputScript::record(std::int64_t frame, const FrameInput& in) {

@@ -31,13 +31,27 @@ struct ScriptEvent {
   float seconds = 0.0f;
 };
 
-class InputScript {
+/// Where a frame's input comes from when a host runs frames from its own loop (HostCore::run): an
+/// input file, an autopilot. (A real-time loop and a test that builds each frame's input hand it
+/// to HostCore::runFrame(const FrameInput&) themselves.)
+class FrameSource {
+ public:
+  virtual ~FrameSource() = default;
+  /// Adds frame `frame`'s events to `input`, which holds the host's frame time and screen size
+  /// (a source may set those too). Called once per frame, in frame order, before the frame runs.
+  virtual void fill(std::int64_t frame, FrameInput& input) = 0;
+};
+
+/// An input file's events, frame by frame.
+class InputScript : public FrameSource {
  public:
   /// The script in the text, or the failure "NAME:LINE: reason".
   static Result<InputScript> parse(std::string_view text, const std::string& name);
   /// Reads and parses a file.
   static Result<InputScript> load(const std::string& path);
 
+  /// Adds an event after those of its frame and the frames before; one for a frame already filled
+  /// is never delivered.
   void add(ScriptEvent e);
   /// Appends what a frame's input held (pointer and app events, the screen size whenever it
   /// changes, and the frame time whenever it changes on a frame that is not of the fixed rate),
@@ -47,7 +61,7 @@ class InputScript {
   /// first frame-time line on, a script sets each frame's deltaTime and marks the frame as
   /// variable-rate (frames before it keep the host's fixed rate); a script with screen sizes
   /// sets the size.
-  void fill(std::int64_t frame, FrameInput& input);
+  void fill(std::int64_t frame, FrameInput& input) override;
   /// The script carries frame times of its own (a run recorded with per-frame real time, as
   /// window recordings were before their frames had a fixed length).
   bool hasFrameTimes() const { return hasFrameTimes_; }

@@ -6,9 +6,7 @@
 namespace runner {
 
 RealTimeLoop::RealTimeLoop(HostCore& host)
-    : host_(host), pacer_(wantedFrameTime()), fixedFrameTime_(pacer_.frameTime()) {
-  host_.setBeforeFrame([this](FrameInput& in) { in = frame_; });
-}
+    : host_(host), pacer_(wantedFrameTime()), fixedFrameTime_(pacer_.frameTime()) {}
 
 float RealTimeLoop::wantedFrameTime() const {
   const int rate = host_.engine().time().targetFrameRate;
@@ -80,7 +78,7 @@ bool RealTimeLoop::runFrame(double until) {
     paused = e.app == AppEvent::Pause;
     if (!paused) appPaused_ = false;
   }
-  const std::int64_t frame = host_.runFrame();
+  const std::int64_t frame = host_.runFrame(frame_);
   if (recording_) recorded_.record(frame, frame_);
   if (paused) {
     appPaused_ = true;

@@ -14,7 +14,8 @@ namespace runner {
 class RealTimeLoop {
  public:
   /// Frames last 1 / the engine's target frame rate, or the host's frame time while no scene
-  /// asks for a rate. Takes over the host's per-frame input (its before-frame call).
+  /// asks for a rate. Each frame's input is the platform's events for it, handed to the host's
+  /// runFrame(const FrameInput&).
   explicit RealTimeLoop(HostCore& host);
   RealTimeLoop(const RealTimeLoop&) = delete;
   RealTimeLoop& operator=(const RealTimeLoop&) = delete;

@@ -87,17 +87,14 @@ TEST(InputScript, RecordedRealTimeRunReplaysTheSameFrames) {
     HostCore host(types, SceneFixture::defaultOptions());
     auto loaded = host.loadScene("Demo");
     ASSERT_TRUE(loaded) << loaded.message();
-    std::int64_t frame = 0;
-    host.setBeforeFrame([&](FrameInput& in) {
+    for (int frame = 0; frame < 6; ++frame) {
+      FrameInput in = host.frameInput();
       in.deltaTime = times[frame];
       in.fixedRate = false;
       if (frame == 2) in.screenWidth = 600;
       if (frame == 1) in.addPointer({PointerEvent::Kind::Down, {12, 34}});
       if (frame == 3) in.addPointer({PointerEvent::Kind::Up, {15, 34}});
-      recorded.record(++frame, in);
-    });
-    for (int i = 0; i < 6; ++i) {
-      host.runFrame();
+      recorded.record(host.runFrame(in), in);
       clock.push_back(host.engine().time().timeAsDouble);
     }
   }
