@@ -58,6 +58,42 @@ INSTANTIATE_TEST_SUITE_P(
                       BlinkCase{"Still", R"(, "blinkSpeed": 0)", {0.0f, 0.0f, 0.0f}}),
     CaseName());
 
+// At the game's 60 frames a second, against game time: with blinkSpeed 1.5 the alpha rises over
+// 2/3 s and falls over the next 2/3 s, and it goes on from the time since the game started when the
+// scene is loaded again (a restart), rather than from 0.
+TEST(TextBlinkAtTheGamesRate, FollowsGameTimeAcrossASceneLoad) {
+  SceneFixture fx(SceneFixture::withoutPhysics());
+  registerEffectTypes(fx.types);
+  const std::string scene = R"({ "objects": [ { "id": "canvas", "components": [ { "type": "Canvas" } ], "children": [
+      { "id": "label", "components": [ { "type": "RectTransform" },
+          { "type": "Text", "text": "GOAL!", "color": [1, 0.85, 0.1, 1] }, { "type": "TextBlink" } ] } ] } ] })";
+  auto& host = fx.load(scene);
+  const struct {
+    int frame;   // at 1/60 s
+    float alpha;
+    bool reload;  // the scene is loaded again before this row's frames
+  } kTable[] = {
+      {10, 0.25f, false},  // 1/6 s
+      {20, 0.5f, false},   // 1/3 s
+      {40, 1.0f, false},   // 2/3 s: fully shown
+      {60, 0.5f, false},   // 1 s
+      {80, 0.0f, true},    // 4/3 s, one whole blink, in a fresh scene (a clock of its own would say 0.5)
+      {90, 0.25f, false},  // 1.5 s
+      {600, 1.0f, false},  // 10 s
+      {3610, 0.25f, false},  // a minute and 1/6 s on: p = 90.25, 1 − |0.25 − 1|
+  };
+  int at = 0;
+  for (const auto& row : kTable) {
+    if (row.reload) {
+      auto loaded = host.loadSceneText(scene);
+      ASSERT_TRUE(loaded) << loaded.message();
+    }
+    host.run(row.frame - at);
+    at = row.frame;
+    EXPECT_NEAR(fx.component<Text>("label").color().a, row.alpha, 1e-4f) << "frame " << row.frame;
+  }
+}
+
 TEST_F(TextBlinkTest, AnAssignedLabelBlinksInsteadOfTheOwnOne) {
   auto& host = load(R"(, "targetText": "other")");
   host.run(2);

@@ -93,6 +93,49 @@ TEST_P(DragSteering, MovesTheCharacterSideways) {
 INSTANTIATE_TEST_SUITE_P(Player, DragSteering, ::testing::ValuesIn(kDragCases),
                          CaseName());
 
+/// A phone's width; the steering surface's press lands at the same place on each.
+struct ScreenWidthCase {
+  const char* name;
+  int width;
+};
+
+class SteeringOnEveryScreen : public PlayerCourse, public ::testing::WithParamInterface<ScreenWidthCase> {
+ protected:
+  SteeringOnEveryScreen() : PlayerCourse(screen(GetParam().width)) {}
+  static HostOptions screen(int width) {
+    HostOptions o = SceneFixture::defaultOptions();
+    o.screenWidth = width;
+    return o;
+  }
+};
+
+// The drag rule scales the finger's travel by the screen's width: the same share of the screen
+// dragged moves the character the same distance on a narrow phone, the window and a large phone
+// (slideSpeed 10: a tenth of the width is 1 unit, dragged right then back).
+TEST_P(SteeringOnEveryScreen, TheSameShareOfTheScreenMovesTheCharacterAsFar) {
+  const float w = static_cast<float>(GetParam().width);
+  auto& host = load(CourseLayout{});
+  ASSERT_TRUE(startRun());
+  const struct {
+    float share;     // where the finger is, as a share of the screen's width
+    float expected;  // where the character then is
+  } kDrag[] = {{0.1f, 0.0f}, {0.2f, 1.0f}, {0.35f, 2.5f}, {0.05f, -0.5f}};
+  host.pointerDown({kDrag[0].share * w, kSteeringY});
+  host.run(20);
+  for (const auto& step : kDrag) {
+    host.pointerMove({step.share * w, kSteeringY});
+    host.run(20);
+    EXPECT_NEAR(character().localPosition().x, step.expected, kSolverDrift)
+        << GetParam().width << " pixels wide, the finger at " << step.share << " of the width";
+  }
+  EXPECT_EQ(playerErrors(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Phones, SteeringOnEveryScreen,
+                         ::testing::Values(ScreenWidthCase{"NarrowPhone360", 360}, ScreenWidthCase{"Phone390", 390},
+                                           ScreenWidthCase{"Window540", 540}, ScreenWidthCase{"LargePhone1080", 1080}),
+                         CaseName());
+
 // Double taps. A frame time of 0.3 / 16 s makes presses 16 frames apart exactly the threshold
 // apart in the engine's single-float clock (frames 48 and 64 give 0.3 exactly).
 HostOptions tapClock() {
