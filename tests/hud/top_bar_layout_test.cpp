@@ -31,7 +31,8 @@ TEST_P(TopBarLayout, EveryReadOutIsOnTheScreenInsideTheBarAndClearOfTheOthers) {
   EXPECT_TRUE(bar.inside(screen)) << bar;
   // The read-outs a player reads side by side; marks and markers lie on the progress bar itself.
   const std::vector<std::string> readOuts = {"speedText", "hpLabel", "hpSlider",
-                                             "progressBackground", "progressStartLabel", "progressGoalLabel"};
+                                             "progressBackground", "progressStartLabel", "progressGoalLabel",
+                                             "zoneLabel"};
   std::vector<Box> boxes;
   for (const std::string& id : readOuts) {
     boxes.push_back(onScreen(objectIn(host.engine(), id)));

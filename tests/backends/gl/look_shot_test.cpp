@@ -79,33 +79,32 @@ class LookShotTest : public testing::OffscreenShot {
   }
 };
 
-// The zone's front is far behind the camera for most of a run; its wall stands just inside the
-// camera's view, behind the character: once the run is on the bottom of the picture is seen
-// through a red wall, while the character is drawn as it would be without it. Before the run
-// there is no wall.
-TEST_F(LookShotTest, TheDamageZoneShowsAsARedWallBehindTheCharacterOnceItMoves) {
+// The zone's front is far behind the camera for most of a run: then nothing of it is drawn over
+// the bottom of the picture, where the thumb steers, and the screen's edges stay clear; only the
+// progress bar shows it, its mark labelled. Before the run there is no wall either.
+TEST_F(LookShotTest, AFarZoneLeavesTheBottomOfTheScreenClear) {
   openStage();
-  Reddened opening = reddened({{40, kHeight - 40}, {kWidth / 2, kHeight - 30}, {kWidth - 40, kHeight - 40}});
+  const std::vector<std::pair<int, int>> bottom = {
+      {40, kHeight - 40}, {kWidth / 2, kHeight - 30}, {kWidth - 40, kHeight - 40}, {kWidth / 2, kHeight - 140}};
+  Reddened opening = reddened(bottom);
   EXPECT_EQ(opening.red, 0) << "no wall before the run";
   startRun();
   host_->run(40);
   ASSERT_GT(object("player").position().z, 20.0f) << "the character runs ahead of the zone";
-  const Box character = characterOnScreen();
-  // Below the character's feet, across the picture: through the wall.
-  const int below = kHeight - 1 - static_cast<int>(character.min.y) + 40;
-  const Reddened behind = reddened({{40, below}, {kWidth / 2, below}, {kWidth - 40, below}, {kWidth / 2, kHeight - 30}});
-  EXPECT_EQ(behind.red, behind.points) << "the strip behind the character is seen through the red wall";
-  // The character's chest and head: not behind the wall.
-  const int cx = static_cast<int>((character.min.x + character.max.x) / 2);
-  const int chest = kHeight - 1 - static_cast<int>(character.min.y + 0.6f * (character.max.y - character.min.y));
-  const int head = kHeight - 1 - static_cast<int>(character.max.y) + 12;
-  const Reddened clear = reddened({{cx, chest}, {cx, head}});
-  EXPECT_EQ(clear.same, clear.points) << "the wall leaves the character as it is";
+  const Reddened far = reddened(bottom);
+  keepPicture("zone_far");
+  EXPECT_EQ(far.same, far.points) << "the bottom of the screen is drawn as without the zone";
+  for (const char* edge : {"zoneWarningLeft", "zoneWarningRight", "zoneWarningBottom"})
+    EXPECT_EQ(object(edge).getComponent<Image>()->color().a, 0.0f) << edge;
+  const Box label = onScreen(object("zoneLabel")), mark = onScreen(object("zoneMarker"));
+  EXPECT_EQ(object("zoneLabel").getComponent<Text>()->text(), "Zone");
+  EXPECT_NEAR((label.min.x + label.max.x) / 2, (mark.min.x + mark.max.x) / 2, 0.5f) << "the label goes with the mark";
+  EXPECT_LT(label.max.y, mark.min.y + 1) << "under it";
 }
 
 // When the zone comes close (here the character stops while the zone comes on at its speed) the
-// wall rises to its full height at the zone's front, and the ground around the character shows
-// through it tinted red.
+// wall rises to its full height at the zone's front, the ground around the character shows
+// through it tinted red, and the screen's edges glow red.
 TEST_F(LookShotTest, TheDamageZoneWallRisesAsTheZoneClosesIn) {
   openStage();
   startRun();
@@ -126,6 +125,12 @@ TEST_F(LookShotTest, TheDamageZoneWallRisesAsTheZoneClosesIn) {
   ASSERT_GE(around.size(), 4u);
   const Reddened seen = reddened(around);
   EXPECT_EQ(seen.red, seen.points) << "the ground around the character is seen through the red wall";
+  draw();
+  keepPicture("zone_close");
+  for (const char* edge : {"zoneWarningLeft", "zoneWarningRight", "zoneWarningBottom"}) {
+    const Rgb at = atScreen(rectPoint(object(edge), Vec2(0.5f, 0.5f)));
+    EXPECT_GT(at.r, at.g + 60) << edge << " " << at;
+  }
 }
 
 /// An ending of the run, the panel it shows and the button on it.
