@@ -548,6 +548,16 @@ struct GlRenderer::Impl {
 
   /// Particles as camera-facing quads of their size and colour, blended over the world without
   /// writing depth (they never hide one another): one instance of the shared quad each.
+  /// Where a particle of `radius` at `position` is drawn: a puff rising from a box's top face
+  /// (dust at the feet) is lifted until its quad clears the face, which would otherwise hide its
+  /// lower half; one in the air stays where it is.
+  Vec3 clearOfTheGround(Vec3 position, float radius) const {
+    Mat4 face(1.0f);
+    if (shadowFaces.empty() || !faceUnder(position, radius, nullptr, face)) return position;
+    const float lowest = face[3].y + radius;
+    return position.y < lowest ? Vec3(position.x, lowest, position.z) : position;
+  }
+
   void drawParticles(const Engine& engine) {
     const ParticleSimulation* simulation = engine.system<ParticleSimulation>();
     if (simulation == nullptr) return;
@@ -559,8 +569,9 @@ struct GlRenderer::Impl {
         // A particle fades out over the second half of its life instead of vanishing at its end.
         const float left = p.lifetime > 0.0f ? 1.0f - p.age / p.lifetime : 1.0f;
         const float alpha = p.color.a * std::clamp(2.0f * left, 0.0f, 1.0f);
-        particleInstances.push_back({p.position.x, p.position.y, p.position.z, p.size, p.color.r, p.color.g,
-                                     p.color.b, alpha, p.velocity.x, p.velocity.y, p.velocity.z});
+        const Vec3 at = clearOfTheGround(p.position, 0.5f * p.size);
+        particleInstances.push_back({at.x, at.y, at.z, p.size, p.color.r, p.color.g, p.color.b, alpha, p.velocity.x,
+                                     p.velocity.y, p.velocity.z});
       }
     }
     if (particleInstances.empty()) return;

@@ -100,7 +100,14 @@ float tilePattern(vec2 p) {
 }
 void main() {
 #ifdef RUNNER_DISSOLVE
-  if (noise(vLocal * 6.0) < vLook.y) discard;
+  // Under the cut nothing is drawn, nor the shape's inside through the holes; just above it the
+  // surface glows, fading into its own colour, so that the piece reads as growing in from its
+  // edges rather than as a broken texture.
+  float cut = vLook.y;
+  float n = noise(vLocal * 6.0);
+  // Which faces are turned away is told by the normal, whatever the picture's winding.
+  if (n < cut || (cut > 0.0 && dot(vNormal, uCameraPosition.xyz - vWorld) < 0.0)) discard;
+  float edge = cut > 0.0 ? 1.0 - smoothstep(0.0, 0.09, n - cut) : 0.0;
 #endif
   float gloss = vLook.x;
   float tiles = vLook.z;
@@ -120,6 +127,11 @@ void main() {
     float rim = pow(1.0 - max(dot(n, v), 0.0), 3.0) * 0.16;
     color = color * (ambient * 0.58 + vec3(1.0, 0.96, 0.88) * diffuse * 0.6) + vec3(specular) + rim * uHorizonColor.rgb;
   }
+#ifdef RUNNER_DISSOLVE
+  // A piece coming in rises out of the haze: the more of it is cut, the paler it is.
+  color = mix(color, uHorizonColor.rgb, 0.45 * cut);
+  color = mix(color, mix(uHorizonColor.rgb, vec3(1.0, 0.96, 0.82), 0.7), 0.9 * edge);
+#endif
   fragColor = vec4(mix(color, uHorizonColor.rgb, fogAt(distance, uFog.xyz)), vColor.a);
 }
 )";

@@ -47,6 +47,36 @@ TEST_F(ParticleShotTest, AParticleIsASoftSpotOfItsColourBlendedByItsAlpha) {
   EXPECT_TRUE(near(at(edgeX, y), sky, 3)) << at(edgeX, y);
 }
 
+// A puff that starts at a box's top face (dust at a runner's feet) is drawn whole: none of it is
+// hidden by the face it rises from. Counted against the same puff drawn with the box hidden.
+TEST_F(ParticleShotTest, APuffOnTheGroundIsNotCutByIt) {
+  load(R"({ "scene": "Particles", "settings": { "sky": "materials/sky_day.json" },
+    "objects": [
+      { "id": "camera", "position": [0, 3, 0], "rotation": [12, 0, 0],
+        "components": [ { "type": "Camera", "isMain": true, "fieldOfView": 60 } ] },
+      { "id": "ground", "position": [0, -0.5, 10], "components": [
+        { "type": "Renderer", "mesh": "Box", "size": [6, 1, 12], "material": "materials/ground.json" } ] },
+      { "id": "dust", "position": [0, 0.05, 10], "components": [
+        { "type": "ParticleSystem", "duration": 5, "looping": false, "startLifetime": 10, "startSpeed": 0,
+          "startSize": 1, "startColor": [1, 0, 0, 1], "gravityModifier": 0, "rateOverTime": 0,
+          "bursts": [ { "time": 0, "count": 1 } ], "shape": "Sphere", "shapeRadius": 0 } ] } ] })");
+  host_->run(2);
+  ASSERT_EQ(object("dust").getComponent<ParticleSystem>()->liveCount(), 1);
+  auto redPixels = [&] {
+    draw();
+    int count = 0;
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) count += at(x, y).r > at(x, y).g + 80 ? 1 : 0;
+    return count;
+  };
+  const int onGround = redPixels();
+  keepPicture("puff_on_ground");
+  object("ground").setActive(false);
+  const int whole = redPixels();
+  ASSERT_GT(whole, 400) << "the puff is drawn";
+  EXPECT_GE(onGround * 100, whole * 95) << onGround << " of the puff's " << whole << " pixels show over the ground";
+}
+
 // A particle rushing straight back toward the eye's plane, off to one side of the view (as wind
 // passing a runner does), is drawn out along that motion: seen in perspective, a streak pointing
 // away from the middle of the picture, narrow across it.
