@@ -11,9 +11,9 @@
 #include "app/balance/balance_report.hpp"
 #include "app/balance/balance_runs.hpp"
 #include "app/headless_play.hpp"
+#include "balance_folder.hpp"
 #include "support/game.hpp"
 #include "support/program.hpp"
-#include "support/temp_folder.hpp"
 
 namespace runner {
 namespace {
@@ -47,17 +47,8 @@ double goalShare(const BalanceResults& r, std::size_t d, std::size_t s) {
   return static_cast<double>(goals) / r.plan.runs;
 }
 
-// The command run as a user runs it, in a folder of its own (other builds share /tmp).
-class BalanceCommand : public test::TempFolderTest {
- protected:
-  /// Every file in `folder`, by name.
-  static std::map<std::string, std::string> filesIn(const std::filesystem::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-      files[entry.path().filename().string()] = read(entry.path().string());
-    return files;
-  }
-};
+// The command run as a user runs it, in a folder of its own.
+class BalanceCommand : public test::BalanceFolderTest {};
 
 // The same seed gives the same report, byte for byte, played in one process or spread over
 // several; another seed gives other players.

@@ -1,10 +1,14 @@
 #include "app/balance/balance_report.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <numeric>
 
 #include "app/balance/svg_plot.hpp"
+#include "app/balance/tally.hpp"
 
 namespace runner {
 
@@ -14,92 +18,6 @@ std::string printed(const char* fmt, double value) {
   char buf[64];
   std::snprintf(buf, sizeof buf, fmt, value);
   return buf;
-}
-
-/// What the runs of one difficulty and skill came to.
-struct Tally {
-  int runs = 0;
-  int goals = 0;
-  int fell = 0;
-  int noHealth = 0;
-  int unfinished = 0;
-  int doubleTaps = 0;
-  int missedTaps = 0;
-  int errors = 0;
-  std::vector<float> goalSeconds;  // sorted
-  std::vector<int> hits;           // sorted
-  std::vector<float> lostAt;       // distances of lost runs, in run order
-
-  double goalShare() const { return runs > 0 ? 100.0 * goals / runs : 0.0; }
-};
-
-Tally tally(const BalanceResults& results, std::size_t d, std::size_t s) {
-  Tally t;
-  for (int r = 0; r < results.plan.runs; ++r) {
-    const BalanceRun& run = results.run(d, s, r);
-    ++t.runs;
-    t.doubleTaps += run.doubleTaps;
-    t.missedTaps += run.missedDoubleTaps;
-    t.errors += run.errors;
-    t.hits.push_back(run.hits);
-    switch (run.end) {
-      case BalanceRun::End::Goal:
-        ++t.goals;
-        t.goalSeconds.push_back(run.seconds);
-        break;
-      case BalanceRun::End::Fell:
-        ++t.fell;
-        t.lostAt.push_back(run.distance);
-        break;
-      case BalanceRun::End::NoHealth:
-        ++t.noHealth;
-        t.lostAt.push_back(run.distance);
-        break;
-      case BalanceRun::End::Unfinished: ++t.unfinished; break;
-    }
-  }
-  std::sort(t.goalSeconds.begin(), t.goalSeconds.end());
-  std::sort(t.hits.begin(), t.hits.end());
-  return t;
-}
-
-/// The value at fraction p of a sorted list (nearest rank).
-template <class T>
-T atRank(const std::vector<T>& sorted, double p) {
-  const auto rank = static_cast<std::size_t>(std::ceil(p * static_cast<double>(sorted.size())));
-  return sorted[std::clamp<std::size_t>(rank, 1, sorted.size()) - 1];
-}
-
-/// Equal bins from `low` of `width`, `count` of them, with their labels ("50–100").
-struct Bins {
-  double low = 0.0;
-  double width = 1.0;
-  int count = 1;
-  int of(double v) const { return std::clamp(static_cast<int>(std::floor((v - low) / width)), 0, count - 1); }
-  std::string label(int b, const char* unit) const {
-    if (width == 1.0 && std::floor(low) == low) return plainNumber(low + b) + unit;
-    return plainNumber(low + width * b) + "–" + plainNumber(low + width * (b + 1)) + unit;
-  }
-  std::vector<std::string> labels(const char* unit) const {
-    std::vector<std::string> out;
-    for (int b = 0; b < count; ++b) out.push_back(label(b, unit));
-    return out;
-  }
-};
-
-Bins binsOver(double low, double high, int parts) {
-  Bins bins;
-  bins.width = roundStep(high - low, parts);
-  bins.low = std::floor(low / bins.width) * bins.width;
-  bins.count = std::max(1, static_cast<int>(std::floor((high - bins.low) / bins.width)) + 1);
-  return bins;
-}
-
-template <class T>
-std::vector<double> histogram(const std::vector<T>& values, const Bins& bins) {
-  std::vector<double> counts(static_cast<std::size_t>(bins.count), 0.0);
-  for (const T v : values) counts[static_cast<std::size_t>(bins.of(static_cast<double>(v)))] += 1.0;
-  return counts;
 }
 
 std::string joined(const std::vector<std::string>& cells) {
@@ -112,6 +30,17 @@ std::string ruleRow(std::size_t columns) {
   std::string row = "|";
   for (std::size_t i = 0; i < columns; ++i) row += "---|";
   return row + "\n";
+}
+
+/// A command-line word as a shell reads it back: quoted when it holds more than plain characters.
+std::string shellWord(const std::string& word) {
+  const bool plain = std::all_of(word.begin(), word.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || std::string_view("._,:=+-/").find(c) != std::string_view::npos;
+  });
+  if (plain && !word.empty()) return word;
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 std::string healthAfter(const HealthRule& rule, float health) {
@@ -140,11 +69,20 @@ std::string secondsCell(const Tally& t) {
          printed("%.2f", atRank(t.goalSeconds, 0.9)) + ")";
 }
 
-}  // namespace
+std::string hitsCell(const Tally& t) {
+  if (t.hits.empty()) return "—";
+  return std::to_string(atRank(t.hits, 0.5)) + ", " + std::to_string(t.hits.back());
+}
 
-std::string difficultyText(float difficulty) { return printed("%.6g", static_cast<double>(difficulty)); }
+std::string goalCell(const Tally& t) {
+  if (t.runs == 0) return "—";
+  return std::to_string(t.goals) + " (" + printed("%.1f", t.goalShare()) + " %)";
+}
 
-namespace {
+/// A median for a plot: no point where no run counts.
+double medianOf(const std::vector<float>& sorted) {
+  return sorted.empty() ? std::numeric_limits<double>::quiet_NaN() : static_cast<double>(atRank(sorted, 0.5));
+}
 
 /// The report, written one section at a time: the page in `md_`, each plot as a file of its own.
 class ReportWriter {
@@ -155,36 +93,52 @@ class ReportWriter {
 
  private:
   void writeHeader();
+  void writeMissingRuns();
   void writeSkills();
   void writeHealth();
   void writeOutcomes();
   void writeHistograms();
+  void writeSweptField(std::size_t f);
+  void writeNearestToTarget(std::size_t f, const std::vector<std::vector<std::vector<Tally>>>& byValue);
+  void writeSweptFieldPlot(std::size_t f, const std::string& file,
+                           const std::vector<std::vector<std::vector<Tally>>>& byValue);
   void writeGoalSharePlot();
   void writeDifficultyPlots();
 
-  /// A difficulty wherever the report names it, with whether hits can end its runs at all.
-  std::string difficultyName(std::size_t d) const;
-  /// A row per difficulty and skill, a column per bin.
+  bool swept() const { return !plan_.sweep.fields.empty(); }
+  /// A stage's difficulty wherever the report names it, with whether hits can end its runs.
+  std::string difficultyName(std::size_t stage) const;
+  /// Difficulty d of the plan, marked when it is the scene's own (for the sweep's tables, which
+  /// pool stages whose health rules may differ).
+  std::string planDifficultyName(std::size_t d) const {
+    return difficultyText(plan_.difficulties[d]) + (plan_.difficulties[d] == results_.sceneDifficulty ? " (the scene's)" : "");
+  }
+  /// Value v of swept field f, marked when it is the scene's own.
+  std::string valueName(std::size_t f, std::size_t v) const;
+  /// The cells that name a stage: its difficulty, then its value of each swept field.
+  std::vector<std::string> stageCells(std::size_t stage) const;
+  std::vector<std::string> stageHead() const;
+  /// A row per stage and skill, a column per bin.
   template <class ValuesOf>
   std::string histogramTable(const Bins& bins, ValuesOf valuesOf) const;
 
   const BalanceResults& results_;
   const BalancePlan& plan_;
-  std::size_t difficulties_ = 0;
+  std::size_t stages_ = 0;
   std::size_t skills_ = 0;
-  std::vector<std::vector<Tally>> tallies_;  // [difficulty][skill]
-  std::vector<HealthRule> rules_;            // per difficulty
-  /// Bins shared by every difficulty, so that their plots compare.
+  std::vector<std::vector<Tally>> tallies_;  // [stage][skill]
+  std::vector<HealthRule> rules_;            // per stage
+  /// Bins shared by every stage, so that their plots compare.
   Bins distanceBins_, timeBins_, hitBins_;
   std::string md_;
   std::vector<ReportFile> plots_;
 };
 
 ReportWriter::ReportWriter(const BalanceResults& results)
-    : results_(results), plan_(results.plan), difficulties_(results.stages.size()), skills_(results.plan.skills.size()) {
-  tallies_.resize(difficulties_);
-  for (std::size_t d = 0; d < difficulties_; ++d)
-    for (std::size_t s = 0; s < skills_; ++s) tallies_[d].push_back(tally(results_, d, s));
+    : results_(results), plan_(results.plan), stages_(results.stages.size()), skills_(results.plan.skills.size()) {
+  tallies_.resize(stages_);
+  for (std::size_t t = 0; t < stages_; ++t)
+    for (std::size_t s = 0; s < skills_; ++s) tallies_[t].push_back(tallyOf(results_, std::span(&t, 1), s));
   for (const BalanceStage& stage : results_.stages) rules_.push_back(healthRule(stage.health, stage.damage, stage.difficulty));
 
   float longest = 1.0f;
@@ -198,7 +152,7 @@ ReportWriter::ReportWriter(const BalanceResults& results)
         fastest = std::min(fastest, t.goalSeconds.front());
         slowest = std::max(slowest, t.goalSeconds.back());
       }
-      mostHits = std::max(mostHits, t.hits.back());
+      if (!t.hits.empty()) mostHits = std::max(mostHits, t.hits.back());
     }
   }
   if (fastest > slowest) fastest = slowest = 0.0f;
@@ -208,40 +162,79 @@ ReportWriter::ReportWriter(const BalanceResults& results)
 
 std::vector<ReportFile> ReportWriter::files() && {
   writeHeader();
+  writeMissingRuns();
   writeSkills();
   writeHealth();
   writeOutcomes();
   writeHistograms();
-  writeGoalSharePlot();
-  writeDifficultyPlots();
+  for (std::size_t f = 0; f < plan_.sweep.fields.size(); ++f) writeSweptField(f);
+  if (!swept()) {
+    writeGoalSharePlot();
+    writeDifficultyPlots();
+  }
   std::vector<ReportFile> files;
   files.push_back(ReportFile{"report.md", std::move(md_)});
   for (ReportFile& plot : plots_) files.push_back(std::move(plot));
   return files;
 }
 
-std::string ReportWriter::difficultyName(std::size_t d) const {
-  const float v = results_.stages[d].difficulty;
+std::string ReportWriter::difficultyName(std::size_t stage) const {
+  const float v = results_.stages[stage].difficulty;
   std::string notes = v == results_.sceneDifficulty ? "the scene's" : "";
-  if (rules_[d].hitsToEnd == 0) notes += notes.empty() ? "never by hits" : ", never by hits";
+  if (rules_[stage].hitsToEnd == 0) notes += notes.empty() ? "never by hits" : ", never by hits";
   return difficultyText(v) + (notes.empty() ? "" : " (" + notes + ")");
+}
+
+std::string ReportWriter::valueName(std::size_t f, std::size_t v) const {
+  const SweptField& field = plan_.sweep.fields[f];
+  return field.values[v] + (field.sceneIndex == static_cast<int>(v) ? " (the scene's)" : "");
+}
+
+std::vector<std::string> ReportWriter::stageHead() const {
+  std::vector<std::string> head{"difficulty"};
+  for (const SweptField& f : plan_.sweep.fields) head.push_back(f.field);
+  return head;
+}
+
+std::vector<std::string> ReportWriter::stageCells(std::size_t stage) const {
+  std::vector<std::string> cells{difficultyName(stage)};
+  for (std::size_t f = 0; f < plan_.sweep.fields.size(); ++f)
+    cells.push_back(valueName(f, plan_.sweep.valueIndex(results_.stages[stage].point, f)));
+  return cells;
 }
 
 void ReportWriter::writeHeader() {
   std::string difficultyList, skillList;
-  for (std::size_t d = 0; d < difficulties_; ++d)
-    difficultyList += (d > 0 ? "," : "") + difficultyText(results_.stages[d].difficulty);
+  for (std::size_t d = 0; d < plan_.difficulties.size(); ++d)
+    difficultyList += (d > 0 ? "," : "") + difficultyText(plan_.difficulties[d]);
   for (std::size_t s = 0; s < skills_; ++s) skillList += (s > 0 ? "," : "") + std::string(plan_.skills[s]->name);
   md_ += "# Balance runs of " + plan_.scene + "\n\n";
-  md_ += "    runner balance --scene " + plan_.scene + " --runs " + std::to_string(plan_.runs) + " --difficulty " +
-         difficultyList + " --skill " + skillList + " --seed " + std::to_string(plan_.seed) + "\n\n";
-  md_ += std::to_string(plan_.runs) + " runs per difficulty and skill, at " +
+  md_ += "    runner balance --scene " + shellWord(plan_.scene) + " --runs " + std::to_string(plan_.runs) +
+         " --difficulty " + difficultyList + " --skill " + skillList + " --seed " + std::to_string(plan_.seed);
+  for (const SweptField& f : plan_.sweep.fields) md_ += " --set " + shellWord(f.typed);
+  if (plan_.targetShare >= 0.0) md_ += " --target-share " + plainNumber(plan_.targetShare);
+  md_ += "\n\n";
+  const std::string per = swept() ? "difficulty, skill and combination of the swept values" : "difficulty and skill";
+  const std::string same = swept() ? "at every difficulty and value, so they are compared" : "at every difficulty, so the difficulties are compared";
+  md_ += std::to_string(plan_.runs) + " runs per " + per + ", at " +
          printed("%.6g", 1.0 / static_cast<double>(plan_.frameTime)) +
          " frames per second; a run that shows no outcome within " + printed("%.0f", plan_.maxSeconds) +
          " s of game time is counted as having none. The autopilot plays through the pointer, as a "
          "person would; a skill makes it see the course late, aim off its line and miss double taps, "
-         "each person drawn from the seed. Run i of a skill is the same person at every difficulty, "
-         "so the difficulties are compared on the same players.\n\n";
+         "each person drawn from the seed. Run i of a skill is the same person " + same +
+         " on the same players.\n\n";
+}
+
+void ReportWriter::writeMissingRuns() {
+  const std::size_t missing = results_.missingRuns();
+  if (missing == 0) return;
+  md_ += "**" + std::to_string(missing) + " of " + std::to_string(results_.played.size()) +
+         " runs are missing**: every table below counts only the runs that were played.";
+  for (std::string f : results_.failures) {
+    f[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(f[0])));
+    md_ += " " + f + ".";
+  }
+  md_ += "\n\n";
 }
 
 void ReportWriter::writeSkills() {
@@ -260,30 +253,42 @@ void ReportWriter::writeHealth() {
          "exactly. A difficulty whose hits step over 0 never ends a run by hits: its players are lost "
          "only by falling.\n\n";
   md_ += "| difficulty | health | per hit | health after each hit | hits end a run |\n" + ruleRow(5);
-  for (std::size_t d = 0; d < difficulties_; ++d) {
-    const BalanceStage& stage = results_.stages[d];
-    const HealthRule& rule = rules_[d];
-    md_ += joined({difficultyName(d), plainNumber(stage.health), printed("%.6g", static_cast<double>(rule.perHit)),
+  // A row per health rule: stages whose swept values leave health and damage alone share one.
+  std::vector<std::size_t> shown;
+  for (std::size_t t = 0; t < stages_; ++t) {
+    const BalanceStage& stage = results_.stages[t];
+    const auto same = [&](std::size_t u) {
+      const BalanceStage& o = results_.stages[u];
+      return o.difficulty == stage.difficulty && o.health == stage.health && o.damage == stage.damage;
+    };
+    if (std::any_of(shown.begin(), shown.end(), same)) continue;
+    shown.push_back(t);
+    const HealthRule& rule = rules_[t];
+    md_ += joined({difficultyName(t), plainNumber(stage.health), printed("%.6g", static_cast<double>(rule.perHit)),
                    healthAfter(rule, stage.health), healthVerdict(rule)});
   }
 }
 
 void ReportWriter::writeOutcomes() {
   md_ += "\n## Outcomes\n\n";
-  md_ += "![Share of runs reaching the goal](goal-share.svg)\n\n";
-  md_ += "| difficulty | skill | runs | goal | lost: fell | lost: no health | no outcome | time to goal, s: median (10–90 %) | "
-         "hits: median, most | double taps missed |\n" +
-         ruleRow(10);
+  if (!swept()) md_ += "![Share of runs reaching the goal](goal-share.svg)\n\n";
+  std::vector<std::string> head = stageHead();
+  for (const char* column : {"skill", "runs", "goal", "lost: fell", "lost: no health", "no outcome",
+                             "time to goal, s: median (10–90 %)", "hits: median, most", "double taps missed"})
+    head.emplace_back(column);
+  md_ += joined(head) + ruleRow(head.size());
   int errors = 0;
-  for (std::size_t d = 0; d < difficulties_; ++d) {
+  for (std::size_t t = 0; t < stages_; ++t) {
     for (std::size_t s = 0; s < skills_; ++s) {
-      const Tally& t = tallies_[d][s];
-      errors += t.errors;
-      md_ += joined({difficultyName(d), plan_.skills[s]->name, std::to_string(t.runs),
-                     std::to_string(t.goals) + " (" + printed("%.1f", t.goalShare()) + " %)", std::to_string(t.fell),
-                     std::to_string(t.noHealth), std::to_string(t.unfinished), secondsCell(t),
-                     std::to_string(atRank(t.hits, 0.5)) + ", " + std::to_string(t.hits.back()),
-                     std::to_string(t.missedTaps) + " of " + std::to_string(t.doubleTaps)});
+      const Tally& tally = tallies_[t][s];
+      errors += tally.errors;
+      std::vector<std::string> row = stageCells(t);
+      for (std::string cell : {std::string(plan_.skills[s]->name), std::to_string(tally.runs), goalCell(tally),
+                               std::to_string(tally.fell), std::to_string(tally.noHealth),
+                               std::to_string(tally.unfinished), secondsCell(tally), hitsCell(tally),
+                               std::to_string(tally.missedTaps) + " of " + std::to_string(tally.doubleTaps)})
+        row.push_back(std::move(cell));
+      md_ += joined(row);
     }
   }
   if (errors > 0) md_ += "\nThe game logged " + std::to_string(errors) + " error lines over these runs.\n";
@@ -291,13 +296,15 @@ void ReportWriter::writeOutcomes() {
 
 template <class ValuesOf>
 std::string ReportWriter::histogramTable(const Bins& bins, ValuesOf valuesOf) const {
-  std::vector<std::string> head{"difficulty", "skill"};
+  std::vector<std::string> head = stageHead();
+  head.emplace_back("skill");
   for (const std::string& l : bins.labels("")) head.push_back(l);
   std::string table = joined(head) + ruleRow(head.size());
-  for (std::size_t d = 0; d < difficulties_; ++d) {
+  for (std::size_t t = 0; t < stages_; ++t) {
     for (std::size_t s = 0; s < skills_; ++s) {
-      std::vector<std::string> row{difficultyName(d), plan_.skills[s]->name};
-      for (const double c : histogram(valuesOf(tallies_[d][s]), bins)) row.push_back(plainNumber(c));
+      std::vector<std::string> row = stageCells(t);
+      row.emplace_back(plan_.skills[s]->name);
+      for (const double c : histogram(valuesOf(tallies_[t][s]), bins)) row.push_back(plainNumber(c));
       table += joined(row);
     }
   }
@@ -311,6 +318,98 @@ void ReportWriter::writeHistograms() {
   md_ += histogramTable(hitBins_, [](const Tally& t) -> const std::vector<int>& { return t.hits; });
 }
 
+void ReportWriter::writeSweptField(std::size_t f) {
+  const SweepGrid& grid = plan_.sweep;
+  const SweptField& field = grid.fields[f];
+  // [difficulty][skill][value]: the runs of every stage with that difficulty and value, pooled
+  // over the other fields' values.
+  std::vector<std::vector<std::vector<Tally>>> byValue(plan_.difficulties.size());
+  for (std::size_t d = 0; d < plan_.difficulties.size(); ++d) {
+    for (std::size_t s = 0; s < skills_; ++s) {
+      byValue[d].emplace_back();
+      for (std::size_t v = 0; v < field.values.size(); ++v) {
+        std::vector<std::size_t> stages;
+        for (std::size_t p = 0; p < grid.points(); ++p)
+          if (grid.valueIndex(p, f) == v) stages.push_back(results_.stageOf(d, p));
+        byValue[d][s].push_back(tallyOf(results_, stages, s));
+      }
+    }
+  }
+  std::string file = "sweep-" + std::to_string(f + 1) + "-";
+  for (const char c : field.field) file += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
+  file += ".svg";
+
+  md_ += "\n## Swept: " + field.path() + "\n\n";
+  md_ += "Each value of `" + field.name() + "` on `" + field.object + "`, at each difficulty and skill";
+  md_ += grid.fields.size() > 1 ? ", pooling the runs at every value of the other swept fields.\n\n" : ".\n\n";
+  md_ += "![Goal share, time to the goal and health at the goal against " + field.field + "](" + file + ")\n\n";
+  md_ += joined({"difficulty", "skill", field.field, "runs", "goal", "time to goal, s: median (10–90 %)",
+                 "health at the goal: median"}) +
+         ruleRow(7);
+  for (std::size_t d = 0; d < plan_.difficulties.size(); ++d) {
+    for (std::size_t s = 0; s < skills_; ++s) {
+      for (std::size_t v = 0; v < field.values.size(); ++v) {
+        const Tally& t = byValue[d][s][v];
+        md_ += joined({planDifficultyName(d), plan_.skills[s]->name, valueName(f, v), std::to_string(t.runs), goalCell(t),
+                       secondsCell(t), t.goalHealth.empty() ? "—" : plainNumber(medianOf(t.goalHealth))});
+      }
+    }
+  }
+  if (plan_.targetShare >= 0.0) writeNearestToTarget(f, byValue);
+  writeSweptFieldPlot(f, file, byValue);
+}
+
+void ReportWriter::writeNearestToTarget(std::size_t f, const std::vector<std::vector<std::vector<Tally>>>& byValue) {
+  const SweptField& field = plan_.sweep.fields[f];
+  md_ += "\nThe value of `" + field.field + "` whose goal share is nearest " + plainNumber(plan_.targetShare) +
+         " %, at each difficulty and skill (the first of equals):\n\n";
+  md_ += joined({"difficulty", "skill", field.field, "goal"}) + ruleRow(4);
+  for (std::size_t d = 0; d < byValue.size(); ++d) {
+    for (std::size_t s = 0; s < skills_; ++s) {
+      std::size_t best = field.values.size();
+      for (std::size_t v = 0; v < field.values.size(); ++v) {
+        const Tally& t = byValue[d][s][v];
+        if (t.runs == 0) continue;
+        if (best == field.values.size() || std::abs(t.goalShare() - plan_.targetShare) <
+                                               std::abs(byValue[d][s][best].goalShare() - plan_.targetShare))
+          best = v;
+      }
+      md_ += joined({planDifficultyName(d), plan_.skills[s]->name,
+                     best < field.values.size() ? valueName(f, best) : "—",
+                     best < field.values.size() ? goalCell(byValue[d][s][best]) : "—"});
+    }
+  }
+}
+
+void ReportWriter::writeSweptFieldPlot(std::size_t f, const std::string& file,
+                                       const std::vector<std::vector<std::vector<Tally>>>& byValue) {
+  static constexpr const char* kDashes[] = {"", "7 4", "2 3", "9 3 2 3"};
+  const SweptField& field = plan_.sweep.fields[f];
+  LineChart chart;
+  chart.title = field.name() + " of " + field.object + ": " + std::to_string(plan_.runs) + " runs per value" +
+                (plan_.sweep.fields.size() > 1 ? " and combination" : "");
+  chart.xLabel = field.field;
+  for (std::size_t v = 0; v < field.values.size(); ++v) chart.categories.push_back(valueName(f, v));
+  chart.panels = {{"runs reaching the goal", "%", 100.0, {}}, {"time to the goal (median), s", "", 0.0, {}},
+                  {"health at the goal (median)", "", 0.0, {}}};
+  for (std::size_t d = 0; d < byValue.size(); ++d) {
+    for (std::size_t s = 0; s < skills_; ++s) {
+      const std::string at = byValue.size() > 1 ? ", difficulty " + difficultyText(plan_.difficulties[d]) : "";
+      chart.series.push_back({plan_.skills[s]->name + at, s, kDashes[d % std::size(kDashes)]});
+      std::vector<double> share, time, health;
+      for (const Tally& t : byValue[d][s]) {
+        share.push_back(t.runs > 0 ? t.goalShare() : std::numeric_limits<double>::quiet_NaN());
+        time.push_back(medianOf(t.goalSeconds));
+        health.push_back(medianOf(t.goalHealth));
+      }
+      chart.panels[0].values.push_back(std::move(share));
+      chart.panels[1].values.push_back(std::move(time));
+      chart.panels[2].values.push_back(std::move(health));
+    }
+  }
+  plots_.push_back({file, svgLineChart(chart)});
+}
+
 void ReportWriter::writeGoalSharePlot() {
   BarChart share;
   share.title = "Runs reaching the goal (" + std::to_string(plan_.runs) + " per difficulty and skill)";
@@ -318,10 +417,10 @@ void ReportWriter::writeGoalSharePlot() {
   share.yLabel = "share of runs";
   share.yMax = 100.0;
   share.unit = "%";
-  for (std::size_t d = 0; d < difficulties_; ++d) share.categories.push_back(difficultyName(d));
+  for (std::size_t t = 0; t < stages_; ++t) share.categories.push_back(difficultyName(t));
   for (std::size_t s = 0; s < skills_; ++s) {
     BarChart::Series series{plan_.skills[s]->name, {}};
-    for (std::size_t d = 0; d < difficulties_; ++d) series.values.push_back(tallies_[d][s].goalShare());
+    for (std::size_t t = 0; t < stages_; ++t) series.values.push_back(tallies_[t][s].goalShare());
     share.series.push_back(std::move(series));
   }
   plots_.push_back({"goal-share.svg", svgBarChart(share)});
@@ -329,19 +428,19 @@ void ReportWriter::writeGoalSharePlot() {
 
 void ReportWriter::writeDifficultyPlots() {
   md_ += "\n## Plots by difficulty\n\n";
-  for (std::size_t d = 0; d < difficulties_; ++d) {
-    const std::string suffix = "-difficulty-" + difficultyText(results_.stages[d].difficulty) + ".svg";
-    const std::string at = ", difficulty " + difficultyName(d);
+  for (std::size_t t = 0; t < stages_; ++t) {
+    const std::string suffix = "-difficulty-" + difficultyText(results_.stages[t].difficulty) + ".svg";
+    const std::string at = ", difficulty " + difficultyName(t);
     BarChart lost{"Where lost runs ended" + at, "distance from the start, m", "runs", distanceBins_.labels(""), {}, 0.0, "", true};
     BarChart times{"Time to the goal" + at, "seconds from the start", "runs", timeBins_.labels(" s"), {}, 0.0, "", true};
     BarChart hits{"Hits taken" + at, "hits", "runs", hitBins_.labels(""), {}, 0.0, "", true};
     for (std::size_t s = 0; s < skills_; ++s) {
-      const Tally& t = tallies_[d][s];
-      lost.series.push_back({plan_.skills[s]->name, histogram(t.lostAt, distanceBins_)});
-      times.series.push_back({plan_.skills[s]->name, histogram(t.goalSeconds, timeBins_)});
-      hits.series.push_back({plan_.skills[s]->name, histogram(t.hits, hitBins_)});
+      const Tally& tally = tallies_[t][s];
+      lost.series.push_back({plan_.skills[s]->name, histogram(tally.lostAt, distanceBins_)});
+      times.series.push_back({plan_.skills[s]->name, histogram(tally.goalSeconds, timeBins_)});
+      hits.series.push_back({plan_.skills[s]->name, histogram(tally.hits, hitBins_)});
     }
-    md_ += "Difficulty " + difficultyName(d) + ":\n\n";
+    md_ += "Difficulty " + difficultyName(t) + ":\n\n";
     for (auto& [name, chart] : {std::pair{"lost-at" + suffix, &lost}, std::pair{"time-to-goal" + suffix, &times},
                                 std::pair{"hits" + suffix, &hits}}) {
       plots_.push_back({name, svgBarChart(*chart)});
@@ -352,6 +451,8 @@ void ReportWriter::writeDifficultyPlots() {
 }
 
 }  // namespace
+
+std::string difficultyText(float difficulty) { return printed("%.6g", static_cast<double>(difficulty)); }
 
 std::vector<ReportFile> balanceReport(const BalanceResults& results) { return ReportWriter(results).files(); }
 

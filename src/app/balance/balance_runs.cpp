@@ -1,8 +1,11 @@
 #include "app/balance/balance_runs.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "app/balance/content_hash.hpp"
+#include "app/balance/scene_edit.hpp"
 #include "app/balance/worker_processes.hpp"
 #include "app/headless_play.hpp"
 #include "engine/engine.hpp"
@@ -10,6 +13,7 @@
 #include "engine/object.hpp"
 #include "engine/scene/blueprint.hpp"
 #include "engine/scene/loader.hpp"
+#include "engine/store/atomic_file.hpp"
 #include "host/core/host.hpp"
 #include "player/player_script.hpp"
 
@@ -72,6 +76,133 @@ HostOptions hostFor(const std::filesystem::path& assets, const BalancePlan& plan
   return options;  // no data folder: the store stays in memory and nothing is written
 }
 
+/// The scene's field as the loaded component reads it (JSON), or "" when no object of the running
+/// scene has it (a template's field).
+std::string loadedValue(const Engine& engine, const SweptField& f) {
+  const SceneObject* o = engine.findObject(f.object);
+  if (o == nullptr) return "";
+  for (const auto& c : o->components()) {
+    if (c->type().name != f.component) continue;
+    if (const FieldInfo* field = c->type().findField(f.field)) return formatField(*field, *c);
+  }
+  return "";
+}
+
+/// The object of that id in scene data, at any depth, or a template's root.
+const ObjectBlueprint* findBlueprint(const std::vector<ObjectBlueprint>& objects, std::string_view id) {
+  for (const ObjectBlueprint& o : objects) {
+    if (o.id == id) return &o;
+    if (const ObjectBlueprint* child = findBlueprint(o.children, id)) return child;
+  }
+  return nullptr;
+}
+
+/// The scene at each point of the sweep's grid: the file's text with the point's values written
+/// in, loaded and checked as the file itself is.
+class SweptScene {
+ public:
+  SweptScene(SceneLoader& loader, std::filesystem::path file, const SweepGrid& grid)
+      : loader_(loader), file_(std::move(file)), grid_(grid) {}
+
+  /// Reads the file and finds where each swept field goes; fails with one line for a field the
+  /// scene does not have (`scene` is the file as loaded).
+  Result<void> open(const TypeRegistry& types, const SceneBlueprint& scene) {
+    Result<std::string> text = readWholeFile(file_, data::ParseLimits{}.maxBytes);
+    if (!text) return text.failure();
+    hash_ = contentHash(*text);
+    if (grid_.fields.empty()) return ok();
+    auto parsed = SceneText::parse(std::move(*text), file_.string());
+    if (!parsed) return parsed.failure();
+    text_ = std::move(*parsed);
+    for (const SweptField& f : grid_.fields) {
+      auto place = findField(types, scene, f);
+      if (!place) return place.failure();
+      places_.push_back(std::move(*place));
+    }
+    return ok();
+  }
+
+  std::uint64_t hash() const { return hash_; }
+
+  /// The scene with point p's values, or one line naming the value that does not fit.
+  Result<std::shared_ptr<SceneBlueprint>> load(std::size_t point) {
+    if (grid_.fields.empty()) return loader_.loadFile(file_);
+    std::vector<FieldSetting> settings;
+    for (std::size_t f = 0; f < grid_.fields.size(); ++f) settings.push_back({&places_[f], grid_.value(point, f)});
+    auto loaded = loader_.loadText(text_.with(settings), file_.string());
+    if (loaded) return loaded;
+    // Each value alone, to name the one that does not fit; else the combination.
+    for (std::size_t f = 0; f < settings.size(); ++f) {
+      auto alone = loader_.loadText(text_.with(std::span(settings).subspan(f, 1)), file_.string());
+      if (!alone) return fail("--set " + grid_.fields[f].path() + ": " + settings[f].json + ": " + reason(alone.errors(), grid_.fields[f]));
+    }
+    return fail("--set: " + grid_.describe(point) + " together: " + loaded.errors().front());
+  }
+
+ private:
+  Result<FieldPlace> findField(const TypeRegistry& types, const SceneBlueprint& scene, const SweptField& f) const;
+  /// The loader's message without the file, line, object and field it names (the option does).
+  static std::string reason(const std::vector<std::string>& errors, const SweptField& f) {
+    const std::string& first = errors.front();
+    const std::string at = f.name() + ": ";
+    const std::size_t found = first.find(at);
+    return found == std::string::npos ? first : first.substr(found + at.size());
+  }
+
+  SceneLoader& loader_;
+  std::filesystem::path file_;
+  const SweepGrid& grid_;
+  std::uint64_t hash_ = 0;
+  SceneText text_;
+  std::vector<FieldPlace> places_;
+};
+
+Result<FieldPlace> SweptScene::findField(const TypeRegistry& types, const SceneBlueprint& scene,
+                                         const SweptField& f) const {
+  const std::string head = "--set " + f.path() + ": ";
+  const TypeInfo* type = types.find(f.component);
+  if (type == nullptr) return fail(head + "no component type \"" + f.component + "\" (runner types lists them)");
+  const FieldInfo* field = type->findField(f.field);
+  if (field == nullptr || !field->fromScene) {
+    std::string known;
+    for (const FieldInfo& i : type->fields)
+      if (i.fromScene) known += (known.empty() ? "" : ", ") + std::string(i.name);
+    return fail(head + f.component + " has no field \"" + f.field + "\" that a scene sets; it has: " + known);
+  }
+  if (f.component == "PlayerScript" && f.field == "difficultLevel") return fail(head + "--difficulty sets it");
+  auto place = text_.find(f.object, f.component, f.field);
+  if (!place) return fail(head + place.message());
+  const ObjectBlueprint* o = findBlueprint(scene.objects, place->object);
+  if (o == nullptr)
+    if (const auto t = scene.templates.find(place->object); t != scene.templates.end()) o = &t->second->root;
+  const auto has = [&](const ComponentBlueprint& c) { return c.type == type; };
+  if (o == nullptr || std::none_of(o->components.begin(), o->components.end(), has))
+    return fail(head + "object \"" + place->object + "\" has no " + f.component);
+  for (const FieldPlace& earlier : places_)
+    if (earlier.object == place->object && earlier.component == place->component && earlier.field == place->field)
+      return fail(head + "the field is set twice");
+  return place;
+}
+
+/// The scene file of a stage given by name or as a file.
+Result<std::filesystem::path> stageFile(SceneLoader& loader, const std::string& scene) {
+  if (scene.find('/') != std::string::npos || scene.ends_with(".json")) return std::filesystem::path(scene);
+  // The loader's message names the problem with the name itself.
+  if (auto named = loader.loadNamed(scene); !named) return named.failure();
+  return loader.fileOf(scene);
+}
+
+/// The stage as the engine sets it up from `scene`: what the health rule works from.
+BalanceStage readStage(const Engine& engine) {
+  const PlayerScript& p = *findPlayer(const_cast<Engine&>(engine));
+  BalanceStage stage;
+  stage.difficulty = p.difficultLevel;
+  stage.health = p.playerHelth;
+  stage.damage = p.damage;
+  if (const SceneObject* goal = p.goal.get()) stage.courseLength = goal->position().z - p.object().position().z;
+  return stage;
+}
+
 }  // namespace
 
 HealthRule healthRule(float health, float damage, float difficulty) {
@@ -95,38 +226,42 @@ Result<BalanceResults> prepareBalance(const TypeRegistry& types, const std::file
   results.plan = plan;
   results.loader = std::make_shared<SceneLoader>(types, assets);
   SceneLoader& loader = *results.loader;
-  const bool isPath = plan.scene.find('/') != std::string::npos || plan.scene.ends_with(".json");
-  std::filesystem::path file = plan.scene;
-  if (!isPath) {
-    // The loader's message names the problem with the name itself.
-    if (auto named = loader.loadNamed(plan.scene); !named) return named.failure();
-    file = loader.fileOf(plan.scene);
+  auto file = stageFile(loader, plan.scene);
+  if (!file) return file.failure();
+  auto base = loader.loadFile(*file);
+  if (!base) return base.failure();
+  if (findComponent((*base)->objects, "PlayerScript") == nullptr)
+    return fail(file->string() + ": no object has a PlayerScript, so there is no stage to play");
+  SweptScene scenes(loader, *file, results.plan.sweep);
+  if (auto opened = scenes.open(types, **base); !opened) return opened.failure();
+  results.sceneHash = scenes.hash();
+  const HostOptions options = hostFor(assets, plan);
+  std::vector<SweptField>& swept = results.plan.sweep.fields;
+  {
+    // The scene's own values first: the report marks them.
+    HostCore host(types, options);
+    host.engine().loadSceneNow(*base);
+    results.sceneDifficulty = findPlayer(host.engine())->difficultLevel;
+    for (SweptField& f : swept) f.sceneValue = loadedValue(host.engine(), f);
   }
-  HostOptions options = hostFor(assets, plan);
-  bool first = true;
-  for (const float difficulty : plan.difficulties) {
-    auto loaded = loader.loadFile(file);
-    if (!loaded) return loaded.failure();
-    ComponentBlueprint* player = findComponent((*loaded)->objects, "PlayerScript");
-    if (player == nullptr) return fail(file.string() + ": no object has a PlayerScript, so there is no stage to play");
-    // The scene's own value first: the report marks it.
-    if (first) {
+  const std::size_t points = results.plan.sweep.points();
+  for (std::size_t d = 0; d < plan.difficulties.size(); ++d) {
+    for (std::size_t p = 0; p < points; ++p) {
+      auto loaded = scenes.load(p);
+      if (!loaded) return loaded.failure();
+      setFloat(*findComponent((*loaded)->objects, "PlayerScript"), "difficultLevel", plan.difficulties[d]);
       HostCore host(types, options);
       host.engine().loadSceneNow(*loaded);
-      results.sceneDifficulty = findPlayer(host.engine())->difficultLevel;
-      first = false;
+      BalanceStage stage = readStage(host.engine());
+      stage.difficultyIndex = d;
+      stage.point = p;
+      stage.scene = std::move(*loaded);
+      for (std::size_t f = 0; f < swept.size(); ++f) {
+        if (swept[f].sceneIndex < 0 && !swept[f].sceneValue.empty() && loadedValue(host.engine(), swept[f]) == swept[f].sceneValue)
+          swept[f].sceneIndex = static_cast<int>(results.plan.sweep.valueIndex(p, f));
+      }
+      results.stages.push_back(std::move(stage));
     }
-    setFloat(*player, "difficultLevel", difficulty);
-    HostCore host(types, options);
-    host.engine().loadSceneNow(*loaded);
-    const PlayerScript& p = *findPlayer(host.engine());
-    BalanceStage stage;
-    stage.difficulty = p.difficultLevel;
-    stage.health = p.playerHelth;
-    stage.damage = p.damage;
-    if (const SceneObject* goal = p.goal.get()) stage.courseLength = goal->position().z - p.object().position().z;
-    stage.scene = std::move(*loaded);
-    results.stages.push_back(std::move(stage));
   }
   return results;
 }
@@ -155,6 +290,7 @@ BalanceRun playBalanceRun(const TypeRegistry& types, const std::filesystem::path
   }
   run.seconds = static_cast<float>(r.runSeconds);
   run.distance = r.distance;
+  run.health = findPlayer(host.engine())->playerHelth;
   run.hits = hits.hits;
   run.doubleTaps = pilot.doubleTaps();
   run.missedDoubleTaps = pilot.missedDoubleTaps();
@@ -162,23 +298,40 @@ BalanceRun playBalanceRun(const TypeRegistry& types, const std::filesystem::path
   return run;
 }
 
+std::size_t BalanceResults::missingRuns() const {
+  return static_cast<std::size_t>(std::count(played.begin(), played.end(), std::uint8_t{0}));
+}
+
 Result<void> playBalance(const TypeRegistry& types, const std::filesystem::path& assets, int jobs,
-                         BalanceResults& results) {
+                         BalanceResults& results, BalanceShard shard) {
   const BalancePlan& plan = results.plan;
-  const int skills = static_cast<int>(plan.skills.size());
-  const int count = static_cast<int>(results.stages.size()) * skills * plan.runs;
+  const std::size_t skills = plan.skills.size();
+  const std::size_t runs = static_cast<std::size_t>(plan.runs);
+  const std::size_t count = results.stages.size() * skills * runs;
+  const auto step = static_cast<std::size_t>(shard.count);
+  const auto first = static_cast<std::size_t>(shard.index);
+  const std::size_t mine = count > first ? (count - first + step - 1) / step : 0;
+  // Job j of this process is run first + j × step of the plan.
   const auto play = [&](int job, std::span<std::byte> record) {
-    const int r = job % plan.runs;
-    const int s = (job / plan.runs) % skills;
-    const int d = job / (plan.runs * skills);
-    const Autopilot::Skill skill = drawSkill(*plan.skills[static_cast<std::size_t>(s)], plan.seed, r);
-    const BalanceRun run = playBalanceRun(types, assets, plan, results.stages[static_cast<std::size_t>(d)], skill);
+    const std::size_t i = first + static_cast<std::size_t>(job) * step;
+    const auto r = static_cast<int>(i % runs);
+    const std::size_t s = (i / runs) % skills;
+    const std::size_t stage = i / (runs * skills);
+    const Autopilot::Skill skill = drawSkill(*plan.skills[s], plan.seed, r);
+    const BalanceRun run = playBalanceRun(types, assets, plan, results.stages[stage], skill);
     std::memcpy(record.data(), &run, sizeof run);
   };
-  auto records = runInProcesses(jobs, count, sizeof(BalanceRun), play);
+  auto records = runInProcesses(jobs, static_cast<int>(mine), sizeof(BalanceRun), play);
   if (!records) return records.failure();
-  results.runs.resize(static_cast<std::size_t>(count));
-  std::memcpy(results.runs.data(), records->data(), records->size());
+  results.runs.assign(count, BalanceRun{});
+  results.played.assign(count, 0);
+  for (std::size_t j = 0; j < mine; ++j) {
+    if (records->delivered[j] == 0) continue;
+    const std::size_t i = first + j * step;
+    std::memcpy(&results.runs[i], records->bytes.data() + j * sizeof(BalanceRun), sizeof(BalanceRun));
+    results.played[i] = 1;
+  }
+  results.failures = std::move(records->failures);
   return ok();
 }
 

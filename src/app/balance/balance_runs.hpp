@@ -1,6 +1,7 @@
 #pragma once
 /// Balance runs: a stage played many times by the autopilot with human failings, at several
-/// difficulty levels and skills, to show a designer how the stage treats its players.
+/// difficulty levels and skills (and, in a sweep, at several values of chosen fields), to show a
+/// designer how the stage treats its players.
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "app/autopilot.hpp"
 #include "app/balance/skill_level.hpp"
+#include "app/balance/sweep.hpp"
 #include "engine/result.hpp"
 
 namespace runner {
@@ -26,9 +28,14 @@ struct BalancePlan {
   std::vector<float> difficulties;
   /// Skill levels to play, in report order.
   std::vector<const SkillLevel*> skills;
-  /// Runs per difficulty and skill.
+  /// Runs per difficulty and skill (and point of the sweep's grid).
   int runs = 0;
   std::uint64_t seed = 1;
+  /// The fields swept; none: the stage as the scene sets it.
+  SweepGrid sweep;
+  /// The goal share, in percent, whose nearest swept value the report names per skill; below 0:
+  /// none asked for.
+  double targetShare = -1.0;
   /// A run that has shown no outcome after this much game time counts as unfinished.
   double maxSeconds = 180.0;
   float frameTime = 1.0f / 60.0f;
@@ -42,6 +49,8 @@ struct BalanceRun {
   float seconds = 0.0f;
   /// Distance along the course from the start when the run ended.
   float distance = 0.0f;
+  /// The character's health when the run ended.
+  float health = 0.0f;
   /// Hits taken (each one sounds the character's damage clip).
   std::int32_t hits = 0;
   std::int32_t doubleTaps = 0;
@@ -51,14 +60,19 @@ struct BalanceRun {
 };
 static_assert(std::is_trivially_copyable_v<BalanceRun>, "runs travel between processes as bytes");
 
-/// The stage as each difficulty sets it up: what the health rule works from.
+/// The stage as one difficulty and one point of the sweep's grid set it up.
 struct BalanceStage {
   float difficulty = 0.0f;
+  /// Which of the plan's difficulties, and which point of its grid (0 without a sweep).
+  std::size_t difficultyIndex = 0;
+  std::size_t point = 0;
+  /// What the health rule works from.
   float health = 0.0f;
   float damage = 0.0f;
   /// Distance from the character's start to the goal.
   float courseLength = 0.0f;
-  /// The scene data with `difficultLevel` set.
+  /// The scene data with `difficultLevel` and the swept fields set (null in merged shards, which
+  /// play nothing).
   std::shared_ptr<const SceneBlueprint> scene;
 };
 
@@ -77,26 +91,51 @@ struct HealthRule {
 /// Applies the health rule: hits as Damaged makes them, from `health`.
 HealthRule healthRule(float health, float damage, float difficulty);
 
+/// A slice of a plan's runs, for playing the plan on several machines: run i belongs to the
+/// slice i mod count, so that every slice has a share of each difficulty, skill and value.
+struct BalanceShard {
+  int index = 0;  ///< 0 … count-1
+  int count = 1;
+  bool holds(std::size_t run) const { return run % static_cast<std::size_t>(count) == static_cast<std::size_t>(index); }
+};
+
 /// Everything a report is made from.
 struct BalanceResults {
   BalancePlan plan;
   /// Holds the assets the stages' scene data points at.
   std::shared_ptr<SceneLoader> loader;
+  /// The scene file's text, hashed: the shards of one plan agree on it.
+  std::uint64_t sceneHash = 0;
   /// The scene's own `difficultLevel`.
   float sceneDifficulty = 0.0f;
-  /// One per difficulty, in plan order.
+  /// Stage d × points + p is difficulty d at grid point p.
   std::vector<BalanceStage> stages;
-  /// Run r of skill s at difficulty d is runs[(d × skills + s) × runs + r].
+  /// Run r of skill s on stage t is runs[(t × skills + s) × runs + r].
   std::vector<BalanceRun> runs;
+  /// Whether each run was played; one whose worker died was not (nor, in a shard, another
+  /// shard's).
+  std::vector<std::uint8_t> played;
+  /// Why runs are missing: a line for each failure met, in the order met.
+  std::vector<std::string> failures;
 
-  const BalanceRun& run(std::size_t difficulty, std::size_t skill, int r) const {
-    return runs[(difficulty * plan.skills.size() + skill) * static_cast<std::size_t>(plan.runs) +
-                static_cast<std::size_t>(r)];
+  std::size_t runIndex(std::size_t stage, std::size_t skill, int r) const {
+    return (stage * plan.skills.size() + skill) * static_cast<std::size_t>(plan.runs) + static_cast<std::size_t>(r);
   }
+  const BalanceRun& run(std::size_t stage, std::size_t skill, int r) const { return runs[runIndex(stage, skill, r)]; }
+  bool wasPlayed(std::size_t stage, std::size_t skill, int r) const { return played[runIndex(stage, skill, r)] != 0; }
+  /// The stage of difficulty d at grid point p.
+  std::size_t stageOf(std::size_t d, std::size_t p) const { return d * plan.sweep.points() + p; }
+  /// Runs of the plan not played.
+  std::size_t missingRuns() const;
 };
 
-/// Loads the stage once per difficulty, or says why it cannot be played: no such scene, errors in
-/// it, no character.
+/// The most stages (difficulties × points of the grid) a plan may have: each is scene data held
+/// in memory.
+inline constexpr std::size_t kMostStages = 1000;
+
+/// Loads the stage once per difficulty and grid point, or says why it cannot be played: no such
+/// scene, errors in it, no character, a swept field that is not there, a value that does not fit
+/// its field. All of it before any run.
 Result<BalanceResults> prepareBalance(const TypeRegistry& types, const std::filesystem::path& assets,
                                       const BalancePlan& plan);
 
@@ -104,9 +143,10 @@ Result<BalanceResults> prepareBalance(const TypeRegistry& types, const std::file
 BalanceRun playBalanceRun(const TypeRegistry& types, const std::filesystem::path& assets, const BalancePlan& plan,
                           const BalanceStage& stage, const Autopilot::Skill& skill);
 
-/// Plays every run of the plan over `jobs` processes into results.runs; the runs are the same
-/// for any number of jobs. Fails with one line when a worker fails.
+/// Plays the runs of `shard` over `jobs` processes into results.runs, marking each played; the
+/// runs are the same for any number of jobs and shards. A worker that dies leaves its runs
+/// unplayed, with a line in results.failures; fails only when no worker can be started.
 Result<void> playBalance(const TypeRegistry& types, const std::filesystem::path& assets, int jobs,
-                         BalanceResults& results);
+                         BalanceResults& results, BalanceShard shard = {});
 
 }  // namespace runner

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace runner {
 
@@ -55,8 +56,52 @@ void rect(std::string& out, double x, double y, double w, double h, const char* 
          "\" fill=\"" + colour + "\"/>\n";
 }
 
+/// A line of the plotted data: thicker, and dashed when asked.
+void stroke(std::string& out, double x1, double y1, double x2, double y2, const char* colour, const std::string& dashes) {
+  out += "<line x1=\"" + fixed(x1) + "\" y1=\"" + fixed(y1) + "\" x2=\"" + fixed(x2) + "\" y2=\"" + fixed(y2) +
+         "\" stroke=\"" + colour + "\" stroke-width=\"2\"" +
+         (dashes.empty() ? std::string() : " stroke-dasharray=\"" + dashes + "\"") + "/>\n";
+}
+
 std::string number(double v) { return plainNumber(v); }
 double tickStep(double top) { return roundStep(top, 5); }
+
+/// The top of a value axis and its tick step: `yMax` when given, else a round value above the
+/// largest value.
+std::pair<double, double> valueAxis(double largest, double yMax, bool counts) {
+  double top = yMax;
+  double step = 0.0;
+  if (top <= 0.0) {
+    step = tickStep(largest > 0.0 ? largest : 1.0);
+    if (counts) step = std::max(1.0, step);
+    top = std::max(step, std::ceil(largest / step) * step);
+  } else {
+    step = tickStep(top);
+    if (counts) step = std::max(1.0, step);
+  }
+  return {top, step};
+}
+
+/// The value axis of one panel: grid lines at each tick, their values, and the axis's label.
+template <class Y>
+void drawValueAxis(std::string& out, double top, double step, Y y, double panelTop, double panelBottom,
+                   const std::string& unit, const std::string& label) {
+  for (int k = 0; k * step <= top + 1e-9 * top; ++k) {
+    const double v = k * step;
+    line(out, kLeft, y(v), kRight, y(v), k == 0 ? "#333333" : "#dddddd");
+    text(out, kLeft - 6.0, y(v) + 4.0, number(v) + unit, "end", 11);
+  }
+  const double middle = (panelTop + panelBottom) / 2.0;
+  text(out, 16.0, middle, label, "middle", 12, (" transform=\"rotate(-90 16 " + fixed(middle) + ")\"").c_str());
+}
+
+void openSvg(std::string& out, double height, const std::string& title) {
+  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(kWidth) + "\" height=\"" + number(height) +
+         "\" viewBox=\"0 0 " + number(kWidth) + " " + number(height) +
+         "\" font-family=\"DejaVu Sans, Verdana, sans-serif\">\n";
+  rect(out, 0.0, 0.0, kWidth, height, "#ffffff");
+  text(out, kWidth / 2.0, 22.0, title, "middle", 15, " font-weight=\"bold\"");
+}
 
 }  // namespace
 
@@ -84,24 +129,11 @@ std::string svgBarChart(const BarChart& chart) {
   double largest = 0.0;
   for (const auto& s : chart.series)
     for (const double v : s.values) largest = std::max(largest, v);
-  double top = chart.yMax;
-  double step = 0.0;
-  if (top <= 0.0) {
-    step = tickStep(largest > 0.0 ? largest : 1.0);
-    if (chart.counts) step = std::max(1.0, step);
-    top = std::max(step, std::ceil(largest / step) * step);
-  } else {
-    step = tickStep(top);
-    if (chart.counts) step = std::max(1.0, step);
-  }
+  const auto [top, step] = valueAxis(largest, chart.yMax, chart.counts);
   const auto y = [&](double v) { return kBottom - (kBottom - kTop) * std::clamp(v / top, 0.0, 1.0); };
 
   std::string out;
-  out += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + number(kWidth) + "\" height=\"" + number(kHeight) +
-         "\" viewBox=\"0 0 " + number(kWidth) + " " + number(kHeight) +
-         "\" font-family=\"DejaVu Sans, Verdana, sans-serif\">\n";
-  rect(out, 0.0, 0.0, kWidth, kHeight, "#ffffff");
-  text(out, kWidth / 2.0, 22.0, chart.title, "middle", 15, " font-weight=\"bold\"");
+  openSvg(out, kHeight, chart.title);
 
   // The legend, in a row under the title.
   double legendX = kLeft;
@@ -111,14 +143,7 @@ std::string svgBarChart(const BarChart& chart) {
     legendX += 28.0 + 7.5 * static_cast<double>(chart.series[s].name.size());
   }
 
-  // The value axis: grid lines at each tick.
-  for (int k = 0; k * step <= top + 1e-9 * top; ++k) {
-    const double v = k * step;
-    line(out, kLeft, y(v), kRight, y(v), k == 0 ? "#333333" : "#dddddd");
-    text(out, kLeft - 6.0, y(v) + 4.0, number(v) + chart.unit, "end", 11);
-  }
-  text(out, 16.0, (kTop + kBottom) / 2.0, chart.yLabel, "middle", 12,
-       (" transform=\"rotate(-90 16 " + fixed((kTop + kBottom) / 2.0) + ")\"").c_str());
+  drawValueAxis(out, top, step, y, kTop, kBottom, chart.unit, chart.yLabel);
 
   // The groups, and their bars.
   const std::size_t groups = std::max<std::size_t>(1, chart.categories.size());
@@ -137,6 +162,71 @@ std::string svgBarChart(const BarChart& chart) {
     text(out, kLeft + groupWidth * (static_cast<double>(g) + 0.5), kBottom + 16.0, chart.categories[g], "middle", 11);
   }
   text(out, (kLeft + kRight) / 2.0, kHeight - 14.0, chart.xLabel, "middle", 12);
+  out += "</svg>\n";
+  return out;
+}
+
+std::string svgLineChart(const LineChart& chart) {
+  const std::size_t columns = std::max<std::size_t>(1, chart.categories.size());
+  // The legend's rows, under the title: as many entries on a row as fit.
+  std::vector<std::vector<std::size_t>> legendRows(1);
+  double rowWidth = 0.0;
+  for (std::size_t s = 0; s < chart.series.size(); ++s) {
+    const double width = 40.0 + 7.0 * static_cast<double>(chart.series[s].name.size());
+    if (rowWidth + width > kRight - kLeft && !legendRows.back().empty()) {
+      legendRows.emplace_back();
+      rowWidth = 0.0;
+    }
+    legendRows.back().push_back(s);
+    rowWidth += width;
+  }
+  constexpr double kPanelHeight = 200.0;
+  constexpr double kPanelGap = 60.0;
+  const double firstTop = 40.0 + 18.0 * static_cast<double>(legendRows.size()) + 16.0;
+  const double height = firstTop + (kPanelHeight + kPanelGap) * static_cast<double>(chart.panels.size()) + 20.0;
+  const double step = (kRight - kLeft) / static_cast<double>(columns);
+  const auto x = [&](std::size_t c) { return kLeft + step * (static_cast<double>(c) + 0.5); };
+
+  std::string out;
+  openSvg(out, height, chart.title);
+  for (std::size_t row = 0; row < legendRows.size(); ++row) {
+    double legendX = kLeft;
+    const double y = 40.0 + 18.0 * static_cast<double>(row);
+    for (const std::size_t s : legendRows[row]) {
+      const LineChart::Series& series = chart.series[s];
+      stroke(out, legendX, y, legendX + 24.0, y, kColours[series.colour % kColours.size()], series.dashes);
+      text(out, legendX + 28.0, y + 4.0, series.name, "start", 12);
+      legendX += 40.0 + 7.0 * static_cast<double>(series.name.size());
+    }
+  }
+
+  for (std::size_t p = 0; p < chart.panels.size(); ++p) {
+    const LineChart::Panel& panel = chart.panels[p];
+    const double top = firstTop + (kPanelHeight + kPanelGap) * static_cast<double>(p);
+    const double bottom = top + kPanelHeight;
+    double largest = 0.0;
+    for (const auto& values : panel.values)
+      for (const double v : values)
+        if (!std::isnan(v)) largest = std::max(largest, v);
+    const auto [axisTop, tick] = valueAxis(largest, panel.yMax, false);
+    const auto y = [&](double v) { return bottom - (bottom - top) * std::clamp(v / axisTop, 0.0, 1.0); };
+    drawValueAxis(out, axisTop, tick, y, top, bottom, panel.unit, panel.yLabel);
+    for (std::size_t c = 0; c < chart.categories.size(); ++c)
+      text(out, x(c), bottom + 16.0, chart.categories[c], "middle", 11);
+    text(out, (kLeft + kRight) / 2.0, bottom + 32.0, chart.xLabel, "middle", 12);
+    // A line through each series' values; a missing value (NaN) breaks it.
+    for (std::size_t s = 0; s < chart.series.size() && s < panel.values.size(); ++s) {
+      const LineChart::Series& series = chart.series[s];
+      const char* colour = kColours[series.colour % kColours.size()];
+      const std::vector<double>& values = panel.values[s];
+      for (std::size_t c = 0; c < values.size() && c < columns; ++c) {
+        if (std::isnan(values[c])) continue;
+        if (c + 1 < values.size() && !std::isnan(values[c + 1]))
+          stroke(out, x(c), y(values[c]), x(c + 1), y(values[c + 1]), colour, series.dashes);
+        out += "<circle cx=\"" + fixed(x(c)) + "\" cy=\"" + fixed(y(values[c])) + "\" r=\"3\" fill=\"" + colour + "\"/>\n";
+      }
+    }
+  }
   out += "</svg>\n";
   return out;
 }

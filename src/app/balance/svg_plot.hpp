@@ -2,6 +2,7 @@
 /// A small SVG plot writer: grouped bar charts (a histogram is one with its bins as the
 /// categories). The text it writes depends on the chart alone, so the same data give the same
 /// bytes.
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,35 @@ struct BarChart {
 
 /// The chart as a standalone SVG document.
 std::string svgBarChart(const BarChart& chart);
+
+/// Lines over categories in panels stacked one above the other, which share the categories and
+/// the series: measures of a sweep against the swept values.
+struct LineChart {
+  std::string title;
+  std::string xLabel;
+  /// The points along the horizontal axis, left to right, equally spaced.
+  std::vector<std::string> categories;
+  struct Series {
+    std::string name;
+    /// Which colour of the palette, and the line's dash pattern (an SVG stroke-dasharray; ""
+    /// for a solid line).
+    std::size_t colour = 0;
+    std::string dashes;
+  };
+  std::vector<Series> series;
+  struct Panel {
+    std::string yLabel;
+    std::string unit;
+    /// The top of the value axis; 0: a round value above the largest value.
+    double yMax = 0.0;
+    /// [series][category]; NaN where a series has no value (the line breaks there).
+    std::vector<std::vector<double>> values;
+  };
+  std::vector<Panel> panels;
+};
+
+/// The chart as a standalone SVG document.
+std::string svgLineChart(const LineChart& chart);
 
 /// The largest round step (1, 2, 2.5 or 5 times a power of ten) that cuts `span` into at least
 /// `parts` pieces: axis ticks, histogram bins.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 namespace runner {
 
@@ -26,24 +27,37 @@ bool writeAll(int fd, const std::byte* bytes, std::size_t size) {
   return true;
 }
 
-/// The child's whole life: its share of the jobs, each record sent as soon as it is made.
+/// Job i into `record`, or the line saying why it made none.
+std::string tryJob(const std::function<void(int, std::span<std::byte>)>& job, int i, std::span<std::byte> record) {
+  try {
+    job(i, record);
+    return "";
+  } catch (const std::exception& e) {
+    return "job " + std::to_string(i) + " failed: " + e.what();
+  } catch (...) {
+    return "job " + std::to_string(i) + " failed";
+  }
+}
+
+/// The child's whole life: its share of the jobs, each record sent as soon as it is made. A job
+/// that throws sends nothing, and the child's exit status says that one did.
 [[noreturn]] void workAsChild(int first, int step, int count, std::size_t recordSize,
                               const std::function<void(int, std::span<std::byte>)>& job, int fd) {
   std::vector<std::byte> message(sizeof(std::int32_t) + recordSize);
-  try {
-    for (int i = first; i < count; i += step) {
-      const auto index = static_cast<std::int32_t>(i);
-      std::memcpy(message.data(), &index, sizeof index);
-      std::memset(message.data() + sizeof index, 0, recordSize);
-      job(i, std::span<std::byte>(message.data() + sizeof index, recordSize));
-      if (!writeAll(fd, message.data(), message.size())) ::_exit(3);
+  int status = 0;
+  for (int i = first; i < count; i += step) {
+    const auto index = static_cast<std::int32_t>(i);
+    std::memcpy(message.data(), &index, sizeof index);
+    std::memset(message.data() + sizeof index, 0, recordSize);
+    if (!tryJob(job, i, std::span<std::byte>(message.data() + sizeof index, recordSize)).empty()) {
+      status = 2;
+      continue;
     }
-  } catch (...) {
-    ::_exit(2);
+    if (!writeAll(fd, message.data(), message.size())) ::_exit(3);
   }
   ::close(fd);
   // _exit: the parent's buffers, atexit handlers and static objects are the parent's business.
-  ::_exit(0);
+  ::_exit(status);
 }
 
 struct Child {
@@ -56,23 +70,22 @@ struct Child {
 class Workers {
  public:
   Workers(int count, std::size_t recordSize, const std::function<void(int, std::span<std::byte>)>& job)
-      : count_(count), recordSize_(recordSize), job_(job),
-        records_(static_cast<std::size_t>(count) * recordSize, std::byte{0}),
-        received_(static_cast<std::size_t>(count), false) {}
+      : count_(count), recordSize_(recordSize), job_(job) {
+    records_.bytes.assign(static_cast<std::size_t>(count) * recordSize, std::byte{0});
+    records_.delivered.assign(static_cast<std::size_t>(count), 0);
+  }
 
-  Result<std::vector<std::byte>> run(int processes) {
+  Result<JobRecords> run(int processes) {
     start(processes);
     gather();
-    reap();
+    reap(processes);
     if (!error_.empty()) return fail(error_);
-    for (int i = 0; i < count_; ++i)
-      if (!received_[static_cast<std::size_t>(i)])
-        return fail("worker processes delivered no result for job " + std::to_string(i));
     return std::move(records_);
   }
 
  private:
   std::size_t messageSize() const { return sizeof(std::int32_t) + recordSize_; }
+  /// A worker that could not be started: the command's failure.
   void failWith(std::string error) {
     if (error_.empty()) error_ = std::move(error);
   }
@@ -140,9 +153,9 @@ class Workers {
       std::int32_t index = 0;
       std::memcpy(&index, child.pending.data() + used, sizeof index);
       if (index < 0 || index >= count_) continue;
-      std::memcpy(records_.data() + static_cast<std::size_t>(index) * recordSize_,
+      std::memcpy(records_.bytes.data() + static_cast<std::size_t>(index) * recordSize_,
                   child.pending.data() + used + sizeof index, recordSize_);
-      received_[static_cast<std::size_t>(index)] = true;
+      records_.delivered[static_cast<std::size_t>(index)] = 1;
     }
     child.pending.erase(child.pending.begin(), child.pending.begin() + static_cast<std::ptrdiff_t>(used));
   }
@@ -152,17 +165,20 @@ class Workers {
     child.fd = -1;
   }
 
-  /// Waits for every child; the first that did not end well is the error, unless there is one.
-  void reap() {
-    for (const Child& child : children_) {
+  /// Waits for every child; each that did not end well is a line of the failures.
+  void reap(int processes) {
+    for (std::size_t c = 0; c < children_.size(); ++c) {
       int status = 0;
-      while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+      while (::waitpid(children_[c].pid, &status, 0) < 0 && errno == EINTR) {
       }
+      const std::string worker = "worker " + std::to_string(c + 1) + " of " + std::to_string(processes);
       if (WIFSIGNALED(status)) {
-        failWith("a worker process was ended by signal " + std::to_string(WTERMSIG(status)) + " (" +
-                 strsignal(WTERMSIG(status)) + ")");
+        records_.failures.push_back(worker + " was ended by signal " + std::to_string(WTERMSIG(status)) + " (" +
+                                    strsignal(WTERMSIG(status)) + ")");
+      } else if (WIFEXITED(status) && WEXITSTATUS(status) == 2) {
+        records_.failures.push_back(worker + ": a run failed");
       } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        failWith("a worker process failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")");
+        records_.failures.push_back(worker + " failed (exit status " + std::to_string(WEXITSTATUS(status)) + ")");
       }
     }
   }
@@ -170,21 +186,26 @@ class Workers {
   const int count_;
   const std::size_t recordSize_;
   const std::function<void(int, std::span<std::byte>)>& job_;
-  std::vector<std::byte> records_;
-  std::vector<bool> received_;
+  JobRecords records_;
   std::vector<Child> children_;
   std::string error_;  // the first problem met
 };
 
 }  // namespace
 
-Result<std::vector<std::byte>> runInProcesses(int processes, int count, std::size_t recordSize,
-                                              const std::function<void(int, std::span<std::byte>)>& job) {
+Result<JobRecords> runInProcesses(int processes, int count, std::size_t recordSize,
+                                  const std::function<void(int, std::span<std::byte>)>& job) {
   if (processes > count) processes = count;
   if (processes <= 1) {
-    std::vector<std::byte> records(static_cast<std::size_t>(count) * recordSize, std::byte{0});
-    for (int i = 0; i < count; ++i)
-      job(i, std::span<std::byte>(records.data() + static_cast<std::size_t>(i) * recordSize, recordSize));
+    JobRecords records;
+    records.bytes.assign(static_cast<std::size_t>(count) * recordSize, std::byte{0});
+    records.delivered.assign(static_cast<std::size_t>(count), 0);
+    for (int i = 0; i < count; ++i) {
+      const std::span<std::byte> record(records.bytes.data() + static_cast<std::size_t>(i) * recordSize, recordSize);
+      std::string failed = tryJob(job, i, record);
+      if (failed.empty()) records.delivered[static_cast<std::size_t>(i)] = 1;
+      else records.failures.push_back(std::move(failed));
+    }
     return records;
   }
   return Workers(count, recordSize, job).run(processes);
