@@ -84,6 +84,8 @@ double medianOf(const std::vector<float>& sorted) {
   return sorted.empty() ? std::numeric_limits<double>::quiet_NaN() : static_cast<double>(atRank(sorted, 0.5));
 }
 
+using ValueTallies = std::vector<std::vector<std::vector<Tally>>>;
+
 /// The report, written one section at a time: the page in `md_`, each plot as a file of its own.
 class ReportWriter {
  public:
@@ -98,10 +100,13 @@ class ReportWriter {
   void writeHealth();
   void writeOutcomes();
   void writeHistograms();
+  /// [difficulty][skill][value]: the runs of every stage with that difficulty and value of swept
+  /// field f, pooled over the other fields' values.
+  ValueTallies tallyByValue(std::size_t f) const;
   void writeSweptField(std::size_t f);
-  void writeNearestToTarget(std::size_t f, const std::vector<std::vector<std::vector<Tally>>>& byValue);
+  void writeNearestToTarget(std::size_t f, const ValueTallies& byValue);
   void writeSweptFieldPlot(std::size_t f, const std::string& file,
-                           const std::vector<std::vector<std::vector<Tally>>>& byValue);
+                           const ValueTallies& byValue);
   void writeGoalSharePlot();
   void writeDifficultyPlots();
 
@@ -318,16 +323,13 @@ void ReportWriter::writeHistograms() {
   md_ += histogramTable(hitBins_, [](const Tally& t) -> const std::vector<int>& { return t.hits; });
 }
 
-void ReportWriter::writeSweptField(std::size_t f) {
+ValueTallies ReportWriter::tallyByValue(std::size_t f) const {
   const SweepGrid& grid = plan_.sweep;
-  const SweptField& field = grid.fields[f];
-  // [difficulty][skill][value]: the runs of every stage with that difficulty and value, pooled
-  // over the other fields' values.
-  std::vector<std::vector<std::vector<Tally>>> byValue(plan_.difficulties.size());
+  ValueTallies byValue(plan_.difficulties.size());
   for (std::size_t d = 0; d < plan_.difficulties.size(); ++d) {
     for (std::size_t s = 0; s < skills_; ++s) {
       byValue[d].emplace_back();
-      for (std::size_t v = 0; v < field.values.size(); ++v) {
+      for (std::size_t v = 0; v < grid.fields[f].values.size(); ++v) {
         std::vector<std::size_t> stages;
         for (std::size_t p = 0; p < grid.points(); ++p)
           if (grid.valueIndex(p, f) == v) stages.push_back(results_.stageOf(d, p));
@@ -335,6 +337,13 @@ void ReportWriter::writeSweptField(std::size_t f) {
       }
     }
   }
+  return byValue;
+}
+
+void ReportWriter::writeSweptField(std::size_t f) {
+  const SweepGrid& grid = plan_.sweep;
+  const SweptField& field = grid.fields[f];
+  const ValueTallies byValue = tallyByValue(f);
   std::string file = "sweep-" + std::to_string(f + 1) + "-";
   for (const char c : field.field) file += std::isalnum(static_cast<unsigned char>(c)) != 0 ? c : '_';
   file += ".svg";
@@ -359,7 +368,7 @@ void ReportWriter::writeSweptField(std::size_t f) {
   writeSweptFieldPlot(f, file, byValue);
 }
 
-void ReportWriter::writeNearestToTarget(std::size_t f, const std::vector<std::vector<std::vector<Tally>>>& byValue) {
+void ReportWriter::writeNearestToTarget(std::size_t f, const ValueTallies& byValue) {
   const SweptField& field = plan_.sweep.fields[f];
   md_ += "\nThe value of `" + field.field + "` whose goal share is nearest " + plainNumber(plan_.targetShare) +
          " %, at each difficulty and skill (the first of equals):\n\n";
@@ -382,7 +391,7 @@ void ReportWriter::writeNearestToTarget(std::size_t f, const std::vector<std::ve
 }
 
 void ReportWriter::writeSweptFieldPlot(std::size_t f, const std::string& file,
-                                       const std::vector<std::vector<std::vector<Tally>>>& byValue) {
+                                       const ValueTallies& byValue) {
   static constexpr const char* kDashes[] = {"", "7 4", "2 3", "9 3 2 3"};
   const SweptField& field = plan_.sweep.fields[f];
   LineChart chart;

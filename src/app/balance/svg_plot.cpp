@@ -166,67 +166,82 @@ std::string svgBarChart(const BarChart& chart) {
   return out;
 }
 
-std::string svgLineChart(const LineChart& chart) {
-  const std::size_t columns = std::max<std::size_t>(1, chart.categories.size());
-  // The legend's rows, under the title: as many entries on a row as fit.
-  std::vector<std::vector<std::size_t>> legendRows(1);
+namespace {
+
+constexpr double kPanelHeight = 200.0;
+constexpr double kPanelGap = 60.0;
+constexpr double kLegendTop = 40.0;
+constexpr double kLegendRow = 18.0;
+
+double legendWidth(const LineChart::Series& series) { return 40.0 + 7.0 * static_cast<double>(series.name.size()); }
+
+/// The legend's rows, under the title: as many entries on a row as fit.
+std::vector<std::vector<std::size_t>> legendRows(const LineChart& chart) {
+  std::vector<std::vector<std::size_t>> rows(1);
   double rowWidth = 0.0;
   for (std::size_t s = 0; s < chart.series.size(); ++s) {
-    const double width = 40.0 + 7.0 * static_cast<double>(chart.series[s].name.size());
-    if (rowWidth + width > kRight - kLeft && !legendRows.back().empty()) {
-      legendRows.emplace_back();
+    const double width = legendWidth(chart.series[s]);
+    if (rowWidth + width > kRight - kLeft && !rows.back().empty()) {
+      rows.emplace_back();
       rowWidth = 0.0;
     }
-    legendRows.back().push_back(s);
+    rows.back().push_back(s);
     rowWidth += width;
   }
-  constexpr double kPanelHeight = 200.0;
-  constexpr double kPanelGap = 60.0;
-  const double firstTop = 40.0 + 18.0 * static_cast<double>(legendRows.size()) + 16.0;
-  const double height = firstTop + (kPanelHeight + kPanelGap) * static_cast<double>(chart.panels.size()) + 20.0;
-  const double step = (kRight - kLeft) / static_cast<double>(columns);
-  const auto x = [&](std::size_t c) { return kLeft + step * (static_cast<double>(c) + 0.5); };
+  return rows;
+}
 
+void drawLegend(std::string& out, const LineChart& chart, const std::vector<std::vector<std::size_t>>& rows) {
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    double x = kLeft;
+    const double y = kLegendTop + kLegendRow * static_cast<double>(row);
+    for (const std::size_t s : rows[row]) {
+      const LineChart::Series& series = chart.series[s];
+      stroke(out, x, y, x + 24.0, y, kColours[series.colour % kColours.size()], series.dashes);
+      text(out, x + 28.0, y + 4.0, series.name, "start", 12);
+      x += legendWidth(series);
+    }
+  }
+}
+
+/// One panel from `top` down: its axes, then a line through each series' values, broken where a
+/// value is missing (NaN).
+void drawPanel(std::string& out, const LineChart& chart, const LineChart::Panel& panel, double top) {
+  const double bottom = top + kPanelHeight;
+  const double step = (kRight - kLeft) / static_cast<double>(std::max<std::size_t>(1, chart.categories.size()));
+  const auto x = [&](std::size_t c) { return kLeft + step * (static_cast<double>(c) + 0.5); };
+  double largest = 0.0;
+  for (const auto& values : panel.values)
+    for (const double v : values)
+      if (!std::isnan(v)) largest = std::max(largest, v);
+  const auto [axisTop, tick] = valueAxis(largest, panel.yMax, false);
+  const auto y = [&](double v) { return bottom - (bottom - top) * std::clamp(v / axisTop, 0.0, 1.0); };
+  drawValueAxis(out, axisTop, tick, y, top, bottom, panel.unit, panel.yLabel);
+  for (std::size_t c = 0; c < chart.categories.size(); ++c) text(out, x(c), bottom + 16.0, chart.categories[c], "middle", 11);
+  text(out, (kLeft + kRight) / 2.0, bottom + 32.0, chart.xLabel, "middle", 12);
+  for (std::size_t s = 0; s < chart.series.size() && s < panel.values.size(); ++s) {
+    const char* colour = kColours[chart.series[s].colour % kColours.size()];
+    const std::vector<double>& values = panel.values[s];
+    for (std::size_t c = 0; c < values.size() && c < chart.categories.size(); ++c) {
+      if (std::isnan(values[c])) continue;
+      if (c + 1 < values.size() && c + 1 < chart.categories.size() && !std::isnan(values[c + 1]))
+        stroke(out, x(c), y(values[c]), x(c + 1), y(values[c + 1]), colour, chart.series[s].dashes);
+      out += "<circle cx=\"" + fixed(x(c)) + "\" cy=\"" + fixed(y(values[c])) + "\" r=\"3\" fill=\"" + colour + "\"/>\n";
+    }
+  }
+}
+
+}  // namespace
+
+std::string svgLineChart(const LineChart& chart) {
+  const auto rows = legendRows(chart);
+  const double firstTop = kLegendTop + kLegendRow * static_cast<double>(rows.size()) + 16.0;
+  const double height = firstTop + (kPanelHeight + kPanelGap) * static_cast<double>(chart.panels.size()) + 20.0;
   std::string out;
   openSvg(out, height, chart.title);
-  for (std::size_t row = 0; row < legendRows.size(); ++row) {
-    double legendX = kLeft;
-    const double y = 40.0 + 18.0 * static_cast<double>(row);
-    for (const std::size_t s : legendRows[row]) {
-      const LineChart::Series& series = chart.series[s];
-      stroke(out, legendX, y, legendX + 24.0, y, kColours[series.colour % kColours.size()], series.dashes);
-      text(out, legendX + 28.0, y + 4.0, series.name, "start", 12);
-      legendX += 40.0 + 7.0 * static_cast<double>(series.name.size());
-    }
-  }
-
-  for (std::size_t p = 0; p < chart.panels.size(); ++p) {
-    const LineChart::Panel& panel = chart.panels[p];
-    const double top = firstTop + (kPanelHeight + kPanelGap) * static_cast<double>(p);
-    const double bottom = top + kPanelHeight;
-    double largest = 0.0;
-    for (const auto& values : panel.values)
-      for (const double v : values)
-        if (!std::isnan(v)) largest = std::max(largest, v);
-    const auto [axisTop, tick] = valueAxis(largest, panel.yMax, false);
-    const auto y = [&](double v) { return bottom - (bottom - top) * std::clamp(v / axisTop, 0.0, 1.0); };
-    drawValueAxis(out, axisTop, tick, y, top, bottom, panel.unit, panel.yLabel);
-    for (std::size_t c = 0; c < chart.categories.size(); ++c)
-      text(out, x(c), bottom + 16.0, chart.categories[c], "middle", 11);
-    text(out, (kLeft + kRight) / 2.0, bottom + 32.0, chart.xLabel, "middle", 12);
-    // A line through each series' values; a missing value (NaN) breaks it.
-    for (std::size_t s = 0; s < chart.series.size() && s < panel.values.size(); ++s) {
-      const LineChart::Series& series = chart.series[s];
-      const char* colour = kColours[series.colour % kColours.size()];
-      const std::vector<double>& values = panel.values[s];
-      for (std::size_t c = 0; c < values.size() && c < columns; ++c) {
-        if (std::isnan(values[c])) continue;
-        if (c + 1 < values.size() && !std::isnan(values[c + 1]))
-          stroke(out, x(c), y(values[c]), x(c + 1), y(values[c + 1]), colour, series.dashes);
-        out += "<circle cx=\"" + fixed(x(c)) + "\" cy=\"" + fixed(y(values[c])) + "\" r=\"3\" fill=\"" + colour + "\"/>\n";
-      }
-    }
-  }
+  drawLegend(out, chart, rows);
+  for (std::size_t p = 0; p < chart.panels.size(); ++p)
+    drawPanel(out, chart, chart.panels[p], firstTop + (kPanelHeight + kPanelGap) * static_cast<double>(p));
   out += "</svg>\n";
   return out;
 }
