@@ -4,6 +4,8 @@
 #include "effects/auto_move_and_destroy.hpp"
 #include "effects/dust_effect_controller.hpp"
 #include "effects/ground_dissolve_controller.hpp"
+#include "effects/hit_reaction.hpp"
+#include "effects/obstacle_reaction.hpp"
 #include "effects/self_destrou.hpp"
 #include "effects/spone_manager_fire.hpp"
 #include "effects/text_blink.hpp"
@@ -18,6 +20,8 @@ void registerEffectTypes(TypeRegistry& registry) {
   registry.add<AutoFadeEffect>();
   registry.add<TextBlink>();
   registry.add<SponeManagerFire>();
+  registry.add<HitReaction>();
+  registry.add<ObstacleReaction>();
 }
 
 }  // namespace runner

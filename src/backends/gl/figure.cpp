@@ -106,6 +106,24 @@ Pose poseAt(FigurePose pose, float time) {
   return p;
 }
 
+Limb towards(const Limb& from, const Limb& to, float t) {
+  return {from.pitch + (to.pitch - from.pitch) * t, from.splay + (to.splay - from.splay) * t,
+          from.bend + (to.bend - from.bend) * t};
+}
+
+/// A stagger after a hit, `t` of the way from the pose: the body thrown back, the arms flung up
+/// and out, one foot caught behind the other.
+void stagger(Pose& p, float t) {
+  if (t <= 0.0f || p.lying) return;
+  t = std::min(t, 1.0f);
+  p.lean += (-24.0f - p.lean) * t;
+  p.leftArm = towards(p.leftArm, {115, 38, 30}, t);
+  p.rightArm = towards(p.rightArm, {100, 30, 40}, t);
+  p.leftLeg = towards(p.leftLeg, {28, 5, 12}, t);
+  p.rightLeg = towards(p.rightLeg, {-24, 4, 40}, t);
+  p.bob *= 1.0f - t;
+}
+
 }  // namespace
 
 FigurePose figurePoseFor(std::string_view state) {
@@ -119,8 +137,9 @@ FigurePose figurePoseFor(std::string_view state) {
   return FigurePose::Waiting;
 }
 
-void poseFigure(FigurePose which, float time, Figure& out) {
-  const Pose p = poseAt(which, time);
+void poseFigure(FigurePose which, float time, Figure& out, float stumble) {
+  Pose p = poseAt(which, time);
+  stagger(p, stumble);
   std::size_t n = 0;
   auto part = [&](Vec3 from, Vec3 to, float radius, FigurePaint paint) { out.parts[n++] = {from, to, radius, paint}; };
 

@@ -35,6 +35,8 @@ struct Figure {
 };
 
 /// The figure in `pose` at `time` seconds of game time (limbs swing with it), in object space.
-void poseFigure(FigurePose pose, float time, Figure& out);
+/// `stumble` (0 to 1) blends it toward a stagger after a hit: leaning back, arms thrown up, one
+/// foot caught behind; 0 is the pose itself.
+void poseFigure(FigurePose pose, float time, Figure& out, float stumble = 0.0f);
 
 }  // namespace runner

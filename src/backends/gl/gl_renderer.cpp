@@ -46,6 +46,9 @@ constexpr std::size_t kCoarseSphere = kMeshCount;
 constexpr float kCoarseBeyond = 60.0f;
 constexpr std::size_t kMaxParticlesDrawn = 8192;
 constexpr std::size_t kMaxShadowFaces = 1024;
+// A shape nearer the camera than this (its near plane, with a little to spare) would be drawn cut
+// open, or from inside.
+constexpr float kNearMargin = 0.35f;
 // Shapes in view that cast or hold shadows, at most.
 constexpr std::size_t kMaxShown = 4096;
 // A particle's quad is drawn out by this much per unit of speed across the screen: the fast wind
@@ -440,8 +443,12 @@ struct GlRenderer::Impl {
       figureState = &animator->state();
       figurePose = figurePoseFor(*figureState);
     }
-    poseFigure(figurePose, time, figure);
-    Look shirt = lookOf(body->drawnMaterial());
+    // A hit's stagger comes from the character's material, where the game's view of the hit
+    // writes it; the pose itself stays the animator's.
+    static const PropertyId stumble = PropertyId::of("_Stumble");
+    const Material* worn = body->drawnMaterial();
+    poseFigure(figurePose, time, figure, worn != nullptr ? std::clamp(worn->getFloat(stumble), 0.0f, 1.0f) : 0.0f);
+    Look shirt = lookOf(worn);
     shirt.color.a = 1.0f;
     shirt.dissolve = false;
     const Mat4 model = o.localToWorld();
@@ -613,6 +620,24 @@ struct GlRenderer::Impl {
     glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof frame, &frame);
   }
 
+  /// The camera is inside the shape, or so close to it that the near plane cuts it open: such a
+  /// shape (an obstacle the camera passes through) is left out rather than drawn from within.
+  /// Boxes and spheres are tested by their own form; other meshes never.
+  bool holdsTheCamera(const Renderer& r, const Mat4& model, const Bounds& bounds) const {
+    const Vec3 away = glm::abs(cameraPosition - bounds.center) - bounds.halfExtent;
+    if (away.x > kNearMargin || away.y > kNearMargin || away.z > kNearMargin) return false;
+    const Renderer::Mesh mesh = r.mesh();
+    if (mesh != Renderer::Mesh::Box && mesh != Renderer::Mesh::Sphere) return false;
+    const Vec3 local(glm::inverse(model) * Vec4(cameraPosition, 1.0f));
+    // The nearest point of the shape, in its own space (a unit box or a sphere of radius 0.5).
+    Vec3 nearest = glm::clamp(local, Vec3(-0.5f), Vec3(0.5f));
+    if (mesh == Renderer::Mesh::Sphere) {
+      const float length = glm::length(local);
+      nearest = length > 0.5f ? local * (0.5f / length) : local;
+    }
+    return glm::distance(Vec3(model * Vec4(nearest, 1.0f)), cameraPosition) <= kNearMargin;
+  }
+
   /// This frame's shapes: the opaque ones into their batches (the figure's parts with them),
   /// the see-through ones into `seeThrough`, those in view into `shown`. Returns the character's
   /// own renderer, which the figure stands in for, or null.
@@ -626,7 +651,8 @@ struct GlRenderer::Impl {
         continue;
       }
       const Mat4 model = r->modelMatrix();
-      if (!volume.mayShow(r->boundsAt(model))) continue;
+      const Bounds bounds = r->boundsAt(model);
+      if (!volume.mayShow(bounds) || holdsTheCamera(*r, model, bounds)) continue;
       if (shown.size() < shown.capacity()) shown.push_back({r, model});
       const Material* m = r->drawnMaterial();
       if (isSeeThrough(m)) {

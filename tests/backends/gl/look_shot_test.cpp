@@ -6,6 +6,7 @@
 #include <string>
 #include <tuple>
 
+#include "engine/rendering.hpp"
 #include "offscreen_fixture.hpp"
 #include "player/player_script.hpp"
 #include "support/case_name.hpp"
@@ -131,6 +132,64 @@ TEST_F(LookShotTest, TheDamageZoneWallRisesAsTheZoneClosesIn) {
     const Rgb at = atScreen(rectPoint(object(edge), Vec2(0.5f, 0.5f)));
     EXPECT_GT(at.r, at.g + 60) << edge << " " << at;
   }
+}
+
+// An obstacle is a trigger: the character passes through it and is slowed. On screen the hit
+// shows: the character staggers for the slow-down's length, the obstacle is knocked aside and
+// fades, and the camera, following, never draws the picture from inside it.
+TEST_F(LookShotTest, AnObstacleHitShowsAndTheCameraNeverDrawsFromInsideIt) {
+  openStage();
+  startRun();
+  auto& script = *object("player").getComponent<PlayerScript>();
+  const Vec3 obstacle = object("obstacle1").position();
+  object("player").setPosition(Vec3(obstacle.x, object("player").position().y, object("player").position().z));
+  int frame = 0;
+  for (; frame < 300 && !script.leaningBack; ++frame) host_->run(1);
+  ASSERT_TRUE(script.leaningBack) << "the character ran into the obstacle";
+  host_->run(6);
+  // The stagger: the figure drawn now against the same frame drawn standing.
+  Material& worn = object("player").getComponent<Renderer>()->material();
+  const float stumble = worn.getFloat(PropertyId::of("_Stumble"));
+  EXPECT_EQ(stumble, 1.0f) << "staggering within a tenth of a second";
+  draw();
+  keepPicture("hit_stagger");
+  const std::vector<std::uint8_t> staggered = pixels_;
+  worn.setFloat(PropertyId::of("_Stumble"), 0.0f);
+  draw();
+  worn.setFloat(PropertyId::of("_Stumble"), stumble);
+  const Box figure = characterOnScreen();
+  int changed = 0;
+  for (int y = std::max(0, height_ - 1 - int(figure.max.y)); y < std::min(height_, height_ - int(figure.min.y)); ++y)
+    for (int x = std::max(0, int(figure.min.x)); x < std::min(width_, int(figure.max.x)); ++x) {
+      const std::size_t i = (static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)) * 4;
+      changed += std::abs(int(staggered[i]) - int(pixels_[i])) + std::abs(int(staggered[i + 1]) - int(pixels_[i + 1])) > 60;
+    }
+  EXPECT_GT(changed, 800) << "the stagger changes how the figure is drawn";
+  // The obstacle: thrown aside and fading.
+  const SceneObject& look = object("obstacle1/ObstacleLook");
+  EXPECT_GT(std::abs(look.localPosition().x), 1.0f);
+  EXPECT_LT(look.getComponent<Renderer>()->drawnMaterial()->color.a, 0.9f);
+  // Every frame until the camera is well past it: never a picture filled by the obstacle.
+  const Rgb red = toRgb(object("obstacle1/ObstacleLook").getComponent<Renderer>()->sharedMaterial()->color);
+  for (int i = 0; i < 40; ++i) {
+    host_->run(1);
+    draw();
+    if (i % 5 == 0) keepPicture("hit_camera_" + std::to_string(i));
+    int reddish = 0, all = 0;
+    for (int y = 0; y < height_; y += 8)
+      for (int x = 0; x < width_; x += 8, ++all) {
+        const Rgb p = at(x, y);
+        reddish += p.r > p.g + 80 && p.r > p.b + 80 && std::abs(p.r - red.r) < 90 ? 1 : 0;
+      }
+    ASSERT_LT(reddish * 4, all) << "frame " << i << " after the stagger: the picture is mostly the obstacle's red";
+  }
+  EXPECT_FALSE(look.activeSelf()) << "gone once thrown";
+  EXPECT_TRUE(script.leaningBack) << "the slow-down lasts a second";
+  EXPECT_EQ(worn.getFloat(PropertyId::of("_Stumble")), 1.0f) << "and so does the stagger";
+  for (frame = 0; frame < 120 && script.leaningBack; ++frame) host_->run(1);
+  ASSERT_FALSE(script.leaningBack);
+  host_->run(20);
+  EXPECT_EQ(worn.getFloat(PropertyId::of("_Stumble")), 0.0f) << "standing again a third of a second after";
 }
 
 /// An ending of the run, the panel it shows and the button on it.
