@@ -1,6 +1,7 @@
-// Balance runs of the shipped stage: one run at a time on one core, and a thousand runs spread
-// over worker processes as `runner balance` plays them. A run is the whole stage from its first
-// frame to the outcome on screen (the goal text, or the restart control), with a fresh host.
+// Balance runs of the shipped stage: one run at a time on one core, a thousand runs spread over
+// worker processes as `runner balance` plays them, and a sweep's grid against as many unswept
+// runs. A run is the whole stage from its first frame to the outcome on screen (the goal text, or
+// the restart control), with a fresh host.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
