@@ -171,6 +171,21 @@ TEST_F(BalanceShards, AShardsLostRunsShowInTheMergedReport) {
             std::string::npos);
 }
 
+// A shard file is outside input: one that asks for more runs than any plan may hold is refused
+// before anything is made of it, however well it is sealed.
+TEST_F(BalanceShards, AShardOfAnImpossiblePlanIsRefused) {
+  playShard(kPlan, 1, 1, 1, path("one"));
+  const std::string file = path("one/shard-1-of-1.balance");
+  std::string skills;
+  for (int i = 0; i < 100; ++i) skills += std::string(i > 0 ? ", " : "") + "\"sharp\"";
+  const std::string data = replaced(replaced(planData(read(file)), "\"runs\": 5", "\"runs\": 1000000"),
+                                    "\"skills\": [\"sharp\", \"clumsy\"]", "\"skills\": [" + skills + "]");
+  write("one/shard-1-of-1.balance", resealed(withPlanData(read(file), data)));
+  const test::ProgramRun o = runProgram("balance merge " + path("one") + " --out " + path("report"), "2>&1 >/dev/null");
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.output, "runner: balance merge: " + file + ": damaged (its plan is not as a shard writes it): play that shard again\n");
+}
+
 TEST_F(BalanceShards, ABadShardOptionIsRefused) {
   for (const std::string shard : {"0/4", "5/4", "4", "1/0", "a/b", "1/100001", "1/-2"}) {
     const test::ProgramRun o = runProgram(kPlan + " --shard " + shard + " --out " + path("out"), "2>&1 >/dev/null");

@@ -23,9 +23,7 @@ namespace runner {
 
 namespace {
 
-constexpr std::int64_t kMostRuns = 1'000'000;
 constexpr std::int64_t kMostJobs = 1024;
-constexpr std::int64_t kMostRunsInAll = 10'000'000;
 constexpr float kMostDifficulty = 1000.0f;
 constexpr std::int64_t kMostShards = 100'000;
 /// Written, but with runs missing: the report's header says how many and why.
@@ -50,13 +48,6 @@ std::string printedCount(double n) {
   char buf[32];
   std::snprintf(buf, sizeof buf, "%.0f", n);
   return buf;
-}
-
-/// Points of the grid, counted without overflow (the fields may multiply past any integer).
-double sweptPoints(const SweepGrid& grid) {
-  double n = 1.0;
-  for (const SweptField& f : grid.fields) n *= static_cast<double>(f.values.size());
-  return n;
 }
 
 /// The swept fields and the target share, as far as the options alone tell (the scene tells the
@@ -120,7 +111,7 @@ Result<void> planFrom(const BalanceArgs& args, BalancePlan& plan, int& jobs) {
     plan.skills.push_back(level);
   }
   if (auto swept = sweepFrom(args, plan); !swept) return swept;
-  const double stages = static_cast<double>(plan.difficulties.size()) * sweptPoints(plan.sweep);
+  const double stages = static_cast<double>(plan.difficulties.size()) * plan.sweep.pointCount();
   if (stages > static_cast<double>(kMostStages))
     return fail("--set: " + printedCount(stages) + " stages (difficulties × swept values) is more than " +
                 std::to_string(kMostStages));

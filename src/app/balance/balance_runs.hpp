@@ -132,6 +132,9 @@ struct BalanceResults {
 /// The most stages (difficulties × points of the grid) a plan may have: each is scene data held
 /// in memory.
 inline constexpr std::size_t kMostStages = 1000;
+/// The most runs per difficulty and skill, and in all: every run's record is held in memory.
+inline constexpr std::int64_t kMostRuns = 1'000'000;
+inline constexpr std::int64_t kMostRunsInAll = 10'000'000;
 
 /// Loads the stage once per difficulty and grid point, or says why it cannot be played: no such
 /// scene, errors in it, no character, a swept field that is not there, a value that does not fit

@@ -96,7 +96,7 @@ class PlanReader {
     const Node* skills = member("skills", NodeKind::Array);
     const Node* sweep = member("sweep", NodeKind::Array);
     const Node* stages = member("stages", NodeKind::Array);
-    if (!text("scene", plan.scene) || !hex("sceneHash", r.sceneHash) || !whole(root_.find("runs"), 1, 1'000'000, runs) ||
+    if (!text("scene", plan.scene) || !hex("sceneHash", r.sceneHash) || !whole(root_.find("runs"), 1, kMostRuns, runs) ||
         !bits(root_.find("frameTime"), frameTime) || !hex("maxSeconds", maxSeconds) || !hex("targetShare", targetShare) ||
         !bits(root_.find("sceneDifficulty"), sceneDifficulty) || difficulties == nullptr || skills == nullptr ||
         sweep == nullptr || stages == nullptr)
@@ -118,9 +118,13 @@ class PlanReader {
     }
     for (const Node& f : sweep->items)
       if (!readField(f, plan.sweep.fields.emplace_back())) return false;
-    if (plan.difficulties.empty() || plan.skills.empty()) return false;
+    if (plan.difficulties.empty() || plan.skills.empty() || plan.difficulties.size() > kMostStages) return false;
+    const double stageCount = plan.sweep.pointCount() * static_cast<double>(plan.difficulties.size());
+    if (stageCount > static_cast<double>(kMostStages) ||
+        stageCount * static_cast<double>(plan.skills.size()) * static_cast<double>(runs) > static_cast<double>(kMostRunsInAll))
+      return false;
     const std::size_t points = plan.sweep.points();
-    if (points == 0 || points > kMostStages || stages->items.size() != points * plan.difficulties.size()) return false;
+    if (stages->items.size() != points * plan.difficulties.size()) return false;
     for (std::size_t t = 0; t < stages->items.size(); ++t)
       if (!readStage(stages->items[t], r.stages.emplace_back()) || r.stages[t].difficultyIndex * points + r.stages[t].point != t)
         return false;

@@ -112,6 +112,12 @@ std::size_t SweepGrid::points() const {
   return n;
 }
 
+double SweepGrid::pointCount() const {
+  double n = 1.0;
+  for (const SweptField& f : fields) n *= static_cast<double>(f.values.size());
+  return n;
+}
+
 std::size_t SweepGrid::valueIndex(std::size_t point, std::size_t f) const {
   for (std::size_t later = fields.size(); later-- > f + 1;) point /= fields[later].values.size();
   return point % fields[f].values.size();

@@ -47,6 +47,9 @@ struct SweepGrid {
   std::vector<SweptField> fields;
 
   std::size_t points() const;
+  /// points() counted in floating point, for checking it against a bound: the fields' values may
+  /// multiply past any integer.
+  double pointCount() const;
   /// Which value of field f point p takes.
   std::size_t valueIndex(std::size_t point, std::size_t f) const;
   /// Field f's value (JSON) at point p.
