@@ -217,7 +217,7 @@ void ReportWriter::writeHeader() {
   md_ += "    runner balance --scene " + shellWord(plan_.scene) + " --runs " + std::to_string(plan_.runs) +
          " --difficulty " + difficultyList + " --skill " + skillList + " --seed " + std::to_string(plan_.seed);
   for (const SweptField& f : plan_.sweep.fields) md_ += " --set " + shellWord(f.typed);
-  if (plan_.targetShare >= 0.0) md_ += " --target-share " + plainNumber(plan_.targetShare);
+  if (plan_.targetShare >= 0.0) md_ += " --target-share " + printed("%.6g", plan_.targetShare);
   md_ += "\n\n";
   const std::string per = swept() ? "difficulty, skill and combination of the swept values" : "difficulty and skill";
   const std::string same = swept() ? "at every difficulty and value, so they are compared" : "at every difficulty, so the difficulties are compared";
@@ -370,7 +370,7 @@ void ReportWriter::writeSweptField(std::size_t f) {
 
 void ReportWriter::writeNearestToTarget(std::size_t f, const ValueTallies& byValue) {
   const SweptField& field = plan_.sweep.fields[f];
-  md_ += "\nThe value of `" + field.field + "` whose goal share is nearest " + plainNumber(plan_.targetShare) +
+  md_ += "\nThe value of `" + field.field + "` whose goal share is nearest " + printed("%.6g", plan_.targetShare) +
          " %, at each difficulty and skill (the first of equals):\n\n";
   md_ += joined({"difficulty", "skill", field.field, "goal"}) + ruleRow(4);
   for (std::size_t d = 0; d < byValue.size(); ++d) {
