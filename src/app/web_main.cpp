@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "app/game_types.hpp"
+#include "engine/object.hpp"
 #include "engine/store/key_value_store.hpp"
+#include "engine/ui.hpp"
 #include "host/core/trace.hpp"
 #include "host/web/web_game.hpp"
 #include "host/web/web_page.hpp"
@@ -39,7 +41,7 @@ std::unique_ptr<WebGame> game;
 std::string answer;  // the last exported call's text, valid until the next such call
 
 EM_BOOL animationFrame(double milliseconds, void*) {
-  game->animationFrame(milliseconds / 1000.0);
+  if (game) game->animationFrame(milliseconds / 1000.0);
   return EM_TRUE;
 }
 
@@ -75,13 +77,55 @@ int main() {
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void runner_web_begin() {
-  game = std::make_unique<WebGame>(types(), std::move(platform), hostOptions(kDataFolder));
+  game = std::make_unique<WebGame>(types(), *platform, hostOptions(kDataFolder));
   if (auto started = game->start("Startup"); !started) {
     showFailure(started.message());
     game.reset();
     return;
   }
   emscripten_request_animation_frame_loop(&animationFrame, nullptr);
+}
+
+/// Test hook: the game's frame count now (read by the page's hooks from inside a frame too).
+EMSCRIPTEN_KEEPALIVE double runner_web_frame() {
+  return game ? static_cast<double>(game->host().engine().time().frameCount) : -1.0;
+}
+
+/// Test hook: replaces the game by a fresh one (the page's data folder, the same platform) that
+/// plays `inputFile` over `scene` live, on the page's animation frames, sounds and all, at the
+/// host's default screen size as `runner sim` plays it; "" or the reason it cannot.
+EMSCRIPTEN_KEEPALIVE const char* runner_web_play_script(const char* scene, const char* inputFile) {
+  answer.clear();
+  auto script = InputScript::load(inputFile);
+  if (!script) return (answer = script.message()).c_str();
+  game.reset();
+  game = std::make_unique<WebGame>(types(), *platform, hostOptions(kDataFolder));
+  game->host().script() = std::move(*script);
+  game->playScript();
+  if (auto started = game->start(scene); !started) answer = started.message();
+  return answer.c_str();
+}
+
+/// Test hook: where the UI element of that scene id (or name) lies on the game's screen, as
+/// JSON [left, bottom, width, height] in screen pixels from the bottom-left, with whether it is
+/// shown: {"box":[…],"shown":true}; null when there is no such element.
+EMSCRIPTEN_KEEPALIVE const char* runner_web_element(const char* id) {
+  SceneObject* o = game ? game->host().engine().findObject(id) : nullptr;
+  const RectTransform* rect = o != nullptr ? o->getComponent<RectTransform>() : nullptr;
+  if (rect == nullptr) return "null";
+  const Vec2 a = Vec2(o->localToWorld() * Vec4(rect->rectMin(), 0, 1));
+  const Vec2 b = Vec2(o->localToWorld() * Vec4(rect->rectMin() + rect->size(), 0, 1));
+  const Vec2 lo = glm::min(a, b), hi = glm::max(a, b);
+  answer = "{\"box\":[";
+  appendFloat(answer, lo.x);
+  answer += ',';
+  appendFloat(answer, lo.y);
+  answer += ',';
+  appendFloat(answer, hi.x - lo.x);
+  answer += ',';
+  appendFloat(answer, hi.y - lo.y);
+  answer += std::string("],\"shown\":") + (o->activeInHierarchy() ? "true" : "false") + "}";
+  return answer.c_str();
 }
 
 /// The game's state as JSON (see WebGame::stateJson); "null" before the game has started.

@@ -1,6 +1,7 @@
 #include "engine/builtin_types.hpp"
 
 #include "engine/animation.hpp"
+#include "engine/app_control.hpp"
 #include "engine/audio.hpp"
 #include "engine/engine.hpp"
 #include "engine/landscape_layout.hpp"
@@ -24,6 +25,7 @@ void registerEngineTypes(TypeRegistry& registry) {
   registry.add<Button>();
   registry.add<PointerEvents>();
   registry.add<LandscapeLayout>();
+  registry.add<AppControl>();
   registry.add<Animator>();
   registry.add<AudioSource>();
   registry.add<ParticleSystem>();

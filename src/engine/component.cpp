@@ -26,4 +26,6 @@ void Behaviour::destroy(SceneObject* target, float delaySeconds) {
   engine().destroy(target, delaySeconds);
 }
 
+void Behaviour::vibrate(float seconds) { engine().reportVibration(object(), seconds); }
+
 }  // namespace runner

@@ -104,6 +104,8 @@ class Behaviour : public Component {
   /// parent (the placement stays the given world one). Its creation calls run before this returns.
   SceneObject& instantiate(const ObjectTemplate& tmpl, Vec3 position, Quat rotation,
                            SceneObject* parent = nullptr);
+  /// A short vibration of the device for `seconds`, where it has one and the sound is on.
+  void vibrate(float seconds);
   /// Marks an object for destruction at the end of this frame, or after `delaySeconds`.
   /// Destroying an object that is already gone does nothing.
   void destroy(SceneObject* target, float delaySeconds = 0.0f);

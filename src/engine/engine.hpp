@@ -56,6 +56,9 @@ class EngineObserver {
   virtual void sceneLoaded(const SceneBlueprint&) {}
   /// A one-shot sound, from inside the step that played it.
   virtual void soundPlayed(const SceneObject& /*source*/, const AudioClip&) {}
+  /// A short vibration of the device for `seconds` (a hit, a landing), from inside the step that
+  /// asked for it.
+  virtual void vibrated(const SceneObject& /*source*/, float /*seconds*/) {}
 };
 
 /// Finds scene data by scene name.
@@ -177,6 +180,8 @@ class Engine {
   std::uint32_t sceneSeed() const { return scene_ ? scene_->settings.seed : 1u; }
   /// Hosts and components report a one-shot sound here, so observers (traces) see it.
   void reportSound(const SceneObject& source, const AudioClip& clip);
+  /// Behaviours ask for a short vibration of the device here (hosts without one ignore it).
+  void reportVibration(const SceneObject& source, float seconds);
 
   // Sequences and delayed calls (see Behaviour) --------------------------------------------------
   void startSequence(Behaviour& owner, Sequence sequence);

@@ -216,4 +216,8 @@ void Engine::reportSound(const SceneObject& source, const AudioClip& clip) {
   notifyObservers([&](EngineObserver& obs) { obs.soundPlayed(source, clip); });
 }
 
+void Engine::reportVibration(const SceneObject& source, float seconds) {
+  notifyObservers([&](EngineObserver& obs) { obs.vibrated(source, seconds); });
+}
+
 }  // namespace runner

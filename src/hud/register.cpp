@@ -1,6 +1,7 @@
 #include "hud/register.hpp"
 
 #include "hud/distance_ui_manager.hpp"
+#include "hud/pause_panel.hpp"
 #include "hud/result_panel.hpp"
 #include "hud/screen_space_health_bar.hpp"
 #include "hud/zone_wall_view.hpp"
@@ -9,6 +10,7 @@ namespace runner {
 
 void registerHudTypes(TypeRegistry& registry) {
   registry.add<DistanceUIManager>();
+  registry.add<PausePanel>();
   registry.add<ResultPanel>();
   registry.add<ScreenSpaceHealthBar>();
   registry.add<ZoneWallView>();

@@ -47,6 +47,7 @@ void PlayerScript::onTriggerEnter(const Contact& contact) {
   if (contact.compareTag("GoalLine")) moveToGoalX = true;
   if (contact.compareTag("Goal")) {
     gameManager->stageCear = true;
+    vibrate(kGoalVibration);
     start = false;
     runSpeed = 0.0f;
     animator->setBool(anim_.goal, true);

@@ -15,6 +15,7 @@ namespace runner {
 void PlayerScript::Damaged() {
   if (gameManager->gameOver) return;  // once the stage is lost, hits neither sound nor cost
   audioSource->playOneShot(*damageSE);
+  vibrate(kHitVibration);
   playerHelth = playerHelth - damage * difficultLevel;  // no floor: health may pass below 0
   // A new hit restarts the flash at full strength; flashes do not add up.
   DamageImg->setColor(Color{0.7f, 0.0f, 0.0f, 0.7f});

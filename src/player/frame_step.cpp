@@ -117,8 +117,10 @@ void PlayerScript::climbOrCheckGround() {
     animator->setBool(anim_.clim, false);
   }
   if (grounded && !wasGround) {
-    if (AudioSource* source = audioSource.get(); source != nullptr && !source->isPlaying())
+    if (AudioSource* source = audioSource.get(); source != nullptr && !source->isPlaying()) {
       source->playOneShot(*landingSE);
+      vibrate(kLandingVibration);
+    }
   }
   wasGround = grounded;
 }

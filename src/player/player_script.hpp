@@ -27,6 +27,12 @@ class AudioClip;
 /// scenes, controls and delayed calls refer to them.
 class PlayerScript : public Behaviour {
  public:
+  /// The device's short vibrations (seconds), where it has them and the sound is on: a hit, a
+  /// landing (with its sound), the goal.
+  static constexpr float kHitVibration = 0.04f;
+  static constexpr float kLandingVibration = 0.02f;
+  static constexpr float kGoalVibration = 0.12f;
+
   // Operations reached by name (controls, delayed calls) and by other behaviours -------------
 
   /// Start control: starts the run if the character stands on the ground, else does nothing.

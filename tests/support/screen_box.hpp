@@ -22,6 +22,7 @@ struct Box {
   bool inside(const Box& o) const {
     return min.x >= o.min.x && min.y >= o.min.y && max.x <= o.max.x && max.y <= o.max.y;
   }
+  Vec2 size() const { return max - min; }
 };
 inline std::ostream& operator<<(std::ostream& os, const Box& b) {
   return os << "(" << b.min.x << ", " << b.min.y << ")-(" << b.max.x << ", " << b.max.y << ")";

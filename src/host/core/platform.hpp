@@ -27,6 +27,11 @@ class Platform {
   virtual void waitUntil(double seconds) = 0;
   /// Starts a one-shot clip over whatever is sounding; silent when there is no sound device.
   virtual void playSound(const AudioClip& clip, float volume) = 0;
+  /// Silences whatever is sounding (off) or lets sounds be heard again (on); the sound setting
+  /// turned over. Sounds started while off are never started (the host does not ask).
+  virtual void setSoundOn(bool /*on*/) {}
+  /// A short vibration, where the device has one.
+  virtual void vibrate(float /*seconds*/) {}
   /// Samples per pixel the picture is drawn with, as chosen when the platform opened, with the
   /// log line that says why there are none where the choice was to leave them off.
   virtual SampleChoice sampling() const { return {}; }

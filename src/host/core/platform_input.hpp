@@ -9,7 +9,8 @@
 namespace runner {
 
 struct TimedEvent {
-  enum class Kind : std::uint8_t { Pointer, App };
+  /// PauseKey: the pause key (Escape or P), which pauses a running app and resumes a paused one.
+  enum class Kind : std::uint8_t { Pointer, App, PauseKey };
   Kind kind = Kind::Pointer;
   /// When the event arrived, in seconds on the platform's monotonic clock.
   double time = 0.0;
@@ -30,7 +31,10 @@ struct PlatformInput {
   int inspectorKey = 0;
 
   void addPointer(double time, PointerEvent e) { events.push_back({TimedEvent::Kind::Pointer, time, e, {}}); }
+  /// A pause (the app hidden or out of focus). Platforms never report a resume: the player
+  /// resumes with the pause panel's control or the pause key.
   void addApp(double time, AppEvent e) { events.push_back({TimedEvent::Kind::App, time, {}, e}); }
+  void addPauseKey(double time) { events.push_back({TimedEvent::Kind::PauseKey, time, {}, {}}); }
 };
 
 /// The one press a real-time platform follows (a mouse button, or the first finger down): a

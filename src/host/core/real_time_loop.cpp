@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "host/core/app_controls.hpp"
+
 namespace runner {
 
 RealTimeLoop::RealTimeLoop(HostCore& host)
@@ -20,6 +22,7 @@ int RealTimeLoop::advance(double now) {
     pacer_.setFrameTime(wantedFrameTime());
     fixedFrameTime_ = pacer_.frameTime();
   }
+  takeControls();
   std::vector<TimedEvent>& events = input_.events;
   // Events are taken in arrival order: a clock that stepped back must not hold later ones.
   for (std::size_t i = std::max<std::size_t>(taken_, 1); i < events.size(); ++i)
@@ -55,8 +58,66 @@ int RealTimeLoop::advance(double now) {
     if (!paused) break;
   }
   events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(taken_));
+  looked_ -= taken_;
   taken_ = 0;
   return ran;
+}
+
+void RealTimeLoop::takeControls() {
+  std::vector<TimedEvent>& events = input_.events;
+  std::size_t kept = looked_;
+  for (std::size_t i = looked_; i < events.size(); ++i) {
+    TimedEvent e = events[i];
+    if (keep(e)) events[kept++] = e;
+  }
+  events.resize(kept);
+  looked_ = kept;
+}
+
+bool RealTimeLoop::keep(TimedEvent& e) {
+  switch (e.kind) {
+    case TimedEvent::Kind::PauseKey:
+      e.kind = TimedEvent::Kind::App;
+      e.app = willPause_ ? AppEvent::Resume : AppEvent::Pause;
+      willPause_ = !willPause_;
+      return true;
+    case TimedEvent::Kind::App: {
+      const bool pause = e.app == AppEvent::Pause;
+      if (pause == willPause_) return false;
+      willPause_ = pause;
+      return true;
+    }
+    case TimedEvent::Kind::Pointer: break;
+  }
+  if (e.pointer.kind != PointerEvent::Kind::Down) {
+    if (!controlPress_) return true;
+    if (e.pointer.kind == PointerEvent::Kind::Up) controlPress_ = false;
+    return false;
+  }
+  // The control the player saw under the finger: the picture last drawn is of the last frame run.
+  AppControl* control = appControlAt(host_.engine(), e.pointer.position);
+  if (control == nullptr && !willPause_) return true;
+  controlPress_ = true;
+  if (control == nullptr) return false;
+  switch (control->action()) {
+    case AppControl::Action::Pause:
+    case AppControl::Action::Resume: {
+      const bool pause = control->action() == AppControl::Action::Pause;
+      if (pause == willPause_) return false;
+      willPause_ = pause;
+      e.kind = TimedEvent::Kind::App;
+      e.app = pause ? AppEvent::Pause : AppEvent::Resume;
+      return true;
+    }
+    case AppControl::Action::Sound: {
+      const bool on = !soundSettingOn(host_.engine().store());
+      setSoundSetting(host_.engine(), on);
+      if (soundListener_) soundListener_(on);
+      input_.redraw = true;
+      return false;
+    }
+  }
+  return false;
 }
 
 bool RealTimeLoop::runFrame(double until) {
@@ -78,7 +139,7 @@ bool RealTimeLoop::runFrame(double until) {
     paused = e.app == AppEvent::Pause;
     if (!paused) appPaused_ = false;
   }
-  const std::int64_t frame = host_.runFrame(frame_);
+  const std::int64_t frame = scripted_ ? host_.runFrame() : host_.runFrame(frame_);
   if (recording_) recorded_.record(frame, frame_);
   if (paused) {
     appPaused_ = true;
@@ -112,9 +173,11 @@ void RealTimeLoop::hold(double now, bool on) {
 
 void RealTimeLoop::stepHeld() {
   if (!held_) return;
+  takeControls();
   runFrame(std::numeric_limits<double>::infinity());
   std::vector<TimedEvent>& events = input_.events;
   events.erase(events.begin(), events.begin() + static_cast<std::ptrdiff_t>(taken_));
+  looked_ -= taken_;
   taken_ = 0;
 }
 

@@ -4,6 +4,7 @@
 /// and an app pause that stops the game's clock until the resume. Platform-independent: the
 /// window host calls it from its loop, the browser host from its animation-frame callback.
 #include <cstdint>
+#include <functional>
 
 #include "host/core/frame_pacer.hpp"
 #include "host/core/host.hpp"
@@ -27,7 +28,16 @@ class RealTimeLoop {
   /// none is due yet); after it nothing runs until a resume, which restarts the clock at the
   /// moment it arrived and is delivered in the first frame after it. Pause and resume never run
   /// in the same frame.
+  ///
+  /// The app controls (engine/app_control.hpp) are answered here, before the game sees the
+  /// press: a press on the pause control becomes a pause, one on the resume control a resume
+  /// (only while paused), one on the sound control turns the sound setting over at once (and
+  /// asks for a redraw); the pause key pauses or resumes. Such a press never reaches the game,
+  /// nor does any press begun while paused: the paused game is behind its panel. A pause while
+  /// paused and a resume while running are dropped.
   int advance(double now);
+  /// Called with the new setting when the sound control turns it over.
+  void setSoundListener(std::function<void(bool on)> listener) { soundListener_ = std::move(listener); }
   /// When the next frame falls due (infinity while paused or held), for a host that waits.
   double nextFrameTime() const;
   /// The app is paused (between a reported pause and its resume).
@@ -44,6 +54,10 @@ class RealTimeLoop {
   /// While held, runs one frame now with the events so far.
   void stepHeld();
 
+  /// Scripted: the frames take the host's own input (its input script, its screen size) in
+  /// place of the platform's, whose pointer then goes nowhere (a recorded run played live).
+  void setScripted(bool on) { scripted_ = on; }
+
   /// Records every frame's input as an input script, which `runner sim` replays at the fixed
   /// frame time to the same frames.
   void setRecording(bool on) { recording_ = on; }
@@ -54,6 +68,10 @@ class RealTimeLoop {
 
  private:
   float wantedFrameTime() const;
+  /// Answers the app controls and the pause key in the events not yet looked at (see advance).
+  void takeControls();
+  /// False for an event that goes no further; may turn a press or a key into an app event.
+  bool keep(TimedEvent& e);
   /// Runs one frame with the waiting events that arrived by `until`, stopping after a pause;
   /// true when it delivered a pause.
   bool runFrame(double until);
@@ -62,12 +80,17 @@ class RealTimeLoop {
   FramePacer pacer_;
   PlatformInput input_;
   std::size_t taken_ = 0;  // events of input_ already delivered
+  std::size_t looked_ = 0;  // events of input_ already seen by takeControls (from taken_ on)
+  bool willPause_ = false;   // paused once every event looked at is delivered
+  bool controlPress_ = false;  // the press held now is a control's (or began while paused)
+  std::function<void(bool)> soundListener_;
   FrameInput frame_;
   bool fixedRate_ = true;
   float fixedFrameTime_;
   bool appPaused_ = false;
   bool held_ = false;
   bool recording_ = false;
+  bool scripted_ = false;
   InputScript recorded_;
 };
 

@@ -2,6 +2,9 @@
 mergeInto(LibraryManager.library, {
   $runnerWeb: {
     audio: null,
+    // Every sound goes through this gain: 0 while the sound setting is off.
+    master: null,
+    soundOn: true,
     clips: {},
     saving: false,
     saveAgain: false,
@@ -69,7 +72,12 @@ mergeInto(LibraryManager.library, {
     unlockAudio: function() {
       var Context = window.AudioContext || window.webkitAudioContext;
       if (!Context) return;
-      if (!runnerWeb.audio) runnerWeb.audio = new Context();
+      if (!runnerWeb.audio) {
+        runnerWeb.audio = new Context();
+        runnerWeb.master = runnerWeb.audio.createGain();
+        runnerWeb.master.gain.value = runnerWeb.soundOn ? 1 : 0;
+        runnerWeb.master.connect(runnerWeb.audio.destination);
+      }
       if (runnerWeb.audio.state === 'suspended') runnerWeb.audio.resume().catch(function() {});
     },
     requestFullScreen: function() {
@@ -86,6 +94,7 @@ mergeInto(LibraryManager.library, {
     FS.mkdirTree(folder);
     FS.mount(IDBFS, {}, folder);
     Module['runnerSaved'] = runnerWeb.saved;
+    Module['runnerAudioState'] = function() { return runnerWeb.audio ? runnerWeb.audio.state : 'none'; };
     // Sound may start, and full screen be asked for, only inside a user's gesture.
     var gesture = function() {
       runnerWeb.unlockAudio();
@@ -104,7 +113,7 @@ mergeInto(LibraryManager.library, {
   runner_web_play_sound__deps: ['$runnerWeb'],
   runner_web_play_sound: function(pathPtr, samplesPtr, sampleCount, channels, sampleRate, volume) {
     var audio = runnerWeb.audio;
-    if (!audio || audio.state !== 'running') return;
+    if (!audio || audio.state !== 'running' || !runnerWeb.soundOn) return;
     var path = UTF8ToString(pathPtr);
     var buffer = runnerWeb.clips[path];
     if (!buffer) {
@@ -114,6 +123,7 @@ mergeInto(LibraryManager.library, {
         var out = buffer.getChannelData(c);
         for (var f = 0; f < frames; ++f) out[f] = HEAP16[(samplesPtr >> 1) + f * channels + c] / 32768;
       }
+      buffer.runnerClip = path;  // names the clip to the tests' hooks
       runnerWeb.clips[path] = buffer;
     }
     // Each play is its own source node: the browser mixes them.
@@ -122,8 +132,21 @@ mergeInto(LibraryManager.library, {
     var gain = audio.createGain();
     gain.gain.value = volume;
     source.connect(gain);
-    gain.connect(audio.destination);
+    gain.connect(runnerWeb.master);
     source.start();
+  },
+
+  runner_web_set_sound__deps: ['$runnerWeb'],
+  runner_web_set_sound: function(on) {
+    runnerWeb.soundOn = !!on;
+    if (runnerWeb.master) runnerWeb.master.gain.value = on ? 1 : 0;
+  },
+
+  // Phones that vibrate offer navigator.vibrate (Safari has none): elsewhere nothing happens.
+  runner_web_vibrate: function(milliseconds) {
+    if (typeof navigator.vibrate === 'function') {
+      try { navigator.vibrate(milliseconds); } catch (e) {}
+    }
   },
 
   runner_web_show_message: function(textPtr) {

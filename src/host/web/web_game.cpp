@@ -1,6 +1,7 @@
 #include "host/web/web_game.hpp"
 
 #include "backends/gl/gl_renderer.hpp"
+#include "engine/app_control.hpp"
 #include "engine/check.hpp"
 #include "host/core/sound_relay.hpp"
 #include "host/core/trace.hpp"
@@ -17,19 +18,24 @@ WatchPath watch(const char* text) {
 
 }  // namespace
 
-WebGame::WebGame(const TypeRegistry& types, std::unique_ptr<WebPlatform> platform, HostOptions options)
-    : platform_(std::move(platform)), host_(types, std::move(options)), loop_(host_),
+WebGame::WebGame(const TypeRegistry& types, WebPlatform& platform, HostOptions options)
+    : platform_(&platform), host_(types, std::move(options)), loop_(host_),
       renderer_(std::make_unique<GlRenderer>()), sound_(std::make_unique<SoundRelay<Platform>>(*platform_)) {
   host_.engine().addObserver(sound_.get());
   platform_->setVisibilityListener(&WebGame::visibilityChanged, this);
+  loop_.setSoundListener([this](bool on) { platform_->setSoundOn(on); });
 }
 
-WebGame::~WebGame() { host_.engine().removeObserver(sound_.get()); }
+WebGame::~WebGame() {
+  platform_->setVisibilityListener(nullptr, nullptr);
+  host_.engine().removeObserver(sound_.get());
+}
 
 Result<void> WebGame::start(const std::string& scene) {
   if (auto ready = renderer_->init(); !ready) return ready;
   if (const SampleChoice sampling = platform_->sampling(); !sampling.note.empty())
     host_.engine().log().info(sampling.note);
+  platform_->setSoundOn(soundSettingOn(host_.engine().store()));
   return loadSceneOrSayWhy(host_, scene);
 }
 
@@ -73,7 +79,10 @@ std::string WebGame::stateJson() {
   out += ",\"health\":" + readWatch(engine, health);
   out += ",\"stageCear\":" + readWatch(engine, cleared);
   out += ",\"gameOver\":" + readWatch(engine, over);
-  out += ",\"screen\":[" + std::to_string(in.screenWidth()) + "," + std::to_string(in.screenHeight()) + "]}";
+  out += ",\"screen\":[" + std::to_string(in.screenWidth()) + "," + std::to_string(in.screenHeight()) + "]";
+  out += std::string(",\"paused\":") + (loop_.appPaused() ? "true" : "false");
+  out += std::string(",\"sound\":") + (soundSettingOn(engine.store()) ? "true" : "false");
+  out += ",\"deltaTime\":" + std::to_string(engine.time().deltaTime) + "}";
   return out;
 }
 

@@ -14,7 +14,8 @@ class GlRenderer;
 
 class WebGame {
  public:
-  WebGame(const TypeRegistry& types, std::unique_ptr<WebPlatform> platform, HostOptions options);
+  /// The platform must outlive the game (a page may replace its game on the same platform).
+  WebGame(const TypeRegistry& types, WebPlatform& platform, HostOptions options);
   ~WebGame();
   WebGame(const WebGame&) = delete;
   WebGame& operator=(const WebGame&) = delete;
@@ -27,11 +28,14 @@ class WebGame {
   /// The state the page's test hook reports, as one JSON object (reads, never writes).
   std::string stateJson();
   HostCore& host() { return host_; }
+  /// From now on the frames take their input from the host's input script (and its screen
+  /// size) instead of the page's pointer: a recorded run played live, for the page's tests.
+  void playScript() { loop_.setScripted(true); }
 
  private:
   static void visibilityChanged(bool hidden, void* self);
 
-  std::unique_ptr<WebPlatform> platform_;
+  WebPlatform* platform_;
   HostCore host_;
   RealTimeLoop loop_;
   std::unique_ptr<GlRenderer> renderer_;

@@ -7,6 +7,10 @@ extern "C" {
 /// started it, as browsers require). The clip's samples are copied once per path.
 void runner_web_play_sound(const char* path, const std::int16_t* samples, int sampleCount, int channels,
                            int sampleRate, float volume);
+/// Lets the page's sounds be heard (1) or silences them, those sounding now included (0).
+void runner_web_set_sound(int on);
+/// A vibration of `milliseconds`, where the browser offers navigator.vibrate (nothing elsewhere).
+void runner_web_vibrate(int milliseconds);
 /// Mounts the browser's stored copy of `dataFolder`, reads it in and then calls
 /// runner_web_begin (asynchronously); from then on each change in the folder is written through
 /// to the browser's storage. Also starts sound and asks for full screen on the first tap.

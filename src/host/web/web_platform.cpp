@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 #include <vector>
 
 #include "engine/assets.hpp"
@@ -50,6 +51,9 @@ class BrowserPlatform final : public WebPlatform {
     // A release outside the canvas still ends the press.
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, &BrowserPlatform::onMouse);
     emscripten_set_visibilitychange_callback(this, EM_FALSE, &BrowserPlatform::onVisibility);
+    // Losing focus pauses as hiding does; Escape or P pauses and resumes.
+    emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, &BrowserPlatform::onBlur);
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, EM_FALSE, &BrowserPlatform::onKey);
     EmscriptenVisibilityChangeEvent state;
     if (emscripten_get_visibility_status(&state) == EMSCRIPTEN_RESULT_SUCCESS) hidden_ = state.hidden;
     measure();
@@ -57,7 +61,8 @@ class BrowserPlatform final : public WebPlatform {
   }
 
   bool pollEvents(PlatformInput& input) override {
-    input.redraw = measure() || input.redraw;
+    input.redraw = measure() || pending_.redraw || input.redraw;
+    pending_.redraw = false;
     input.events.insert(input.events.end(), pending_.events.begin(), pending_.events.end());
     pending_.events.clear();
     input.screenWidth = screenWidth_;
@@ -74,6 +79,8 @@ class BrowserPlatform final : public WebPlatform {
   double now() const override { return emscripten_get_now() / 1000.0; }
   // The browser paces the page by its animation frames; nothing here may block.
   void waitUntil(double) override {}
+  void setSoundOn(bool on) override { runner_web_set_sound(on ? 1 : 0); }
+  void vibrate(float seconds) override { runner_web_vibrate(static_cast<int>(std::lround(seconds * 1000.0f))); }
   void playSound(const AudioClip& clip, float volume) override {
     if (clip.samples.empty() || clip.channels <= 0 || clip.sampleRate <= 0) return;
     runner_web_play_sound(clip.path.c_str(), clip.samples.data(), static_cast<int>(clip.samples.size()),
@@ -164,9 +171,29 @@ class BrowserPlatform final : public WebPlatform {
     const bool hidden = e->hidden != 0;
     if (hidden == p.hidden_) return EM_FALSE;
     p.hidden_ = hidden;
-    p.pending_.addApp(p.now(), hidden ? AppEvent::Pause : AppEvent::Resume);
+    // Shown again, the game waits behind its pause panel (drawn anew) for the player's resume.
+    if (hidden) {
+      p.pending_.addApp(p.now(), AppEvent::Pause);
+    } else {
+      p.pending_.redraw = true;
+    }
     if (p.listener_ != nullptr) p.listener_(hidden, p.listenerData_);
     return EM_FALSE;
+  }
+
+  static EM_BOOL onBlur(int, const EmscriptenFocusEvent*, void* self) {
+    auto& p = *static_cast<BrowserPlatform*>(self);
+    p.pending_.addApp(p.now(), AppEvent::Pause);
+    return EM_FALSE;
+  }
+
+  static EM_BOOL onKey(int, const EmscriptenKeyboardEvent* e, void* self) {
+    auto& p = *static_cast<BrowserPlatform*>(self);
+    if (e->repeat) return EM_FALSE;
+    const std::string_view key = e->key;
+    if (key != "Escape" && key != "p" && key != "P") return EM_FALSE;
+    p.pending_.addPauseKey(p.now());
+    return EM_TRUE;
   }
 
   static constexpr double kTouchMouseMs = 1000.0;

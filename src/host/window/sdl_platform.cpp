@@ -44,6 +44,13 @@ class Mixer {
     v = Voice{&clip, 0.0, static_cast<double>(clip.sampleRate) / rate_, volume};
     SDL_UnlockAudioDevice(device_);
   }
+  /// Muting drops every voice sounding now.
+  void setMuted(bool muted) {
+    if (device_ == 0 || !muted) return;
+    SDL_LockAudioDevice(device_);
+    for (Voice& v : voices_) v.clip = nullptr;
+    SDL_UnlockAudioDevice(device_);
+  }
 
  private:
   bool openDevice() {
@@ -160,14 +167,17 @@ class SdlPlatform final : public Platform {
       switch (e.type) {
         case SDL_QUIT: running = false; break;
         case SDL_KEYDOWN:
-          if (e.key.keysym.sym == SDLK_F1 && e.key.repeat == 0) ++input.inspectorKey;
+          if (e.key.repeat != 0) break;
+          if (e.key.keysym.sym == SDLK_F1) ++input.inspectorKey;
+          if (e.key.keysym.sym == SDLK_ESCAPE || e.key.keysym.sym == SDLK_p) input.addPauseKey(at);
           break;
         case SDL_WINDOWEVENT:
           switch (e.window.event) {
+            // The game waits behind its pause panel until the player resumes it.
             case SDL_WINDOWEVENT_FOCUS_LOST:
-            case SDL_WINDOWEVENT_MINIMIZED: setPaused(input, at, true); break;
+            case SDL_WINDOWEVENT_MINIMIZED: input.addApp(at, AppEvent::Pause); break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
-            case SDL_WINDOWEVENT_RESTORED: setPaused(input, at, false); break;
+            case SDL_WINDOWEVENT_RESTORED: input.redraw = true; break;
             case SDL_WINDOWEVENT_SIZE_CHANGED:
               SDL_GetWindowSize(window_, &w, &h);
               input.redraw = true;
@@ -229,6 +239,7 @@ class SdlPlatform final : public Platform {
     }
   }
   void playSound(const AudioClip& clip, float volume) override { mixer_.play(clip, volume); }
+  void setSoundOn(bool on) override { mixer_.setMuted(!on); }
   SampleChoice sampling() const override { return sampling_; }
 
 #if RUNNER_HAS_INSPECTOR
@@ -292,18 +303,12 @@ class SdlPlatform final : public Platform {
     return Vec2(f.x * static_cast<float>(w), (1.0f - f.y) * static_cast<float>(h));
   }
   void pointer(PlatformInput& input, double at, PointerEvent::Kind kind, Vec2 p) { press_.add(input, at, kind, p); }
-  void setPaused(PlatformInput& input, double at, bool paused) {
-    if (paused == paused_) return;
-    paused_ = paused;
-    input.addApp(at, paused ? AppEvent::Pause : AppEvent::Resume);
-  }
 
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
   SampleChoice sampling_;
   Mixer mixer_;
   PointerPress press_;
-  bool paused_ = false;
   SDL_FingerID finger_ = 0;
   bool uiAttached_ = false, uiOn_ = false;
 };

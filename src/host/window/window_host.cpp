@@ -48,6 +48,7 @@ WindowSession::WindowSession(const TypeRegistry& types, Platform& platform, cons
     : platform_(platform), options_(options), host_(types, options.host), loop_(host_),
       renderer_(std::make_unique<GlRenderer>()), sound_(std::make_unique<SoundRelay<Platform>>(platform)) {
   host_.engine().addObserver(sound_.get());
+  loop_.setSoundListener([this](bool on) { platform_.setSoundOn(on); });
   loop_.setRecording(!options.recordFile.empty());
   if (options.live) live_ = std::make_unique<LiveScene>(host_);
   if (options.log != nullptr) {

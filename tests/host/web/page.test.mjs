@@ -5,7 +5,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import path from 'node:path';
-import { servedPageAndBrowser, launch, phone, openPage, firstFrame, state, until, root } from './support.mjs';
+import { servedPageAndBrowser, launch, phone, openPage, firstFrame, state, until, root, setHidden } from './support.mjs';
 
 const web = servedPageAndBrowser();
 
@@ -132,17 +132,18 @@ test('the phone page loads, draws with WebGL 2 and plays: start, swipe, double t
     assert.ok(dropAfter > 2 * dropAlone, `fell ${dropAlone} a frame alone, ${dropAfter} after the double tap`);
   });
 
-  await t.test('a hidden page stops the frames; shown again, they go on', async () => {
-    const setHidden = (hidden) => page.evaluate((h) => {
-      Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
-      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
-      document.dispatchEvent(new Event('visibilitychange'));
-    }, hidden);
-    await setHidden(true);
+  await t.test('a hidden page stops the frames; shown again, they wait behind the pause panel for Resume', async () => {
+    await setHidden(page, true);
     const hiddenAt = (await state(page)).frame;
-    await page.waitForTimeout(1500);
+    await page.waitForTimeout(1000);
     assert.equal((await state(page)).frame, hiddenAt);
-    await setHidden(false);
+    await setHidden(page, false);
+    await page.waitForTimeout(500);
+    assert.equal((await state(page)).frame, hiddenAt);
+    const resume = await page.evaluate(() => window.runnerElement('resumeButton'));
+    assert.ok(resume.shown);
+    const s = await state(page);
+    await page.touchscreen.tap(resume.box[0] + resume.box[2] / 2, s.screen[1] - (resume.box[1] + resume.box[3] / 2));
     await frames(page, 3);
     assert.deepEqual(problems, []);
   });

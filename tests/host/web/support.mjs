@@ -114,3 +114,13 @@ export async function until(page, test, what, timeout = 20000) {
     await page.waitForTimeout(50);
   }
 }
+
+/// Makes the page look hidden (or shown again) as a phone does when the player switches away:
+/// headless chromium never hides a page, so the getters are replaced and the event sent.
+export async function setHidden(page, hidden) {
+  await page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+}

@@ -31,6 +31,13 @@ class FakePlatform final : public Platform {
   /// An event that arrives at `time` (queued in time order).
   void pointerAt(double time, PointerEvent::Kind kind, Vec2 p) { arriving_.push_back({TimedEvent::Kind::Pointer, time, {kind, p}, {}}); }
   void appAt(double time, AppEvent e) { arriving_.push_back({TimedEvent::Kind::App, time, {}, e}); }
+  /// A press of the pause key (Escape or P) that arrives at `time`.
+  void pauseKeyAt(double time) { arriving_.push_back({TimedEvent::Kind::PauseKey, time, {}, {}}); }
+  /// A press and release at `p`, arriving at `time` and 50 ms later.
+  void tapAt(double time, Vec2 p) {
+    pointerAt(time, PointerEvent::Kind::Down, p);
+    pointerAt(time + 0.05, PointerEvent::Kind::Up, p);
+  }
 
   /// A press of the inspector's key, reported by the next poll.
   void pressInspectorKey() { ++inspectorKey_; }
@@ -61,7 +68,11 @@ class FakePlatform final : public Platform {
     if (!arriving_.empty()) seconds = std::min(seconds, arriving_.front().time);
     clock_ = std::max(clock_, seconds);
   }
-  void playSound(const AudioClip&, float) override {}
+  void playSound(const AudioClip&, float) override { ++sounds; }
+  void setSoundOn(bool on) override { soundOn = on; }
+
+  int sounds = 0;
+  bool soundOn = true;
 
   int presents = 0;
 

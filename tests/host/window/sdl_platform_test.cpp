@@ -92,18 +92,37 @@ TEST_F(SdlPlatformTest, MouseBecomesThePointerFromTheBottomLeft) {
   }
 }
 
-TEST_F(SdlPlatformTest, FocusLossPausesOnceAndRegainingResumes) {
+TEST_F(SdlPlatformTest, FocusLossPausesAndRegainingOnlyRedraws) {
   window(SDL_WINDOWEVENT_FOCUS_LOST);
   window(SDL_WINDOWEVENT_MINIMIZED);
   window(SDL_WINDOWEVENT_RESTORED);
   window(SDL_WINDOWEVENT_FOCUS_GAINED);
   PlatformInput in;
   ASSERT_TRUE(platform_->pollEvents(in));
+  // Each loss is a pause (the real-time loop drops the second); the game then waits behind its
+  // pause panel for the player to resume it.
   ASSERT_EQ(in.events.size(), 2u);
-  EXPECT_EQ(in.events[0].kind, TimedEvent::Kind::App);
-  EXPECT_EQ(in.events[0].app, AppEvent::Pause);
-  EXPECT_EQ(in.events[1].kind, TimedEvent::Kind::App);
-  EXPECT_EQ(in.events[1].app, AppEvent::Resume);
+  for (const TimedEvent& e : in.events) {
+    EXPECT_EQ(e.kind, TimedEvent::Kind::App);
+    EXPECT_EQ(e.app, AppEvent::Pause);
+  }
+  EXPECT_TRUE(in.redraw);
+}
+
+TEST_F(SdlPlatformTest, EscapeAndPAreThePauseKeyAndTheirRepeatsDoNotCount) {
+  for (SDL_Keycode key : {SDLK_ESCAPE, SDLK_p, SDLK_q}) {
+    for (Uint8 repeat : {0, 1}) {
+      SDL_Event e{};
+      e.type = SDL_KEYDOWN;
+      e.key.keysym.sym = key;
+      e.key.repeat = repeat;
+      push(e);
+    }
+  }
+  PlatformInput in;
+  ASSERT_TRUE(platform_->pollEvents(in));
+  ASSERT_EQ(in.events.size(), 2u);
+  for (const TimedEvent& e : in.events) EXPECT_EQ(e.kind, TimedEvent::Kind::PauseKey);
 }
 
 TEST_F(SdlPlatformTest, F1IsTheInspectorsKeyAndItsRepeatsDoNotCount) {
