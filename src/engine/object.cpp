@@ -1,12 +1,19 @@
 #include "engine/object.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/component.hpp"
 #include "engine/engine.hpp"
+#include "engine/log.hpp"
 #include "engine/reflect.hpp"
 
 namespace runner {
+
+namespace {
+bool isFinite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+bool isFinite(Quat q) { return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w); }
+}  // namespace
 
 SceneObject::SceneObject(Engine& engine, std::string id, std::string name)
     : engine_(engine), id_(std::move(id)), name_(std::move(name)) {}
@@ -61,16 +68,21 @@ Vec3 SceneObject::transformPoint(Vec3 local) const {
   return Vec3(localToWorld() * Vec4(local, 1.0f));
 }
 
+void SceneObject::refusedNonFinite(std::string_view what) {
+  if (saidNonFinite_) return;
+  saidNonFinite_ = true;
+  std::string line = "object \"" + id_ + "\": a non-finite ";
+  line += what;
+  line += " was refused and the object kept its own (said once for each object)";
+  engine_.log().error(line);
+}
+
 void SceneObject::setPosition(Vec3 world) {
-  if (parent_ == nullptr) {
-    localPosition_ = world;
-  } else {
-    localPosition_ = Vec3(glm::inverse(parent_->localToWorld()) * Vec4(world, 1.0f));
-  }
-  markMoved();
+  setLocalPosition(parent_ == nullptr ? world : Vec3(glm::inverse(parent_->localToWorld()) * Vec4(world, 1.0f)));
 }
 
 void SceneObject::setLocalPosition(Vec3 local) {
+  if (!isFinite(local)) return refusedNonFinite("position");
   localPosition_ = local;
   markMoved();
 }
@@ -82,20 +94,18 @@ Quat SceneObject::rotation() const {
 }
 
 void SceneObject::setRotation(Quat world) {
-  if (parent_ == nullptr) {
-    localRotation_ = glm::normalize(world);
-  } else {
-    localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * world);
-  }
-  markMoved();
+  setLocalRotation(parent_ == nullptr ? world : glm::inverse(parent_->rotation()) * world);
 }
 
 void SceneObject::setLocalRotation(Quat local) {
-  localRotation_ = glm::normalize(local);
+  const Quat unit = glm::normalize(local);
+  if (!isFinite(unit)) return refusedNonFinite("rotation");
+  localRotation_ = unit;
   markMoved();
 }
 
 void SceneObject::setLocalScale(Vec3 scale) {
+  if (!isFinite(scale)) return refusedNonFinite("scale");
   localScale_ = scale;
   markMoved();
 }
@@ -124,40 +134,46 @@ bool SceneObject::isAncestorOf(const SceneObject* other) const {
 void SceneObject::setParent(SceneObject* parent) {
   if (parent == parent_) return;
   if (parent != nullptr && isAncestorOf(parent)) return;  // would make a cycle
-  const Vec3 worldPos = position();
-  const Quat worldRot = rotation();
-  const Vec3 worldScale = lossyScale();
+  Vec3 position = this->position();
+  Quat rotation = this->rotation();
+  Vec3 scale = lossyScale();
+  if (parent != nullptr) {
+    position = Vec3(glm::inverse(parent->localToWorld()) * Vec4(position, 1.0f));
+    rotation = glm::normalize(glm::inverse(parent->rotation()) * rotation);
+    const Vec3 ps = parent->lossyScale();
+    scale = Vec3(ps.x != 0 ? scale.x / ps.x : scale.x, ps.y != 0 ? scale.y / ps.y : scale.y,
+                 ps.z != 0 ? scale.z / ps.z : scale.z);
+  }
+  // Under a parent whose placement cannot be inverted the object would have no place at all.
+  if (!isFinite(position) || !isFinite(rotation) || !isFinite(scale)) return refusedNonFinite("placement under a new parent");
   if (parent_ != nullptr) {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
   parent_ = parent;
   if (parent_ != nullptr) parent_->children_.push_back(this);
-  if (parent_ == nullptr) {
-    localPosition_ = worldPos;
-    localRotation_ = worldRot;
-    localScale_ = worldScale;
-  } else {
-    localPosition_ = Vec3(glm::inverse(parent_->localToWorld()) * Vec4(worldPos, 1.0f));
-    localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * worldRot);
-    const Vec3 ps = parent_->lossyScale();
-    localScale_ = Vec3(ps.x != 0 ? worldScale.x / ps.x : worldScale.x,
-                       ps.y != 0 ? worldScale.y / ps.y : worldScale.y,
-                       ps.z != 0 ? worldScale.z / ps.z : worldScale.z);
-  }
+  localPosition_ = position;
+  localRotation_ = rotation;
+  localScale_ = scale;
   markMoved();
   engine_.activeChanged(*this);
 }
 
-void SceneObject::setWorldPoseFromPhysics(Vec3 worldPos, Quat worldRot) {
-  invalidateWorld();
-  if (parent_ == nullptr) {
-    localPosition_ = worldPos;
-    localRotation_ = worldRot;
-  } else {
-    localPosition_ = Vec3(glm::inverse(parent_->localToWorld()) * Vec4(worldPos, 1.0f));
-    localRotation_ = glm::normalize(glm::inverse(parent_->rotation()) * worldRot);
+bool SceneObject::setWorldPoseFromPhysics(Vec3 worldPos, Quat worldRot) {
+  Vec3 position = worldPos;
+  Quat rotation = worldRot;
+  if (parent_ != nullptr) {
+    position = Vec3(glm::inverse(parent_->localToWorld()) * Vec4(worldPos, 1.0f));
+    rotation = glm::normalize(glm::inverse(parent_->rotation()) * worldRot);
   }
+  if (!isFinite(position) || !isFinite(rotation)) {
+    refusedNonFinite("position from the physics");
+    return false;
+  }
+  invalidateWorld();
+  localPosition_ = position;
+  localRotation_ = rotation;
+  return true;
 }
 
 void SceneObject::markMoved() {

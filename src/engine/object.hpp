@@ -99,8 +99,14 @@ class SceneObject final : public Trackable {
   /// Bumped on every write to this object's transform by code.
   std::uint32_t transformVersion() const { return transformVersion_; }
   /// For the physics backend: writes the world pose a step computed, without counting it as a
-  /// write by code.
-  void setWorldPoseFromPhysics(Vec3 position, Quat rotation);
+  /// write by code. A pose that is not finite is refused (false), as the setters above refuse one.
+  [[nodiscard]] bool setWorldPoseFromPhysics(Vec3 position, Quat rotation);
+
+  /// Says in the log, once for the object, that a non-finite `what` ("position", "velocity")
+  /// was refused and the object kept what it had. Every transform setter above refuses an
+  /// infinite or not-a-number value this way: a runaway value is an error in the log, never an
+  /// object that silently vanishes into a trace of nulls.
+  void refusedNonFinite(std::string_view what);
 
  private:
   friend class Engine;
@@ -126,6 +132,7 @@ class SceneObject final : public Trackable {
   bool destroyPending_ = false;
   bool created_ = false;            // creation calls done
   bool inMovedList_ = false;
+  bool saidNonFinite_ = false;
   std::uint32_t transformVersion_ = 0;
 
   Vec3 localPosition_{0.0f};

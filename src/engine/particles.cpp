@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "engine/data/json.hpp"
+#include "engine/world_bounds.hpp"
 
 namespace runner {
 
@@ -16,13 +17,16 @@ Result<ParticleBursts> ParticleBursts::read(const data::Node& json) {
   if (json.kind != NodeKind::Array) {
     return fail("expected a list of bursts [{\"time\": seconds, \"count\": n}, ...]");
   }
+  // Every burst is looked at in every frame's emission.
+  if (json.items.size() > ParticleSystem::kMaxBursts) return fail("at most " + std::to_string(ParticleSystem::kMaxBursts) + " bursts");
   for (const data::Node& item : json.items) {
     const data::Node* time = item.find("time");
     const data::Node* count = item.find("count");
     if (item.kind != NodeKind::Object || item.members.size() != 2 || time == nullptr ||
         time->kind != NodeKind::Number || time->number < 0 || count == nullptr || !count->integral ||
-        count->integer < 0 || count->integer > 100000) {
-      return fail("a burst is {\"time\": seconds (0 or more), \"count\": a whole number (0 or more)}");
+        count->integer < 0 || count->integer > ParticleSystem::kMaxParticles) {
+      return fail("a burst is {\"time\": seconds (0 or more), \"count\": a whole number from 0 to " +
+                  std::to_string(ParticleSystem::kMaxParticles) + "}");
     }
     out.items.push_back({static_cast<float>(time->number), static_cast<std::int32_t>(count->integer)});
   }
@@ -67,15 +71,16 @@ void ParticleSystem::describe(Describe<ParticleSystem>& d) {
   d.field<&ParticleSystem::playOnAwake_>("playOnAwake");
   d.field<&ParticleSystem::startLifetime_>("startLifetime");
   d.field<&ParticleSystem::startSpeed_>("startSpeed");
-  d.field<&ParticleSystem::startSize_>("startSize");
+  d.field<&ParticleSystem::startSize_>("startSize", kSizeRange);
   d.field<&ParticleSystem::startColor_>("startColor");
   d.field<&ParticleSystem::gravityModifier_>("gravityModifier");
-  d.field<&ParticleSystem::rateOverTime_>("rateOverTime");
+  d.field<&ParticleSystem::rateOverTime_>("rateOverTime", FieldRange{.most = 1e6});
   d.custom<&ParticleSystem::bursts_, ParticleBursts>("bursts");
   d.enumField<&ParticleSystem::shape_>("shape", kShapeNames);
   d.field<&ParticleSystem::shapeAngle_>("shapeAngle");
-  d.field<&ParticleSystem::shapeRadius_>("shapeRadius");
-  d.field<&ParticleSystem::maxParticles_>("maxParticles");
+  d.field<&ParticleSystem::shapeRadius_>("shapeRadius", kSizeRange);
+  // The particles' room is made whole when the object is created.
+  d.field<&ParticleSystem::maxParticles_>("maxParticles", FieldRange{0, kMaxParticles});
   d.field<&ParticleSystem::worldVelocity_>("worldVelocity");
   d.state<&ParticleSystem::playing_>("playing");
   d.state<&ParticleSystem::emitting_>("emitting");

@@ -48,6 +48,12 @@ struct ParticleBursts {
 class ParticleSystem : public Component {
  public:
   enum class Shape : std::int32_t { Cone, Sphere };
+  /// The most particles one system holds (its `maxParticles`), and the most a burst emits.
+  static constexpr std::int32_t kMaxParticles = 10000;
+  /// The most particles all the systems of one scene file hold, each template's counted once.
+  static constexpr std::int64_t kMaxParticlesInFile = 100000;
+  /// The most bursts one system lists.
+  static constexpr std::size_t kMaxBursts = 32;
 
   /// Starts playing (a new cycle, unless it is emitting already), with the systems on the
   /// object's children, grandchildren, … when `withChildren`.

@@ -1,6 +1,10 @@
 #include "engine/physics.hpp"
 
+#include <cmath>
+
 #include "engine/engine.hpp"
+#include "engine/object.hpp"
+#include "engine/world_bounds.hpp"
 
 namespace runner {
 
@@ -9,7 +13,7 @@ namespace runner {
 void Rigidbody::describe(Describe<Rigidbody>& d) {
   d.type("Rigidbody");
   d.onePerObject();
-  d.field<&Rigidbody::mass>("mass", FieldRule::NotNegative);
+  d.field<&Rigidbody::mass>("mass", FieldRange{0.0, kLargestMass});
   d.field<&Rigidbody::drag>("drag");
   d.field<&Rigidbody::angularDrag>("angularDrag");
   d.field<&Rigidbody::useGravity>("useGravity");
@@ -21,7 +25,8 @@ void Rigidbody::describe(Describe<Rigidbody>& d) {
   d.field<&Rigidbody::freezePositionY>("freezePositionY");
   d.field<&Rigidbody::freezePositionZ>("freezePositionZ");
   d.field<&Rigidbody::friction>("friction");
-  d.field<&Rigidbody::bounciness>("bounciness");
+  // Above 1 each bounce would add speed, until the body flies off to infinity.
+  d.field<&Rigidbody::bounciness>("bounciness", FieldRange{0.0, 1.0});
 }
 
 Vec3 Rigidbody::velocity() const {
@@ -30,7 +35,12 @@ Vec3 Rigidbody::velocity() const {
   return velocityWithoutBackend_;
 }
 
+namespace {
+bool isFinite(Vec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+}  // namespace
+
 void Rigidbody::setVelocity(Vec3 v) {
+  if (!isFinite(v)) return object().refusedNonFinite("velocity");
   if (PhysicsBackend* p = engine().physics(); p != nullptr && backendIndex != UINT32_MAX) {
     p->setVelocity(*this, v);
     return;
@@ -39,6 +49,7 @@ void Rigidbody::setVelocity(Vec3 v) {
 }
 
 void Rigidbody::addForce(Vec3 force) {
+  if (!isFinite(force)) return object().refusedNonFinite("force");
   if (PhysicsBackend* p = engine().physics(); p != nullptr && backendIndex != UINT32_MAX)
     p->addForce(*this, force);
 }
@@ -61,7 +72,7 @@ void Rigidbody::onDisable() {
 void Collider::describe(Describe<Collider>& d) {
   d.type("Collider");
   d.field<&Collider::isTrigger>("isTrigger");
-  d.field<&Collider::center>("center");
+  d.field<&Collider::center>("center", kOffsetRange);
   d.field<&Collider::friction>("friction");
 }
 
@@ -81,13 +92,13 @@ void Collider::onDisable() {
 void BoxCollider::describe(Describe<BoxCollider>& d) {
   d.type("BoxCollider");
   d.inherit<Collider>();
-  d.field<&BoxCollider::size>("size", FieldRule::NotNegative);
+  d.field<&BoxCollider::size>("size", kSizeRange);
 }
 
 void SphereCollider::describe(Describe<SphereCollider>& d) {
   d.type("SphereCollider");
   d.inherit<Collider>();
-  d.field<&SphereCollider::radius>("radius", FieldRule::NotNegative);
+  d.field<&SphereCollider::radius>("radius", kSizeRange);
 }
 
 namespace {
@@ -97,8 +108,8 @@ constexpr const char* kAxes[] = {"X", "Y", "Z"};
 void CapsuleCollider::describe(Describe<CapsuleCollider>& d) {
   d.type("CapsuleCollider");
   d.inherit<Collider>();
-  d.field<&CapsuleCollider::radius>("radius", FieldRule::NotNegative);
-  d.field<&CapsuleCollider::height>("height", FieldRule::NotNegative);
+  d.field<&CapsuleCollider::radius>("radius", kSizeRange);
+  d.field<&CapsuleCollider::height>("height", kSizeRange);
   d.enumField<&CapsuleCollider::direction>("direction", kAxes);
 }
 

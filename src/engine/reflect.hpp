@@ -3,6 +3,7 @@
 /// that scene data and delayed calls reach by name. Loading, validation, traces and watches all
 /// read this description.
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -62,8 +63,17 @@ struct TypeInfo;
 /// field's line. For [x, y, z] values the rule holds for each part.
 enum class FieldRule : std::uint8_t {
   Any,
-  NotNegative,  ///< 0 or more (masses, radii, sizes)
-  Required,     ///< must be set in the scene, and not to an empty text
+  Required,  ///< must be set in the scene, and not to an empty or blank text
+};
+
+/// The numbers scene data may give a field: whole numbers, floats, and each part of [x, y] and
+/// [x, y, z] values. The loader refuses anything outside at the field's line. Counts, sizes and
+/// capacities carry one, so that no file can ask for more memory or time than a game has, and so
+/// do the values the physics multiplies, so that no file makes it compute infinities.
+struct FieldRange {
+  double least = -std::numeric_limits<double>::infinity();
+  double most = std::numeric_limits<double>::infinity();
+  bool holds(double v) const { return v >= least && v <= most; }
 };
 
 /// One described field.
@@ -73,6 +83,8 @@ struct FieldInfo {
   /// Settable from scene data; false for private state, which always starts at its default.
   bool fromScene = true;
   FieldRule rule = FieldRule::Any;
+  /// For numbers: the values scene data may give.
+  FieldRange range;
   /// The address of the field in a component of the described type.
   void* (*address)(Component&) = nullptr;
   /// For ComponentRef: the type the reference must point at (resolved lazily).
@@ -171,6 +183,12 @@ class Describe {
   void field(const char* name, FieldRule rule = FieldRule::Any) {
     add<Member>(name, true, {});
     info_.fields.back().rule = rule;
+  }
+  /// A number field that scene data may set within `range` (each part of a vector).
+  template <auto Member>
+  void field(const char* name, FieldRange range) {
+    add<Member>(name, true, {});
+    info_.fields.back().range = range;
   }
   /// An object may carry at most one component of this type.
   void onePerObject() { info_.onePerObject = true; }

@@ -5,6 +5,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/world_bounds.hpp"
+
 namespace runner {
 
 // --- Renderer -----------------------------------------------------------------------------------
@@ -21,8 +23,8 @@ void unregister(std::vector<T*>& list, T* item) {
 void Renderer::describe(Describe<Renderer>& d) {
   d.type("Renderer");
   d.enumField<&Renderer::mesh_>("mesh", kMeshNames);
-  d.field<&Renderer::size_>("size");
-  d.field<&Renderer::center_>("center");
+  d.field<&Renderer::size_>("size", FieldRange{-kLargestSize, kLargestSize});
+  d.field<&Renderer::center_>("center", kOffsetRange);
   d.field<&Renderer::shared_>("material");
 }
 
@@ -81,7 +83,8 @@ bool Renderer::watchValue(std::string_view key, std::string& out) const {
 
 void Camera::describe(Describe<Camera>& d) {
   d.type("Camera");
-  d.field<&Camera::fieldOfView_>("fieldOfView");
+  // At 0 or 180 degrees the projection divides by zero, and every point on screen is infinite.
+  d.field<&Camera::fieldOfView_>("fieldOfView", FieldRange{1.0, 179.0});
   d.field<&Camera::nearClip_>("nearClip");
   d.field<&Camera::farClip_>("farClip");
   d.field<&Camera::isMain_>("isMain");

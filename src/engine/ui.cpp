@@ -4,6 +4,7 @@
 
 #include "engine/assets.hpp"
 #include "engine/landscape_layout.hpp"
+#include "engine/world_bounds.hpp"
 
 namespace runner {
 
@@ -61,7 +62,7 @@ void RectTransform::describe(Describe<RectTransform>& d) {
   d.field<&RectTransform::anchorMax_>("anchorMax");
   d.field<&RectTransform::pivot_>("pivot");
   d.field<&RectTransform::anchoredPosition_>("anchoredPosition");
-  d.field<&RectTransform::sizeDelta_>("sizeDelta");
+  d.field<&RectTransform::sizeDelta_>("sizeDelta", FieldRange{-kLargestSize, kLargestSize});
 }
 
 RectTransform::Frame RectTransform::frameOf(const SceneObject& object) {
@@ -198,10 +199,10 @@ void Text::describe(Describe<Text>& d) {
   d.type("Text");
   d.field<&Text::text_>("text");
   d.field<&Text::color_>("color");
-  d.field<&Text::fontSize_>("fontSize");
+  d.field<&Text::fontSize_>("fontSize", FieldRange{0, 4096});
   d.enumField<&Text::alignment_>("alignment", kAlignmentNames);
   d.field<&Text::outlineColor_>("outlineColor");
-  d.field<&Text::outlineWidth_>("outlineWidth");
+  d.field<&Text::outlineWidth_>("outlineWidth", FieldRange{.most = 1024});
 }
 
 // --- Slider -------------------------------------------------------------------------------------

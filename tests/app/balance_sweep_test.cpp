@@ -89,7 +89,7 @@ TEST(SweepScene, AValueGoesWhereTheSceneWouldSetIt) {
       {{{"a.BoxCollider.size", "big"}}, "a", "BoxCollider.size",
        "Sweep.json:7: object \"a\": BoxCollider.size: expected [x, y, z], got \"big\""},
       {{{"e.SphereCollider.radius", "-1"}}, "e", "SphereCollider.radius",
-       "Sweep.json:11: object \"e\": SphereCollider.radius: must not be negative, got -1"},
+       "Sweep.json:11: object \"e\": SphereCollider.radius: must lie between 0 and 100000, got -1"},
       {{{"zz.BoxCollider.size", "1"}}, "", "", "no object or template \"zz\" in the scene"},
   };
   for (const Case& c : cases) {

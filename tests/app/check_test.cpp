@@ -37,13 +37,13 @@ TEST_F(CheckTest, ScenesThatCouldNotRunAreRefusedWithTheirLine) {
       {"TwoBodies", "\n{\"id\":\"a\",\"components\":[{\"type\":\"Rigidbody\"},{\"type\":\"Rigidbody\"}]}",
        "2: object \"a\": a second Rigidbody on one object"},
       {"NegativeMass", "\n{\"id\":\"a\",\"components\":[{\"type\":\"Rigidbody\",\"mass\":-1}]}",
-       "2: object \"a\": Rigidbody.mass: must not be negative"},
+       "2: object \"a\": Rigidbody.mass: must lie between 0 and 1000000, got -1"},
       {"NegativeRadius", "\n{\"id\":\"a\",\"components\":[{\"type\":\"SphereCollider\",\"radius\":-0.5}]}",
-       "2: object \"a\": SphereCollider.radius: must not be negative"},
+       "2: object \"a\": SphereCollider.radius: must lie between 0 and 100000, got -0.5"},
       {"NegativeHeight", "\n{\"id\":\"a\",\"components\":[{\"type\":\"CapsuleCollider\",\"height\":-2}]}",
-       "2: object \"a\": CapsuleCollider.height: must not be negative"},
+       "2: object \"a\": CapsuleCollider.height: must lie between 0 and 100000, got -2"},
       {"NegativeSize", "\n{\"id\":\"a\",\"components\":[{\"type\":\"BoxCollider\",\"size\":[1,-1,1]}]}",
-       "2: object \"a\": BoxCollider.size: must not be negative"},
+       "2: object \"a\": BoxCollider.size: each part must lie between 0 and 100000, got -1"},
       {"ZeroScale", "\n{\"id\":\"a\",\"scale\":[1,0,1]}", "2: object \"a\": scale: no part of the scale may be 0"},
   };
   for (const Case& c : cases) {

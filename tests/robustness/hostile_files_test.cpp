@@ -110,4 +110,82 @@ TEST_F(HostileFilesTest, APileOfOverlappingBodiesIsRefusedAtLoad) {
   EXPECT_EQ(fine.status, 0) << fine.output;
 }
 
+// Counts, sizes and capacities, and the values the physics and the transforms multiply: each out
+// of bounds is one located error from `check`, and the same refusal from the loader, where these
+// files used to pass and then abort on memory or trace nulls.
+TEST_F(HostileFilesTest, EveryBoundOfASceneIsCheckedAndHeldAtLoad) {
+  struct Case {
+    std::string objects;  // the scene's object list
+    std::string error;    // expected after "FILE:1: "
+  };
+  auto with = [](const std::string& component) {
+    return "{\"id\":\"a\",\"components\":[" + component + "]}";
+  };
+  std::string manySystems;  // eleven systems of 9,000 particles, a template's counted once more
+  for (int i = 0; i < 11; ++i) manySystems += std::string(i ? "," : "") + "{\"id\":\"s" + std::to_string(i) + "\",\"template\":\"t\"}";
+  std::string bursts;
+  for (int i = 0; i < 33; ++i) bursts += std::string(i ? "," : "") + "{\"time\":0,\"count\":1}";
+  const Case cases[] = {
+      {with("{\"type\":\"ParticleSystem\",\"maxParticles\":2000000000}"),
+       "object \"a\": ParticleSystem.maxParticles: must lie between 0 and 10000, got 2000000000"},
+      {with("{\"type\":\"ParticleSystem\",\"bursts\":[" + bursts + "]}"),
+       "object \"a\": ParticleSystem.bursts: at most 32 bursts"},
+      {with("{\"type\":\"ParticleSystem\",\"bursts\":[{\"time\":0,\"count\":50000}]}"),
+       "object \"a\": ParticleSystem.bursts: a burst is {\"time\": seconds (0 or more), \"count\": a whole number from 0 to 10000}"},
+      {with("{\"type\":\"Rigidbody\",\"mass\":1e38}"), "object \"a\": Rigidbody.mass: must lie between 0 and 1000000, got 1e38"},
+      {with("{\"type\":\"Rigidbody\",\"bounciness\":1.5}"),
+       "object \"a\": Rigidbody.bounciness: must lie between 0 and 1, got 1.5"},
+      {with("{\"type\":\"BoxCollider\",\"size\":[1,3e38,1]}"),
+       "object \"a\": BoxCollider.size: each part must lie between 0 and 100000, got 3e38"},
+      {with("{\"type\":\"SphereCollider\",\"center\":[0,0,2e6]}"),
+       "object \"a\": SphereCollider.center: each part must lie between -1000000 and 1000000, got 2e6"},
+      {with("{\"type\":\"Text\",\"fontSize\":100000}"), "object \"a\": Text.fontSize: must lie between 0 and 4096, got 100000"},
+      {with("{\"type\":\"Camera\",\"fieldOfView\":180}"), "object \"a\": Camera.fieldOfView: must lie between 1 and 179, got 180"},
+      {"{\"id\":\"a\",\"position\":[0,3e38,0]}", "object \"a\": position: each part must lie between -1000000 and 1000000, got 3e38"},
+      {"{\"id\":\"a\",\"scale\":[1,1e-30,1]}",
+       "object \"a\": scale: each part must lie between 0.0001 and 10000 in size (either sign), got 1e-30"},
+      {"{\"id\":\"p\",\"scale\":[0.01,0.01,0.01],\"children\":[{\"id\":\"c\",\"scale\":[0.001,1,1],\"components\":["
+       "{\"type\":\"Rigidbody\"},{\"type\":\"BoxCollider\"}]}]}",
+       "object \"c\": scale: with its parents' scales applied, each part must lie between 0.0001 and 10000 in size (either "
+       "sign), got [1e-05, 0.01, 0.01]"},
+      {manySystems,
+       "object \"t\": ParticleSystem.maxParticles: the file's particle systems hold more than 100000 particles in all"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = write("Bounds.json", "{\"templates\":[{\"id\":\"t\",\"components\":[{\"type\":\"ParticleSystem\","
+                                                  "\"maxParticles\":9000}]}],\"objects\":[" + c.objects + "]}");
+    const runner::test::ProgramRun checked = run("check " + file);
+    EXPECT_EQ(checked.status, 1) << c.error << "\n" << checked.output;
+    EXPECT_NE(checked.output.find(file + ":1: " + c.error), std::string::npos) << c.error << "\n" << checked.output;
+    const runner::test::ProgramRun simmed = run("sim --frames 2 --trace /dev/null --scene " + file);
+    EXPECT_EQ(simmed.status, 1) << c.error << "\n" << simmed.output;
+    EXPECT_NE(simmed.output.find(c.error), std::string::npos) << c.error << "\n" << simmed.output;
+  }
+  // The review's 91-byte scene, kept in the fuzz seeds: `sim` used to abort on it (status 134).
+  const std::string seed = RUNNER_SOURCE_DIR "/fuzz/corpus/scene/max_particles_past_memory.json";
+  const runner::test::ProgramRun simmed = run("sim --frames 20 --trace /dev/null --scene " + seed);
+  EXPECT_EQ(simmed.status, 1) << simmed.output;
+  EXPECT_NE(simmed.output.find(seed + ":1: object \"a\": ParticleSystem.maxParticles: must lie between 0 and 10000"),
+            std::string::npos)
+      << simmed.output;
+}
+
+// A value that runs away while the game plays (here a speed that passes the largest float within
+// a second) is refused where it would make the position infinite, and said once in the log; the
+// trace never shows the object as nulls.
+TEST_F(HostileFilesTest, APositionThatRunsAwayIsAnErrorNeverANull) {
+  const std::string file =
+      write("Runaway.json", "{\"objects\":[{\"id\":\"a\",\"components\":[{\"type\":\"AutoMoveAndDestroy\",\"moveSpeed\":3e38,"
+                            "\"lifeTime\":100}]}]}");
+  const std::string trace = (folder_ / "trace.jsonl").string();
+  const runner::test::ProgramRun o = run("sim --frames 90 --watch a.position --trace " + trace + " --scene " + file);
+  EXPECT_EQ(o.status, 0) << o.output;
+  EXPECT_NE(o.output.find("runner: 1 error line in the log"), std::string::npos) << o.output;
+  const std::string lines = read(trace);
+  EXPECT_EQ(lines.find("null"), std::string::npos);
+  EXPECT_EQ(lineCount(lines), 90);
+  const std::string error = "object \\\"a\\\": a non-finite position was refused and the object kept its own";
+  EXPECT_NE(lines.find(error), std::string::npos) << lines.substr(0, 2000);
+}
+
 }  // namespace

@@ -186,7 +186,13 @@ void BulletWorld::step(float dt, std::span<const Ref<SceneObject>> moved, std::v
       // A body that cannot turn keeps its object's rotation bit for bit.
       const Rigidbody& rb = *body.body;
       const bool turns = !(rb.freezeRotationX && rb.freezeRotationY && rb.freezeRotationZ);
-      o.setWorldPoseFromPhysics(toVec3(t.getOrigin()), turns ? toQuat(t.getRotation()) : o.rotation());
+      if (!o.setWorldPoseFromPhysics(toVec3(t.getOrigin()), turns ? toQuat(t.getRotation()) : o.rotation())) {
+        // The step ran away to infinity (the object says so in the log): the body starts again,
+        // still, from the object's last place, rather than carry the infinity into its contacts.
+        teleportBody(body);
+        body.rigid->setLinearVelocity(btVector3(0, 0, 0));
+        body.rigid->setAngularVelocity(btVector3(0, 0, 0));
+      }
       // Ray casts until the next step see the body where it now is.
       world_.updateSingleAabb(body.rigid.get());
     }

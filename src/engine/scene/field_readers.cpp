@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/binding.hpp"
 #include "engine/check.hpp"
@@ -314,23 +315,34 @@ FieldRead Reader::readCustom(const Node& n, const FieldSite& at, FieldValueData&
   return set(out, std::move(*value));
 }
 
+std::string Reader::numberText(double v) {
+  if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+std::string Reader::rangeText(const FieldRange& r) {
+  if (r.least == -HUGE_VAL) return "at most " + numberText(r.most);
+  if (r.most == HUGE_VAL) return "at least " + numberText(r.least);
+  return "between " + numberText(r.least) + " and " + numberText(r.most);
+}
+
+bool Reader::checkRange(const Node& n, const FieldRange& range, const Site& at) {
+  const auto outside = [&](const Node& i) { return i.kind == NodeKind::Number && !range.holds(i.number); };
+  const Node* bad = outside(n) ? &n : nullptr;
+  for (const Node& item : n.items)
+    if (bad == nullptr && outside(item)) bad = &item;
+  if (bad != nullptr) error(n, at, (bad == &n ? "must lie " : "each part must lie ") + rangeText(range) + got(*bad));
+  return bad == nullptr;
+}
+
 bool Reader::checkRule(const Node& n, const FieldSite& at) {
-  switch (at.field.rule) {
-    case FieldRule::Any: return true;
-    case FieldRule::NotNegative: {
-      const bool negative = n.kind == NodeKind::Number
-                                ? n.number < 0
-                                : std::any_of(n.items.begin(), n.items.end(),
-                                              [](const Node& i) { return i.kind == NodeKind::Number && i.number < 0; });
-      if (negative) error(n, at, "must not be negative" + got(n));
-      return !negative;
-    }
-    case FieldRule::Required:
-      if (n.kind == NodeKind::String && n.text.empty()) {
-        error(n, at, "must not be empty");
-        return false;
-      }
-      return true;
+  if (!checkRange(n, at.field.range, at)) return false;
+  if (at.field.rule == FieldRule::Required && n.kind == NodeKind::String &&
+      std::all_of(n.text.begin(), n.text.end(), [](char c) { return c == ' ' || c == '\t'; })) {
+    error(n, at, n.text.empty() ? "must not be empty" : "must not be blank");
+    return false;
   }
   return true;
 }

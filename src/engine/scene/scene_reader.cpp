@@ -1,9 +1,13 @@
 // Objects, templates, settings and the checks made once the whole scene is read.
 #include <algorithm>
+#include <cmath>
 #include <functional>
+#include <set>
 
+#include "engine/particles.hpp"
 #include "engine/scene/scene_reader.hpp"
 #include "engine/scene/start_overlaps.hpp"
+#include "engine/world_bounds.hpp"
 
 namespace runner::scene_reading {
 
@@ -32,6 +36,16 @@ std::size_t sizeOf(const ObjectBlueprint& o) {
   std::size_t n = 1;
   for (const ObjectBlueprint& c : o.children) n += sizeOf(c);
   return n;
+}
+
+// A scale's parts keep their size within the bounds, of either sign; a product of scales read as
+// single floats may miss a bound by their rounding (0.01 × 0.01), which does not count.
+bool scaleHolds(glm::dvec3 s) {
+  constexpr double kRounding = 1e-5;
+  for (int i = 0; i < 3; ++i)
+    if (!(std::fabs(s[i]) >= kSmallestScale * (1 - kRounding) && std::fabs(s[i]) <= kLargestScale * (1 + kRounding)))
+      return false;
+  return true;
 }
 
 ComponentBlueprint* componentOfType(ObjectBlueprint& o, const TypeInfo* type) {
@@ -166,7 +180,7 @@ bool Reader::readObject(const Node& n, ObjectBlueprint& out, Scope& scope, bool 
     else if (k == "tag") ok = readText(v, out.tag, {id, "tag"}) && ok;
     else if (k == "layer") ok = readLayer(v, out.layer, {id, "layer"}) && ok;
     else if (k == "active") ok = readFlag(v, out.active, {id, "active"}) && ok;
-    else if (k == "position") ok = readVec3(v, out.position, {id, "position"}) && ok;
+    else if (k == "position") ok = readVec3(v, out.position, {id, "position"}) && checkRange(v, kOffsetRange, {id, "position"}) && ok;
     else if (k == "rotation") ok = readVec3(v, out.rotation, {id, "rotation"}) && ok;
     else if (k == "scale") ok = readScale(v, out.scale, id) && ok;
     else if (k == "parent") ok = readParent(v, out, topLevel && !scope.inTemplate) && ok;
@@ -204,6 +218,13 @@ bool Reader::readScale(const Node& v, Vec3& out, std::string_view obj) {
   // inverted.
   if (out.x == 0.0f || out.y == 0.0f || out.z == 0.0f) {
     error(v, obj, "scale", "no part of the scale may be 0" + got(v));
+    return false;
+  }
+  if (!scaleHolds(glm::dvec3(out))) {
+    const auto bad = std::find_if(v.items.begin(), v.items.end(), [](const Node& i) {
+      return !(std::fabs(i.number) >= kSmallestScale && std::fabs(i.number) <= kLargestScale);
+    });
+    error(v, obj, "scale", scaleRule() + got(*bad));
     return false;
   }
   return true;
@@ -381,7 +402,7 @@ void Reader::readSetting(const data::Member& m, SceneSettings& s) {
       error(v, at, "expected a whole number from 1 to 64" + got(v));
     else s.maxStepsPerFrame = static_cast<int>(v.integer);
   } else if (m.key == "gravity") {
-    readVec3(v, s.gravity, at);
+    if (readVec3(v, s.gravity, at)) checkRange(v, {-kStrongestGravity, kStrongestGravity}, at);
   } else if (m.key == "seed") {
     if (v.kind != NodeKind::Number || !v.integral || v.integer < 0 || v.integer > UINT32_MAX)
       error(v, at, "expected a whole number from 0 to 4294967295" + got(v));
@@ -488,6 +509,83 @@ void Reader::checkParents() {
   }
 }
 
+std::string Reader::scaleRule() {
+  return "each part must lie between " + numberText(kSmallestScale) + " and " + numberText(kLargestScale) +
+         " in size (either sign)";
+}
+
+// An object's scale with its parents' applied: each part is the product down the chain, and a
+// chain of small or large scales would reach 0 or infinity, where the world transform cannot be
+// inverted and the physics' shapes have no size.
+void Reader::checkWorldScales() {
+  std::map<std::string, const ObjectBlueprint*, std::less<>> topById;
+  for (const ObjectBlueprint& o : scene_->objects) topById[o.id] = &o;
+  // World scales by id, of the objects placed so far, in double: the bound is checked on the exact
+  // product, not on its rounding.
+  std::map<std::string, glm::dvec3, std::less<>> placed;
+  std::set<std::string, std::less<>> visited;
+  // The first object of a tree whose world scale breaks the bounds is named; its subtree is not
+  // looked at further.
+  using Place = std::function<void(const ObjectBlueprint&, glm::dvec3, int)>;
+  Place place = [&](const ObjectBlueprint& o, glm::dvec3 above, int line) {
+    if (auto it = objectLines_.find(o.id); it != objectLines_.end()) line = it->second;
+    const glm::dvec3 world = above * glm::dvec3(o.scale);
+    if (!scaleHolds(world)) {
+      error(line, o.id, "scale", "with its parents' scales applied, " + scaleRule() + ", got [" + numberText(world.x) +
+                                     ", " + numberText(world.y) + ", " + numberText(world.z) + "]");
+      return;
+    }
+    placed[o.id] = world;
+    for (const ObjectBlueprint& child : o.children) place(child, world, line);
+  };
+  std::function<void(const ObjectBlueprint&)> visit = [&](const ObjectBlueprint& o) {
+    if (!visited.insert(o.id).second) return;
+    glm::dvec3 above(1.0);
+    if (!o.parent.empty()) {
+      if (auto p = topById.find(o.parent); p != topById.end()) visit(*p->second);
+      // A parent found nowhere is a tree that breaks the bounds further up, named already.
+      auto p = placed.find(o.parent);
+      if (p == placed.end()) return;
+      above = p->second;
+    }
+    place(o, above, 1);
+  };
+  for (const ObjectBlueprint& o : scene_->objects) visit(o);
+  for (const auto& [id, tmpl] : scene_->templates) place(tmpl->root, glm::dvec3(1.0), templateNodes_[id]->line);
+}
+
+// The particles of every system the file makes are made room for when its objects are created.
+void Reader::checkParticleRoom() {
+  const TypeInfo& type = typeInfo<ParticleSystem>();
+  const FieldInfo* field = type.findField("maxParticles");
+  const std::unique_ptr<Component> sample = type.create();
+  const std::int32_t byDefault = *static_cast<const std::int32_t*>(field->address(*sample));
+  std::int64_t total = 0;
+  std::function<bool(const ObjectBlueprint&, int)> count = [&](const ObjectBlueprint& o, int line) {
+    if (auto it = objectLines_.find(o.id); it != objectLines_.end()) line = it->second;
+    for (const ComponentBlueprint& c : o.components) {
+      if (c.type != &type) continue;
+      std::int32_t room = byDefault;
+      for (const FieldValue& v : c.values)
+        if (v.field == field) room = std::get<std::int32_t>(v.data);
+      total += room;
+      if (total > ParticleSystem::kMaxParticlesInFile) {
+        error(line, o.id, "ParticleSystem.maxParticles",
+              "the file's particle systems hold more than " + std::to_string(ParticleSystem::kMaxParticlesInFile) +
+                  " particles in all (each template's counted once); make them smaller or fewer");
+        return false;
+      }
+    }
+    for (const ObjectBlueprint& child : o.children)
+      if (!count(child, line)) return false;
+    return true;
+  };
+  for (const ObjectBlueprint& o : scene_->objects)
+    if (!count(o, 1)) return;
+  for (const auto& [id, tmpl] : scene_->templates)
+    if (!count(tmpl->root, templateNodes_[id]->line)) return;
+}
+
 void Reader::checkStartOverlaps() {
   StartOverlap found;
   if (!findStartOverlaps(*scene_, objectLines_, kMaxStartOverlaps, found)) return;
@@ -516,6 +614,9 @@ void Reader::readScene(const Node& root) {
   else error(root, "", "", "a scene needs \"objects\" (a list)");
   checkRefs();
   checkParents();
+  if (!errors_.empty()) return;
+  checkWorldScales();
+  checkParticleRoom();
   if (errors_.empty()) checkStartOverlaps();
 }
 

@@ -127,8 +127,14 @@ class Reader {
   /// null), to be checked once the scene is read; false, with the message, if it names none.
   bool noteRef(const Node& idNode, const TypeInfo* kind, const FieldSite& at);
   FieldRead refField(const Node& idNode, const TypeInfo* kind, const FieldSite& at, FieldValueData& out);
-  /// The field's rule (FieldRule) for the value read from `n`; false, with the error, on a breach.
+  /// The field's rule (FieldRule) and range for the value read from `n`; false, with the error,
+  /// on a breach.
   bool checkRule(const Node& n, const FieldSite& at);
+  /// Every number of `n` (a number or a list of them) lies in `range`; false, with the error.
+  bool checkRange(const Node& n, const FieldRange& range, const Site& at);
+  static std::string rangeText(const FieldRange& range);
+  /// A number as messages write it: whole numbers in full, others in their shortest form.
+  static std::string numberText(double v);
 
   // Objects ----------------------------------------------------------------------------------
   struct Scope {
@@ -171,6 +177,11 @@ class Reader {
   const std::vector<const TypeInfo*>* kindsOf(const PendingRef& r) const;
   void checkRefs();
   void checkParents();
+  /// Refuses objects whose scale, their parents' applied, is too small or too large.
+  void checkWorldScales();
+  /// Refuses a file whose particle systems would hold more than ParticleSystem::kMaxParticlesInFile.
+  void checkParticleRoom();
+  static std::string scaleRule();
   /// Refuses a scene whose colliders start piled up (see kMaxStartOverlaps).
   void checkStartOverlaps();
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <cstdio>
 #include <cstring>
 #include <ostream>
@@ -431,6 +433,27 @@ TEST_F(PhysicsTest, SettingTheVelocityReplacesAllThreeAxes) {
   run(1);
   EXPECT_EQ(body("ball").velocity(), Vec3(0, 0, 3));
   EXPECT_EQ(fx.object("ball").position(), before + Vec3(0, 0, 3.0f * kStep));
+}
+
+// A body driven past the largest float: the step's infinite pose is refused and said once in the
+// log, and the body starts again at rest from its last finite place. An infinite velocity set by
+// code is refused the same way.
+TEST_F(PhysicsTest, ABodyThatRunsAwayStaysFiniteAndIsAnErrorInTheLog) {
+  fx.load(scene(R"({ "id": "ball", "components": [ { "type": "Rigidbody", "useGravity": false },
+                     { "type": "SphereCollider", "radius": 0.5 } ] })"));
+  body("ball").setVelocity(Vec3(0, 0, 3e38f));
+  for (int i = 0; i < 120; ++i) {
+    run(1);
+    const Vec3 p = fx.object("ball").position();
+    ASSERT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << "frame " << frame();
+  }
+  EXPECT_GT(fx.object("ball").position().z, 1e38f);
+  EXPECT_EQ(body("ball").velocity(), Vec3(0.0f));
+  body("ball").setVelocity(Vec3(0, std::numeric_limits<float>::infinity(), 0));
+  EXPECT_EQ(body("ball").velocity(), Vec3(0.0f));
+  const auto& lines = fx.host().logLines();
+  EXPECT_EQ(lines.count(LogLevel::Error), 1);
+  EXPECT_EQ(lines.count("object \"ball\": a non-finite position from the physics was refused"), 1);
 }
 
 // One step from a known velocity: the scene's gravity, drag and frozen axes act on it.

@@ -136,5 +136,23 @@ TEST_F(LiveSceneTest, ABrokenFileKeepsTheRunningSceneAndShowsItsProblem) {
   EXPECT_EQ(runSpeed(), 0.9f);
 }
 
+// A rewrite that every field check once let through and that could not be built (its particles'
+// room past any memory) is refused like any other problem: the window and its scene play on.
+TEST_F(LiveSceneTest, ARewriteTheSceneCouldNotBeBuiltFromKeepsTheRunningScene) {
+  playUntil(0.3);
+  const std::uint64_t scene = engine().sceneSerial();
+  write(sceneFile(), read(RUNNER_SOURCE_DIR "/fuzz/corpus/scene/max_particles_past_memory.json"));
+  const std::int64_t frame = engine().time().frameCount;
+  ::testing::internal::CaptureStderr();
+  playUntil(platform_->now() + 0.5);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(engine().sceneSerial(), scene);
+  EXPECT_GT(engine().time().frameCount, frame + 20);
+  const std::vector<std::string>& errors = session_->live()->errors();
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(":1: object \"a\": ParticleSystem.maxParticles: must lie between 0 and 10000"), std::string::npos)
+      << errors[0];
+}
+
 }  // namespace
 }  // namespace runner::testing
