@@ -1,5 +1,5 @@
-// The engine's own costs: a behaviour's frame step, a sequence resume, and the allocations of a
-// steady frame (which must be none).
+// The engine's own costs: a behaviour's frame step, a sequence resume, the allocations of a
+// steady frame (which must be none), and the loader's check of a scene's start.
 #include <benchmark/benchmark.h>
 
 #include "support/allocation_count.hpp"
@@ -11,8 +11,10 @@
 #include <new>
 
 #include "engine/builtin_types.hpp"
+#include "engine/scene/loader.hpp"
 #include "engine/sequence.hpp"
 #include "host/core/host.hpp"
+#include "support/hostile_scenes.hpp"
 
 namespace runner {
 namespace {
@@ -103,6 +105,21 @@ void BM_SteadyFrameAllocations(benchmark::State& state) {
   if (total != 0) bench::fail(state, "a steady frame allocated");
 }
 BENCHMARK(BM_SteadyFrameAllocations);
+
+// Reading and checking a file of N copies of a template of 64 large static boxes that overlap one
+// another and the next copies, with one body (tests/support/hostile_scenes.hpp): the start check
+// never weighs scenery against scenery, so the time grows as the file does.
+void BM_SceneryCopiesCheck(benchmark::State& state) {
+  const std::string text = test::sceneryCopies(static_cast<int>(state.range(0)), 64);
+  SceneLoader loader(types(), "assets");
+  for (auto _ : state) {
+    auto scene = loader.loadText(text, "scenery.json");
+    if (!scene) bench::fail(state, "the scenery copies were refused");
+    benchmark::DoNotOptimize(scene);
+  }
+  state.counters["colliders"] = static_cast<double>(state.range(0) * 64);
+}
+BENCHMARK(BM_SceneryCopiesCheck)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace runner

@@ -216,7 +216,9 @@ int runTypes(const std::string& only) {
         for (const char* e : f.enumNames) kind += (kind.empty() ? "" : " | ") + std::string(e);
       }
       const std::string value = sample ? formatField(f, *sample) : "";
-      std::printf("  %-24s %-20s %s\n", f.name, kind.c_str(), value.c_str());
+      const std::string range = rangeInWords(f.range);
+      std::printf("  %-24s %-20s %s%s\n", f.name, kind.c_str(), value.c_str(),
+                  range.empty() ? "" : ("  (" + range + ")").c_str());
     }
     std::string methods;
     for (const MethodInfo& m : t->methods) methods += (methods.empty() ? "" : ", ") + std::string(m.name);

@@ -13,6 +13,21 @@
 
 namespace runner {
 
+std::string numberInWords(double v) {
+  if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%g", v);
+  return buf;
+}
+
+std::string rangeInWords(const FieldRange& r) {
+  const bool low = std::isfinite(r.least), high = std::isfinite(r.most);
+  if (low && high) return "between " + numberInWords(r.least) + " and " + numberInWords(r.most);
+  if (high) return "at most " + numberInWords(r.most);
+  if (low) return "at least " + numberInWords(r.least);
+  return "";
+}
+
 const FieldInfo* TypeInfo::findField(std::string_view fieldName) const {
   for (const FieldInfo& f : fields)
     if (fieldName == f.name) return &f;

@@ -307,6 +307,11 @@ class TypeRegistry {
 std::string formatField(const FieldInfo& field, const Component& component);
 /// `s` as a quoted JSON string.
 void appendJsonString(std::string& out, std::string_view s);
+/// A range in words, as messages and listings give it: "between 0 and 10000", "at most 1024",
+/// "at least 0", or "" for a field that takes any number.
+std::string rangeInWords(const FieldRange& range);
+/// A bound or a value as messages write it: whole numbers in full, others in their shortest form.
+std::string numberInWords(double value);
 /// A float in shortest form that reads back bit for bit ("0.1", "1e+30", "nan" as null).
 void appendFloat(std::string& out, float value);
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "support/hostile_scenes.hpp"
 #include "support/program.hpp"
 #include "support/temp_folder.hpp"
 
@@ -108,6 +109,40 @@ TEST_F(HostileFilesTest, APileOfOverlappingBodiesIsRefusedAtLoad) {
   const std::string spread = boxes("Spread", true);
   const runner::test::ProgramRun fine = run("check " + spread);
   EXPECT_EQ(fine.status, 0) << fine.output;
+}
+
+// What a template brings counts too. A template of 3,000 boxes piled in one place, which a fire
+// spawner copies, is refused by `check` and at load as a scene of them would be (it used to pass,
+// and twenty frames then took nearly a minute and 12 GB). Copies of a smaller pile, made every
+// frame at one point, pass the check, and the physics world takes on bodies only while their
+// overlapping pairs stay within its budget: the rest are refused with an error line each step,
+// and the run goes on.
+TEST_F(HostileFilesTest, WhatTemplatesCreateStaysWithinThePhysicsBudget) {
+  const std::string big = write("BigPile.json", runner::test::spawnedPile(3000, 2.0));
+  const runner::test::ProgramRun checked = run("check " + big);
+  EXPECT_EQ(checked.status, 1) << checked.output;
+  EXPECT_NE(checked.output.find(big + ":1: object \"pile\": more than 4096 pairs of colliders overlap in each copy of this "
+                                      "template"),
+            std::string::npos)
+      << checked.output;
+
+  const std::string small = write("SmallPiles.json", runner::test::spawnedPile(60, 0.0));
+  EXPECT_EQ(run("check " + small).status, 0);
+  const runner::test::ProgramRun simmed = run("sim --frames 8 --trace " + path("trace.jsonl") + " --scene " + small);
+  EXPECT_EQ(simmed.status, 0) << simmed.output;
+  const std::string trace = read(path("trace.jsonl"));
+  EXPECT_EQ(lineCount(trace), 8);
+  EXPECT_NE(trace.find("made since the last step refused, the first on object"), std::string::npos) << trace.substr(0, 3000);
+}
+
+// Scenery never meets scenery in the start check: thousands of copies of a template of large
+// static boxes over one another (quadratic work that once took 20 s to check and as long to
+// start) are checked in the time it takes to read them.
+TEST_F(HostileFilesTest, CopiesOfLargeSceneryAreCheckedWithoutWeighingThemPairwise) {
+  const std::string file = write("Scenery.json", runner::test::sceneryCopies(2000, 64));
+  const runner::test::ProgramRun checked = run("check " + file);
+  EXPECT_EQ(checked.status, 0) << checked.output;
+  EXPECT_EQ(checked.output, file + ": ok\n");
 }
 
 // Counts, sizes and capacities, and the values the physics and the transforms multiply: each out

@@ -16,7 +16,7 @@ bool sameTransform(const btTransform& a, const btTransform& b) {
 
 void BulletWorld::StepWorld::updateAabbs() {
   for (const BodyRecord& body : owner_.bodies_) {
-    if (body.body == nullptr) continue;
+    if (!stepped(body)) continue;
     updateSingleAabb(body.rigid.get());
     for (std::uint32_t t : body.triggers) updateSingleAabb(owner_.colliders_[t].own.get());
   }
@@ -24,7 +24,7 @@ void BulletWorld::StepWorld::updateAabbs() {
 
 void BulletWorld::StepWorld::saveKinematicState(btScalar timeStep) {
   for (const BodyRecord& body : owner_.bodies_)
-    if (body.body != nullptr && body.rigid->isKinematicObject()) body.rigid->saveKinematicState(timeStep);
+    if (stepped(body) && body.rigid->isKinematicObject()) body.rigid->saveKinematicState(timeStep);
 }
 
 BulletWorld::StepWorld::StepWorld(BulletWorld& owner, btDispatcher* dispatcher, btBroadphaseInterface* broadphase,
@@ -40,7 +40,7 @@ void BulletWorld::BodyIslands::updateActivationState(btCollisionWorld* world, bt
   std::vector<btCollisionObject*>& movers = owner_.movers_;
   movers.clear();
   for (const BodyRecord& body : owner_.bodies_) {
-    if (body.body == nullptr) continue;
+    if (!stepped(body)) continue;
     movers.push_back(body.rigid.get());
     for (std::uint32_t t : body.triggers) movers.push_back(owner_.colliders_[t].own.get());
   }
@@ -91,14 +91,14 @@ void BulletWorld::teleportBody(BodyRecord& body) {
   // The velocity stays; only the place changes, and the coming step starts from it.
   body.rigid->setWorldTransform(pose);
   body.rigid->setInterpolationWorldTransform(pose);
-  world_.updateSingleAabb(body.rigid.get());
+  if (!body.refused) world_.updateSingleAabb(body.rigid.get());
 }
 
 void BulletWorld::placeTriggersOf(const BodyRecord& body) {
   for (std::uint32_t t : body.triggers) {
     ColliderRecord& rec = colliders_[t];
     rec.own->setWorldTransform(objectPose(body) * rec.local);
-    world_.updateSingleAabb(rec.own.get());
+    if (!rec.refused) world_.updateSingleAabb(rec.own.get());
   }
 }
 
@@ -113,7 +113,7 @@ void BulletWorld::refreshCollider(std::uint32_t index) {
   }
   if (rec.body == kNone) {
     rec.own->setWorldTransform(colliderWorldPose(rec));
-    world_.updateSingleAabb(rec.own.get());
+    if (!rec.refused) world_.updateSingleAabb(rec.own.get());
     return;
   }
   BodyRecord& body = bodies_[rec.body];
@@ -122,10 +122,10 @@ void BulletWorld::refreshCollider(std::uint32_t index) {
   rec.local = local;
   if (rec.trigger) {
     rec.own->setWorldTransform(objectPose(body) * rec.local);
-    world_.updateSingleAabb(rec.own.get());
+    if (!rec.refused) world_.updateSingleAabb(rec.own.get());
   } else {
     body.compound->updateChildTransform(rec.child, rec.local, true);
-    world_.updateSingleAabb(body.rigid.get());
+    if (!body.refused) world_.updateSingleAabb(body.rigid.get());
   }
 }
 
@@ -136,7 +136,7 @@ void BulletWorld::pushMoved(const SceneObject& object) {
     if (const auto* rb = dynamic_cast<const Rigidbody*>(c.get()); rb != nullptr && rb->backendIndex != kNone) {
       teleportBody(bodies_[rb->backendIndex]);
       placeTriggersOf(bodies_[rb->backendIndex]);
-      codeMoved_.push_back(rb->backendIndex);
+      if (!bodies_[rb->backendIndex].refused) codeMoved_.push_back(rb->backendIndex);
     }
   for (const auto& c : object.components())
     if (const auto* col = dynamic_cast<const Collider*>(c.get()); col != nullptr && col->backendIndex != kNone)
@@ -163,6 +163,9 @@ void BulletWorld::step(float dt, std::span<const Ref<SceneObject>> moved, std::v
       if (body.body != nullptr) applyDamping(body);
   }
 
+  // What was made since the last step is weighed before the step pairs it with anything.
+  admitArrivals();
+
   // A trigger's contacts are rebuilt from scratch each step: kept points of a body deep inside a
   // response-less volume go stale and would report the exit late.
   const int manifolds = dispatcher_.getNumManifolds();
@@ -174,10 +177,11 @@ void BulletWorld::step(float dt, std::span<const Ref<SceneObject>> moved, std::v
   // One step of exactly dt; the engine keeps its own accumulator.
   world_.stepSimulation(dt, 0, dt);
   ++steps_;
+  pairsAfterStep_ = static_cast<std::size_t>(world_.getPairCache()->getNumOverlappingPairs());
   tidyScenery();
 
   for (BodyRecord& body : bodies_) {
-    if (body.body == nullptr) continue;
+    if (!stepped(body)) continue;
     if (!body.body->isKinematic) {
       // What the step drove into the scenery (a landing) comes out before anyone sees it.
       recoverFromOverlap(body);

@@ -58,9 +58,9 @@ BulletWorld::BulletWorld()
 
 BulletWorld::~BulletWorld() {
   for (ColliderRecord& rec : colliders_)
-    if (rec.own) world_.removeCollisionObject(rec.own.get());
+    if (rec.own && !rec.refused) world_.removeCollisionObject(rec.own.get());
   for (BodyRecord& body : bodies_)
-    if (body.rigid) world_.removeRigidBody(body.rigid.get());
+    if (body.rigid && !body.refused) world_.removeRigidBody(body.rigid.get());
 }
 
 // --- Records -------------------------------------------------------------------------------------
@@ -137,8 +137,11 @@ void BulletWorld::addCollider(Collider& collider) {
   rec.object = &collider.object();
   rec.sequence = nextSequence_++;
   rec.live = true;
+  rec.refused = false;
   collider.backendIndex = i;
   attach(i);
+  rec.arriving = rec.body == kNone;
+  if (rec.arriving) arrivals_.push_back({false, i});
 }
 
 void BulletWorld::removeCollider(Collider& collider) {
@@ -149,6 +152,7 @@ void BulletWorld::removeCollider(Collider& collider) {
   ColliderRecord& rec = colliders_[i];
   // The record stays until the next step has told the other sides that the contacts ended.
   rec.live = false;
+  rec.arriving = false;
   rec.collider = nullptr;
   rec.tag = collider.object().tag();
   rec.layer = collider.object().layer();
@@ -201,10 +205,11 @@ void BulletWorld::attach(std::uint32_t index) {
     o.setUserIndex3(-1);
     // Asleep, so that the step leaves its bounds alone until code moves it.
     o.setActivationState(ISLAND_SLEEPING);
+    ++sceneryCount_;
+    if (rec.refused) return;
     const std::uint32_t singly = broadphase_.singlyFiled();
     world_.addCollisionObject(&o, kAllGroups, kAllGroups);
     if (singly == 0 && broadphase_.singlyFiled() == 1) tidyFrom_ = steps_;
-    ++sceneryCount_;
     return;
   }
 
@@ -220,7 +225,9 @@ void BulletWorld::attach(std::uint32_t index) {
     o.setUserIndex2(static_cast<int>(ObjectKind::BodyTrigger));
     o.setUserIndex3(static_cast<int>(rec.body));
     o.forceActivationState(DISABLE_DEACTIVATION);
-    world_.addCollisionObject(&o, kAllGroups, kAllGroups);
+    // A trigger joining a refused body is out of the world with it.
+    rec.refused = rec.refused || body.refused;
+    if (!rec.refused) world_.addCollisionObject(&o, kAllGroups, kAllGroups);
     body.triggers.push_back(index);
     return;
   }
@@ -234,7 +241,7 @@ void BulletWorld::detach(std::uint32_t index) {
   ColliderRecord& rec = colliders_[index];
   if (rec.own) {
     if (rec.body == kNone) --sceneryCount_;
-    world_.removeCollisionObject(rec.own.get());
+    if (!rec.refused) world_.removeCollisionObject(rec.own.get());
     rec.own.reset();
     if (rec.body != kNone) {
       auto& t = bodies_[rec.body].triggers;
@@ -315,6 +322,7 @@ void BulletWorld::addBody(Rigidbody& rb) {
   BodyRecord& body = bodies_[i];
   body.body = &rb;
   body.object = &rb.object();
+  body.refused = false;
   body.compound = std::make_unique<btCompoundShape>();
   btRigidBody::btRigidBodyConstructionInfo info(std::max(rb.mass, kSmallestMass), nullptr,
                                                 body.compound.get());
@@ -330,6 +338,8 @@ void BulletWorld::addBody(Rigidbody& rb) {
   rb.backendIndex = i;
   // Colliders already in the world under this object now belong to it.
   rehomeSubtree(o);
+  body.arriving = true;
+  arrivals_.push_back({true, i});
 }
 
 void BulletWorld::removeBody(Rigidbody& rb) {
@@ -337,15 +347,20 @@ void BulletWorld::removeBody(Rigidbody& rb) {
   if (i == kNone) return;
   rb.backendIndex = kNone;
   BodyRecord& body = bodies_[i];
-  world_.removeRigidBody(body.rigid.get());
-  // Its colliders go to the next body up, or stand alone as scenery.
+  if (!body.refused) world_.removeRigidBody(body.rigid.get());
+  // Its colliders go to the next body up, or stand alone as scenery (those of a refused body stay
+  // refused: they never met the budget).
   scratch_.assign(body.solids.begin(), body.solids.end());
   scratch_.insert(scratch_.end(), body.triggers.begin(), body.triggers.end());
-  for (std::uint32_t c : scratch_) detach(c);
+  for (std::uint32_t c : scratch_) {
+    detach(c);
+    colliders_[c].refused = colliders_[c].refused || body.refused;
+  }
   for (std::uint32_t c : scratch_) attach(c);
   body.rigid.reset();
   body.compound.reset();
   body.body = nullptr;
+  body.arriving = false;
   body.object.reset();
   body.solids.clear();
   body.triggers.clear();
@@ -356,9 +371,9 @@ void BulletWorld::bodyChanged(Rigidbody& rb) {
   if (rb.backendIndex == kNone) return;
   BodyRecord& body = bodies_[rb.backendIndex];
   // Bullet files bodies by kind when they are added, so a change of kind goes out and back in.
-  world_.removeRigidBody(body.rigid.get());
+  if (!body.refused) world_.removeRigidBody(body.rigid.get());
   applyBodySettings(body);
-  world_.addRigidBody(body.rigid.get(), kAllGroups, kAllGroups);
+  if (!body.refused) world_.addRigidBody(body.rigid.get(), kAllGroups, kAllGroups);
   if (rb.isKinematic) body.rigid->setLinearVelocity(btVector3(0, 0, 0));
 }
 

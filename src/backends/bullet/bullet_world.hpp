@@ -53,6 +53,15 @@ int compoundAlgorithmSize();
 /// time between steps, including from inside the handlers of a step's events.
 class BulletWorld final : public PhysicsBackend {
  public:
+  /// The most pairs of overlapping collision objects the world takes on. The cost of a step grows
+  /// with them (3,000 boxes made in one place make 4.5 million pairs, seconds and gigabytes a
+  /// step); a scene starts with far fewer (the loader refuses more than 4,096 at its start). A
+  /// body or collider made while the game runs whose pairs would take the world past it is
+  /// refused when the next step begins: it leaves Bullet's world (the record stays), so it stays
+  /// where it was made, moves and touches nothing, rays pass through it and no step pays for it;
+  /// one error line a step says how many were refused.
+  static constexpr std::size_t kPairBudget = 8192;
+
   BulletWorld();
   ~BulletWorld() override;
   BulletWorld(const BulletWorld&) = delete;
@@ -81,6 +90,7 @@ class BulletWorld final : public PhysicsBackend {
   /// Whether the broadphase should pair these two objects at all (see the pair filter).
   bool wantsPair(const btCollisionObject& a, const btCollisionObject& b) const;
 
+
  private:
   struct ColliderRecord {
     Collider* collider = nullptr;  // null once removed
@@ -98,6 +108,8 @@ class BulletWorld final : public PhysicsBackend {
     // The object's tag and layer when it left, for the ended events the other side still gets.
     std::string tag;
     int layer = 0;
+    bool refused = false;   // out of Bullet's world: refused for the pair budget, or a refused body's
+    bool arriving = false;  // made since the last step, not yet weighed against the budget
   };
 
   struct BodyRecord {
@@ -110,6 +122,17 @@ class BulletWorld final : public PhysicsBackend {
     // Where the Bullet body sits in its object's frame: the centre of a collider used directly,
     // else zero. The body turns with its object, so this is a shift alone.
     btVector3 shift{0, 0, 0};
+    bool refused = false;   // for the pair budget: out of Bullet's world, with its triggers
+    bool arriving = false;  // made since the last step, not yet weighed against the budget
+  };
+  /// A body in Bullet's world: live and not refused. Only such bodies are stepped and moved.
+  static bool stepped(const BodyRecord& body) { return body.body != nullptr && !body.refused; }
+
+  /// A body or static collider made since the last step, waiting to be weighed against the pair
+  /// budget when the next one begins (bullet_budget.cpp).
+  struct Arrival {
+    bool body = false;
+    std::uint32_t index = kNone;
   };
 
   /// A pair of colliders that touch: `a` is the one created first.
@@ -150,6 +173,16 @@ class BulletWorld final : public PhysicsBackend {
   void recoverFromOverlap(BodyRecord& body);
 
   void tidyScenery();
+
+  // The pair budget (bullet_budget.cpp).
+  /// Weighs the arrivals since the last step, in the order they came, against the budget.
+  void admitArrivals();
+  /// Pairs the arrival's object would make with objects already in the world or admitted before it.
+  std::size_t pairsOf(const btCollisionObject& object);
+  bool waitsToBeWeighed(const btCollisionObject& object) const;
+  /// Takes a body and its triggers, or a static collider, out of Bullet's world for good.
+  void refuseBody(BodyRecord& body);
+  void refuseCollider(ColliderRecord& rec);
 
   // The step's events.
   void collectTouching();
@@ -225,6 +258,8 @@ class BulletWorld final : public PhysicsBackend {
   std::vector<std::uint32_t> codeMoved_;
   btCollisionObject probe_;
   std::vector<btCollisionObject*> movers_;  // the bodies and their triggers in world order, per step
+  std::vector<Arrival> arrivals_;
+  std::size_t pairsAfterStep_ = 0;  // pairs in the world when the last step ended
 };
 
 }  // namespace runner::bullet

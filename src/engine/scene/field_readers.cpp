@@ -315,25 +315,12 @@ FieldRead Reader::readCustom(const Node& n, const FieldSite& at, FieldValueData&
   return set(out, std::move(*value));
 }
 
-std::string Reader::numberText(double v) {
-  if (v == std::floor(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%g", v);
-  return buf;
-}
-
-std::string Reader::rangeText(const FieldRange& r) {
-  if (r.least == -HUGE_VAL) return "at most " + numberText(r.most);
-  if (r.most == HUGE_VAL) return "at least " + numberText(r.least);
-  return "between " + numberText(r.least) + " and " + numberText(r.most);
-}
-
 bool Reader::checkRange(const Node& n, const FieldRange& range, const Site& at) {
   const auto outside = [&](const Node& i) { return i.kind == NodeKind::Number && !range.holds(i.number); };
   const Node* bad = outside(n) ? &n : nullptr;
   for (const Node& item : n.items)
     if (bad == nullptr && outside(item)) bad = &item;
-  if (bad != nullptr) error(n, at, (bad == &n ? "must lie " : "each part must lie ") + rangeText(range) + got(*bad));
+  if (bad != nullptr) error(n, at, (bad == &n ? "must lie " : "each part must lie ") + rangeInWords(range) + got(*bad));
   return bad == nullptr;
 }
 

@@ -20,10 +20,11 @@ namespace {
 constexpr int kMaxObjectDepth = 32;
 constexpr int kMaxTemplateNesting = 32;
 constexpr std::size_t kMaxObjects = 1u << 18;
-// Pairs of colliders that overlap where the scene starts, a moving body among each pair. The
-// physics step's cost grows with such pairs (3,000 boxes piled in one place make 4.5 million and
-// take seconds a step), so a scene with more is refused; a course of touching pieces with a few
-// bodies on it stays far below.
+// Pairs of colliders that overlap where the scene starts, or in one copy of a template, a moving
+// body among each pair. The physics step's cost grows with such pairs (3,000 boxes piled in one
+// place make 4.5 million and take seconds a step), so a scene with more is refused; a course of
+// touching pieces with a few bodies on it stays far below. Copies that pile up while the game
+// runs meet the physics world's own budget of pairs.
 constexpr std::size_t kMaxStartOverlaps = 4096;
 
 // Levels of objects below the root of a tree (0 for a single object).
@@ -510,7 +511,7 @@ void Reader::checkParents() {
 }
 
 std::string Reader::scaleRule() {
-  return "each part must lie between " + numberText(kSmallestScale) + " and " + numberText(kLargestScale) +
+  return "each part must lie between " + numberInWords(kSmallestScale) + " and " + numberInWords(kLargestScale) +
          " in size (either sign)";
 }
 
@@ -531,8 +532,8 @@ void Reader::checkWorldScales() {
     if (auto it = objectLines_.find(o.id); it != objectLines_.end()) line = it->second;
     const glm::dvec3 world = above * glm::dvec3(o.scale);
     if (!scaleHolds(world)) {
-      error(line, o.id, "scale", "with its parents' scales applied, " + scaleRule() + ", got [" + numberText(world.x) +
-                                     ", " + numberText(world.y) + ", " + numberText(world.z) + "]");
+      error(line, o.id, "scale", "with its parents' scales applied, " + scaleRule() + ", got [" + numberInWords(world.x) +
+                                     ", " + numberInWords(world.y) + ", " + numberInWords(world.z) + "]");
       return;
     }
     placed[o.id] = world;
@@ -588,11 +589,18 @@ void Reader::checkParticleRoom() {
 
 void Reader::checkStartOverlaps() {
   StartOverlap found;
-  if (!findStartOverlaps(*scene_, objectLines_, kMaxStartOverlaps, found)) return;
-  error(found.line, found.object, "",
-        "more than " + std::to_string(kMaxStartOverlaps) +
-            " pairs of colliders overlap where the scene starts, with a moving body in each pair (here with "
-            "object " + inQuotes(found.other) + "); spread the bodies out");
+  if (findStartOverlaps(*scene_, objectLines_, kMaxStartOverlaps, found))
+    error(found.line, found.object, "",
+          "more than " + std::to_string(kMaxStartOverlaps) +
+              " pairs of colliders overlap where the scene starts, with a moving body in each pair (here with "
+              "object " + inQuotes(found.other) + "); spread the bodies out");
+  // Each copy of a template that the game makes brings its own overlaps with it.
+  for (const auto& [id, tmpl] : scene_->templates)
+    if (findTemplateOverlaps(tmpl->root, templateNodes_[id]->line, kMaxStartOverlaps, found))
+      error(found.line, id, "",
+            "more than " + std::to_string(kMaxStartOverlaps) +
+                " pairs of colliders overlap in each copy of this template, with a moving body in each pair (object " +
+                inQuotes(found.object) + " with object " + inQuotes(found.other) + "); spread the bodies out");
 }
 
 void Reader::readScene(const Node& root) {

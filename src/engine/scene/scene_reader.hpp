@@ -132,9 +132,7 @@ class Reader {
   bool checkRule(const Node& n, const FieldSite& at);
   /// Every number of `n` (a number or a list of them) lies in `range`; false, with the error.
   bool checkRange(const Node& n, const FieldRange& range, const Site& at);
-  static std::string rangeText(const FieldRange& range);
-  /// A number as messages write it: whole numbers in full, others in their shortest form.
-  static std::string numberText(double v);
+
 
   // Objects ----------------------------------------------------------------------------------
   struct Scope {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <tuple>
@@ -14,7 +15,8 @@ namespace runner {
 
 namespace {
 
-// A collider as a sphere around it in world space, for a quick test of which start overlapping.
+// A collider as the box around a sphere that holds it in world space: the centre, and the
+// sphere's radius as the box's half size.
 struct ColliderBounds {
   Vec3 centre{0.0f};
   float radius = 0.0f;
@@ -61,6 +63,119 @@ void collectColliders(const ObjectBlueprint& o, const Mat4& parentWorld, bool pa
   for (const ObjectBlueprint& child : o.children) collectColliders(child, world, moving, line, lines, out);
 }
 
+// The boxes of a set of colliders, filed in a tree of nested boxes: built by halving at the
+// median (n log n), it hands out every box that meets a query box for the price of the boxes it
+// meets and the depth of the tree.
+class BoxTree {
+ public:
+  BoxTree(const std::vector<ColliderBounds>& shapes, std::vector<std::uint32_t> members)
+      : shapes_(shapes), items_(std::move(members)) {
+    if (!items_.empty()) build(0, static_cast<std::uint32_t>(items_.size()));
+  }
+
+  /// Calls `meet(index)` for each member whose box meets `query`, until it returns false; false
+  /// then.
+  template <class Meet>
+  bool visit(const ColliderBounds& query, Meet meet) const {
+    if (nodes_.empty()) return true;
+    stack_.clear();
+    stack_.push_back(0);
+    while (!stack_.empty()) {
+      const Node& node = nodes_[stack_.back()];
+      stack_.pop_back();
+      if (!meets(node.low, node.high, query)) continue;
+      if (node.count > 0) {
+        for (std::uint32_t i = node.first; i < node.first + node.count; ++i) {
+          const ColliderBounds& b = shapes_[items_[i]];
+          if (meets(b.centre - b.radius, b.centre + b.radius, query) && !meet(items_[i])) return false;
+        }
+        continue;
+      }
+      stack_.push_back(node.first);
+      stack_.push_back(node.first + 1);
+    }
+    return true;
+  }
+
+ private:
+  struct Node {
+    Vec3 low, high;
+    std::uint32_t first = 0;  // a leaf's first item, or an inner node's first child (the second follows)
+    std::uint32_t count = 0;  // items of a leaf; 0 for an inner node
+  };
+  static constexpr std::uint32_t kLeafItems = 4;
+
+  static bool meets(Vec3 low, Vec3 high, const ColliderBounds& q) {
+    const Vec3 qLow = q.centre - q.radius, qHigh = q.centre + q.radius;
+    return low.x <= qHigh.x && qLow.x <= high.x && low.y <= qHigh.y && qLow.y <= high.y && low.z <= qHigh.z &&
+           qLow.z <= high.z;
+  }
+
+  // Files items [begin, end) under the node at `at`, made by the caller.
+  void fill(std::uint32_t at, std::uint32_t begin, std::uint32_t end) {
+    Vec3 low(FLT_MAX), high(-FLT_MAX), cLow(FLT_MAX), cHigh(-FLT_MAX);
+    for (std::uint32_t i = begin; i < end; ++i) {
+      const ColliderBounds& b = shapes_[items_[i]];
+      low = glm::min(low, b.centre - b.radius);
+      high = glm::max(high, b.centre + b.radius);
+      cLow = glm::min(cLow, b.centre);
+      cHigh = glm::max(cHigh, b.centre);
+    }
+    nodes_[at].low = low;
+    nodes_[at].high = high;
+    if (end - begin <= kLeafItems) {
+      nodes_[at].first = begin;
+      nodes_[at].count = end - begin;
+      return;
+    }
+    // Halved at the median of the centres along their widest spread; ties keep the file's order.
+    const Vec3 spread = cHigh - cLow;
+    const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
+    const std::uint32_t middle = begin + (end - begin) / 2;
+    std::nth_element(items_.begin() + begin, items_.begin() + middle, items_.begin() + end,
+                     [&](std::uint32_t a, std::uint32_t b) {
+                       const float ca = shapes_[a].centre[axis], cb = shapes_[b].centre[axis];
+                       return ca < cb || (ca == cb && a < b);
+                     });
+    const auto children = static_cast<std::uint32_t>(nodes_.size());
+    nodes_[at].first = children;
+    nodes_.emplace_back();
+    nodes_.emplace_back();
+    fill(children, begin, middle);
+    fill(children + 1, middle, end);
+  }
+  void build(std::uint32_t begin, std::uint32_t end) {
+    nodes_.reserve(2 * (end - begin) / kLeafItems + 2);
+    nodes_.emplace_back();
+    fill(0, begin, end);
+  }
+
+  const std::vector<ColliderBounds>& shapes_;
+  std::vector<std::uint32_t> items_;
+  std::vector<Node> nodes_;
+  mutable std::vector<std::uint32_t> stack_;
+};
+
+// Counts the pairs among `shapes` with a moving body in each, stopping past `limit`: each body
+// meets the scenery through the scenery's tree and the bodies after it through the bodies'.
+bool countOverlaps(const std::vector<ColliderBounds>& shapes, std::size_t limit, StartOverlap& found) {
+  std::vector<std::uint32_t> movers, scenery;
+  for (std::uint32_t i = 0; i < shapes.size(); ++i) (shapes[i].moving ? movers : scenery).push_back(i);
+  if (movers.empty()) return false;
+  const BoxTree still(shapes, scenery), moving(shapes, movers);
+  std::size_t overlaps = 0;
+  for (const std::uint32_t m : movers) {
+    const auto meet = [&](std::uint32_t other) {
+      if (other == m || (shapes[other].moving && other < m)) return true;  // each pair once
+      if (++overlaps <= limit) return true;
+      found = {*shapes[m].id, *shapes[other].id, shapes[m].line};
+      return false;
+    };
+    if (!still.visit(shapes[m], meet) || !moving.visit(shapes[m], meet)) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool findStartOverlaps(const SceneBlueprint& scene, const std::map<std::string, int, std::less<>>& lines,
@@ -90,30 +205,13 @@ bool findStartOverlaps(const SceneBlueprint& scene, const std::map<std::string, 
     collectColliders(o, at, moving, 1, lines, shapes);
   };
   for (const ObjectBlueprint& o : scene.objects) visit(o);
-
-  // Sweep along the axis where the colliders spread most.
-  Vec3 low(FLT_MAX), high(-FLT_MAX);
-  for (const ColliderBounds& b : shapes) low = glm::min(low, b.centre), high = glm::max(high, b.centre);
-  const Vec3 spread = high - low;
-  const int axis = spread.x >= spread.y && spread.x >= spread.z ? 0 : (spread.y >= spread.z ? 1 : 2);
-  std::sort(shapes.begin(), shapes.end(), [&](const ColliderBounds& a, const ColliderBounds& b) {
-    return a.centre[axis] - a.radius < b.centre[axis] - b.radius;
-  });
-  std::size_t overlaps = 0;
-  for (std::size_t i = 0; i < shapes.size(); ++i) {
-    const ColliderBounds& a = shapes[i];
-    for (std::size_t j = i + 1; j < shapes.size() && shapes[j].centre[axis] - shapes[j].radius <= a.centre[axis] + a.radius; ++j) {
-      const ColliderBounds& b = shapes[j];
-      if (!a.moving && !b.moving) continue;
-      if (glm::length(a.centre - b.centre) > a.radius + b.radius) continue;
-      if (++overlaps > limit) {
-        found = {*a.id, *b.id, a.line};
-        return true;
-      }
-    }
-  }
-  return false;
+  return countOverlaps(shapes, limit, found);
 }
 
+bool findTemplateOverlaps(const ObjectBlueprint& root, int line, std::size_t limit, StartOverlap& found) {
+  std::vector<ColliderBounds> shapes;
+  collectColliders(root, Mat4(1.0f), false, line, {}, shapes);
+  return countOverlaps(shapes, limit, found);
+}
 
 }  // namespace runner

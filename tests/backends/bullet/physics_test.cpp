@@ -456,6 +456,40 @@ TEST_F(PhysicsTest, ABodyThatRunsAwayStaysFiniteAndIsAnErrorInTheLog) {
   EXPECT_EQ(lines.count("object \"ball\": a non-finite position from the physics was refused"), 1);
 }
 
+// Two hundred boxes made in one place in one frame would make 19,900 overlapping pairs: the world
+// takes those that keep it within its budget, in the order they were made, and refuses the rest
+// with one error line. A refused box stays where it was made, through gravity and rays alike;
+// the boxes taken fall and spread as ever.
+TEST_F(PhysicsTest, BodiesMadePastThePairBudgetAreRefusedAndHeldStill) {
+  // The scene's template list closes where its object list would.
+  fx.load(scene(std::string(kGround) + R"( ], "templates": [ { "id": "box",
+      "components": [ { "type": "Rigidbody" }, { "type": "BoxCollider" } ] } )"));
+  const ObjectTemplate& box = *fx.engine().activeScene()->templates.at("box");
+  const Vec3 made(0, 3, 0);
+  std::vector<SceneObject*> boxes;
+  for (int i = 0; i < 200; ++i) boxes.push_back(&fx.engine().instantiate(box, made, identityRotation(), nullptr));
+  run(30);
+  // n boxes piled make n (n - 1) / 2 pairs: 128 of them stay within 8,192.
+  const int taken = 128;
+  int still = 0;
+  for (int i = 0; i < 200; ++i) {
+    const bool atRest = boxes[static_cast<std::size_t>(i)]->position() == made;
+    EXPECT_EQ(atRest, i >= taken) << "box " << i;
+    still += atRest;
+  }
+  EXPECT_EQ(still, 200 - taken);
+  const auto& lines = fx.host().logLines();
+  EXPECT_EQ(lines.count("physics: 72 bodies or colliders made since the last step refused, the first on object \"box#"), 1);
+  EXPECT_EQ(lines.count(LogLevel::Error), 1);
+  // With the boxes taken gone, a ray down through the place where the refused ones hang meets the
+  // ground, not them.
+  for (int i = 0; i < taken; ++i) fx.engine().destroy(boxes[static_cast<std::size_t>(i)]);
+  run(1);
+  RaycastHit hit;
+  ASSERT_TRUE(raycast(fx.engine(), Vec3(0, 10, 0), Vec3(0, -1, 0), 20.0f, LayerMask{~0u}, hit));
+  EXPECT_EQ(hit.object, &fx.object("ground"));
+}
+
 // One step from a known velocity: the scene's gravity, drag and frozen axes act on it.
 struct OneStepCase {
   const char* name;
