@@ -134,8 +134,7 @@ Result<StageReport> playStage(HostCore& host, Autopilot& pilot, const HeadlessPl
   return watch.report();
 }
 
-int playHeadless(const TypeRegistry& types, const HostOptions& hostOptions, std::FILE* out,
-                 const std::string& attributionEndpoint) {
+int playHeadless(const TypeRegistry& types, const HostOptions& hostOptions, std::FILE* out) {
   HostCore host(types, hostOptions);
   cli::WarningEcho warnings(host.engine().log(), host.logLines());
   Autopilot pilot(host.engine());
@@ -144,7 +143,7 @@ int playHeadless(const TypeRegistry& types, const HostOptions& hostOptions, std:
   std::fprintf(out, "runner: no display, so the autopilot plays \"%s\" headless\n", options.scene.c_str());
   Result<StageReport> report = playStage(host, pilot, options);
   if (!report) return cli::reportSceneNotLoaded(options.scene, report.errors());
-  deliverAttribution(host, attributionEndpoint);
+  deliverAttribution(host);
   const int errorsLogged = host.logLines().count(LogLevel::Error);
   if (errorsLogged > 0) {
     for (const LogLine& line : host.logLines().lines)

@@ -91,8 +91,7 @@ Result<StageReport> playStage(HostCore& host, Autopilot& pilot, const HeadlessPl
 /// The `runner` command with no display: plays the start-up scene with the autopilot, printing
 /// progress and the summary to `out`. Returns the exit status (0 once a run was played to its
 /// outcome, 1 when the scene could not be played or the game logged an error).
-/// Pending attribution events then go to `attributionEndpoint` (else the start scene's).
-int playHeadless(const TypeRegistry& types, const HostOptions& hostOptions, std::FILE* out,
-                 const std::string& attributionEndpoint = {});
+/// Pending attribution events then go to the host's endpoint (HostOptions, else the start scene's).
+int playHeadless(const TypeRegistry& types, const HostOptions& hostOptions, std::FILE* out);
 
 }  // namespace runner

@@ -16,6 +16,7 @@
 #include "app/game_types.hpp"
 #include "app/headless_play.hpp"
 #include "app/warning_echo.hpp"
+#include "backends/attribution/http_transport.hpp"
 #include "host/core/attribution_delivery.hpp"
 #include "host/core/data_folder.hpp"
 #include "host/core/host.hpp"
@@ -34,6 +35,7 @@ struct Common {
   std::string data;
   bool wait = false;  // for a data folder another program holds
   std::string attributionEndpoint;
+  std::string attributionProxy;
 };
 
 int reportFailure(const std::string& line) {
@@ -49,6 +51,8 @@ constexpr int kSceneLoadFailed = 3;
 // the user's installs and sessions.
 [[nodiscard]] bool hostOptions(const Common& common, const char* argv0, HostOptions& options, bool userData = true) {
   options.assets = cli::findAssets(common.assets, argv0);
+  options.attributionEndpoint = common.attributionEndpoint;
+  options.attributionProxy = common.attributionProxy;
   if (!std::filesystem::is_directory(options.assets / "scenes")) {
     reportFailure(options.assets.string() + ": not an assets folder (it has no scenes folder)");
     return false;
@@ -151,7 +155,7 @@ int runSim(const Common& common, const char* argv0, const std::string& scene, st
     if (auto written = traceOut.commit(); !written) return reportFailure(written.message());
   }
   // After the last frame, so that delivery never touches the run or its trace.
-  deliverAttribution(host, common.attributionEndpoint);
+  deliverAttribution(host);
   // Standard output is checked once the command is done, as for every command.
   if (const int logged = host.logLines().count(LogLevel::Error); logged > 0)
     std::fprintf(stderr, "runner: %d error line%s in the log\n", logged, logged == 1 ? "" : "s");
@@ -162,6 +166,7 @@ int runCheck(const Common& common, const char* argv0, const std::vector<std::str
   TypeRegistry types;
   registerAllTypes(types);
   SceneLoader loader(types, cli::findAssets(common.assets, argv0));
+  loader.checkEndpointsWith(&HttpTransport::checkEndpoint);
   int problems = 0;
   for (const std::string& f : files) {
     const auto scene = loader.loadFile(f);
@@ -234,7 +239,7 @@ int runDefault(const Common& common, const char* argv0) {
   registerAllTypes(types);
   HostOptions options;
   if (!hostOptions(common, argv0, options)) return 1;
-  return playHeadless(types, options, stdout, common.attributionEndpoint);
+  return playHeadless(types, options, stdout);
 }
 
 // `runner autopilot`: the autopilot's run of a scene, with its input written as a script.
@@ -285,7 +290,6 @@ int runPlay(const Common& common, const char* argv0, const std::string& scene, c
   options.scene = scene;
   options.recordFile = recordFile;
   options.live = live;
-  options.attributionEndpoint = common.attributionEndpoint;
   cli::WarningEcho warnings(stderr, true);
   options.log = &warnings;
   const auto played = playInWindow(types, options);
@@ -327,6 +331,9 @@ int main(int argc, char** argv) {
   app.add_option("--attribution-endpoint", common.attributionEndpoint,
                  "Where attribution events are delivered after a run (https://, or http:// to this machine); "
                  "default: the start scene's attribution settings");
+  app.add_option("--attribution-proxy", common.attributionProxy,
+                 "Proxy for an https attribution endpoint (default: none; proxy variables of the environment are "
+                 "not used)");
 
   auto* sim = app.add_subcommand("sim", "Run a scene headless at a fixed frame time and write a JSON-lines trace");
   std::string scene, inputFile, traceFile;
@@ -391,6 +398,7 @@ int main(int argc, char** argv) {
     sub->add_option("--data", common.data, "Data folder (as before the command)");
     sub->add_flag("--wait", common.wait, "Wait for a data folder another runner holds (as before the command)");
     sub->add_option("--attribution-endpoint", common.attributionEndpoint, "Attribution endpoint (as before the command)");
+    sub->add_option("--attribution-proxy", common.attributionProxy, "Attribution proxy (as before the command)");
   }
 
   try {
@@ -423,6 +431,12 @@ int main(int argc, char** argv) {
       if (!read) return reportFailure(read.message());
       c.out = *read;
     }
+  // An endpoint or proxy that no delivery would use is a mistake in the command.
+  if (!common.attributionEndpoint.empty())
+    if (auto usable = HttpTransport::checkEndpoint(common.attributionEndpoint); !usable)
+      return reportFailure(usable.message());
+  if (!common.attributionProxy.empty())
+    if (auto usable = HttpTransport::checkProxy(common.attributionProxy); !usable) return reportFailure(usable.message());
   if (simDt->count() > 0) {
     auto read = cli::readDecimal("--dt", dtText, 0.0001f, 1.0f);
     if (!read) return reportFailure(read.message());

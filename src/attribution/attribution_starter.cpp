@@ -16,6 +16,9 @@ static_assert(appStoreName(kStore) == "GooglePlay");
 
 Result<std::string> AttributionStarter::SecretText::read(const data::Node& json) {
   if (json.kind != data::NodeKind::String) return fail("expected a string (the app's attribution key)");
+  // The message never shows the key itself.
+  for (const char c : json.text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return fail("the key holds a control character");
   return json.text;
 }
 

@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 
 #include "engine/reflect.hpp"
@@ -9,15 +11,6 @@
 namespace runner {
 
 namespace {
-
-// The host part of an http(s) URL, lower-case brackets kept for IPv6.
-std::string hostOf(const std::string& url, std::size_t schemeEnd) {
-  std::string rest = url.substr(schemeEnd);
-  rest = rest.substr(0, rest.find_first_of("/?#"));
-  if (const auto at = rest.rfind('@'); at != std::string::npos) rest = rest.substr(at + 1);
-  if (rest.starts_with("[")) return rest.substr(0, rest.find(']') + 1);
-  return rest.substr(0, rest.find(':'));
-}
 
 std::size_t discard(char* /*data*/, std::size_t size, std::size_t count, void* /*user*/) { return size * count; }
 
@@ -27,22 +20,107 @@ void initialiseOnce() {
   (void)done;
 }
 
-}  // namespace
-
-Result<void> HttpTransport::checkEndpoint(const std::string& url) {
-  if (url.starts_with("https://") && !hostOf(url, 8).empty()) return ok();
-  if (url.starts_with("http://")) {
-    const std::string host = hostOf(url, 7);
-    if (host == "127.0.0.1" || host == "localhost" || host == "[::1]") return ok();
-    return fail("attribution endpoint \"" + url + "\": plain http is only for this machine (127.0.0.1); use https");
+// An address as a message quotes it: its control characters (which never reach a request)
+// written as \xNN, so that the line stays one line.
+std::string quoted(std::string_view url) {
+  std::string out = "\"";
+  for (const char c : url) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7f) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[u >> 4];
+      out += kHex[u & 0xf];
+    } else {
+      out += c;
+    }
   }
-  return fail("attribution endpoint \"" + url + "\": expected an https:// address");
+  return out + "\"";
 }
 
-HttpTransport::HttpTransport(std::string url, std::string outboxId)
-    : url_(std::move(url)), outboxId_(std::move(outboxId)) {
+bool hasControl(std::string_view url) {
+  return std::any_of(url.begin(), url.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7f;
+  });
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+}  // namespace
+
+/// An address as libcurl parsed it: the handle the requests are given, and its scheme and host.
+struct HttpTransport::Url {
+  CURLU* handle = nullptr;
+  std::string scheme, host;
+  ~Url() { curl_url_cleanup(handle); }
+
+  /// The parse of `url`, or why there is none; `what` names it in the message.
+  /// `anyScheme` also takes schemes that are no protocol of libcurl's own (a SOCKS proxy's).
+  static Result<std::unique_ptr<Url>> parse(std::string_view url, const char* what, bool anyScheme = false) {
+    const std::string named = std::string(what) + " " + quoted(url);
+    if (hasControl(url)) return fail(named + ": holds a control character");
+    auto parsed = std::make_unique<Url>();
+    parsed->handle = curl_url();
+    if (parsed->handle == nullptr) return fail(named + ": cannot be read (out of memory)");
+    const std::string text(url);
+    if (const CURLUcode rc = curl_url_set(parsed->handle, CURLUPART_URL, text.c_str(), anyScheme ? CURLU_NON_SUPPORT_SCHEME : 0U);
+        rc != CURLUE_OK)
+      return fail(named + ": " + lower(curl_url_strerror(rc)));
+    char* part = nullptr;
+    if (curl_url_get(parsed->handle, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) parsed->scheme = part;
+    curl_free(part);
+    part = nullptr;
+    if (curl_url_get(parsed->handle, CURLUPART_HOST, &part, 0) == CURLUE_OK) parsed->host = lower(part);
+    curl_free(part);
+    if (parsed->host.empty()) return fail(named + ": no host");
+    return parsed;
+  }
+};
+
+Result<std::unique_ptr<HttpTransport::Url>> HttpTransport::parseEndpoint(std::string_view url) {
+  const std::string named = "attribution endpoint " + quoted(url);
+  if (!url.starts_with("https://") && !url.starts_with("http://"))
+    return fail(named + ": expected an https:// address");
+  auto parsed = Url::parse(url, "attribution endpoint");
+  if (!parsed) return parsed.failure();
+  const Url& u = **parsed;
+  if (u.scheme == "https") return parsed;
+  // Plain http is seen by every machine on the way: this machine's own addresses only, as the
+  // parser that the requests use reads the host.
+  if (u.scheme == "http" && (u.host == "127.0.0.1" || u.host == "localhost" || u.host == "[::1]")) return parsed;
+  return fail(named + ": plain http is only for this machine (127.0.0.1), not " + u.host + "; use https");
+}
+
+Result<void> HttpTransport::checkEndpoint(std::string_view url) {
+  auto parsed = parseEndpoint(url);
+  if (!parsed) return parsed.failure();
+  return ok();
+}
+
+Result<void> HttpTransport::checkProxy(std::string_view url) {
+  auto parsed = Url::parse(url, "attribution proxy", true);
+  if (!parsed) return parsed.failure();
+  const std::string& s = (*parsed)->scheme;
+  if (s != "http" && s != "https" && s != "socks5" && s != "socks5h")
+    return fail("attribution proxy " + quoted(url) + ": expected http://, https://, socks5:// or socks5h://");
+  return ok();
+}
+
+HttpTransport::HttpTransport(std::string_view url, std::string outboxId, std::string_view proxy)
+    : outboxId_(std::move(outboxId)) {
   initialiseOnce();
   curl_ = curl_easy_init();
+  if (auto parsed = parseEndpoint(url)) url_ = std::move(*parsed);
+  else problem_ = parsed.message();
+  if (!proxy.empty() && url_ != nullptr) {
+    if (auto usable = checkProxy(proxy); !usable) problem_ = usable.message();
+    else if (auto parsed = Url::parse(proxy, "attribution proxy", true)) proxy_ = std::move(*parsed);
+    if (proxy_ == nullptr) url_.reset();  // a proxy asked for and refused: nothing goes out around it
+  }
 }
 
 HttpTransport::~HttpTransport() {
@@ -66,12 +144,15 @@ std::string HttpTransport::body(const AttributionEvent& e, const std::string& ou
 
 bool HttpTransport::deliver(const AttributionEvent& event) {
   auto* curl = static_cast<CURL*>(curl_);
+  if (url_ == nullptr) return false;  // refused when made; problem_ says why
   if (curl == nullptr) {
     problem_ = "cannot start the HTTP client";
     return false;
   }
-  if (auto usable = checkEndpoint(url_); !usable) {
-    problem_ = usable.message();
+  using namespace std::chrono;
+  const auto left = duration_cast<milliseconds>(deadline_ - steady_clock::now()).count();
+  if (left <= 0) {
+    problem_ = "no time left";
     return false;
   }
   const std::string payload = body(event, outboxId_);
@@ -79,7 +160,17 @@ bool HttpTransport::deliver(const AttributionEvent& event) {
   curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/json");
   headers = curl_slist_append(headers, key.c_str());
   curl_easy_reset(curl);
-  curl_easy_setopt(curl, CURLOPT_URL, url_.c_str());
+  // The very parse that the checks looked at, not the text read again.
+  curl_easy_setopt(curl, CURLOPT_CURLU, url_->handle);
+  // The environment's proxy variables are never followed: plain http would show the events to
+  // the proxy, and a proxy for https is used only when named for it.
+  const bool viaProxy = proxy_ != nullptr && url_->scheme == "https";
+  curl_easy_setopt(curl, CURLOPT_PROXY, "");
+  if (viaProxy) {
+    char* proxy = nullptr;
+    if (curl_url_get(proxy_->handle, CURLUPART_URL, &proxy, 0) == CURLUE_OK) curl_easy_setopt(curl, CURLOPT_PROXY, proxy);
+    curl_free(proxy);  // libcurl keeps its own copy of the string
+  }
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.c_str());
   curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(payload.size()));
@@ -89,8 +180,8 @@ bool HttpTransport::deliver(const AttributionEvent& event) {
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 3000L);
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, 10000L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::min<long long>(left, 3000)));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(std::min<long long>(left, 10000)));
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, discard);
   const CURLcode result = curl_easy_perform(curl);

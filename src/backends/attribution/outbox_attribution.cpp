@@ -71,19 +71,34 @@ void OutboxAttributionService::connected(const std::string& digest, std::optiona
     outbox_.id.assign(hex, 32);
   }
   outbox_.record(digest, storeName, clock_.timeAsDouble);
-  // With nothing to deliver them the events would pile up without end: the oldest go, except the
-  // first install, which says when the app came to this machine.
-  if (transport_ == nullptr && outbox_.pending.size() > kMaxPendingEvents) {
-    const bool keepFirst = outbox_.pending.front().kind == AttributionEventKind::Install;
-    outbox_.pending.erase(outbox_.pending.begin() + (keepFirst ? 1 : 0));
-    if (!saidFull_)
-      log_.warning("attribution outbox holds " + std::to_string(kMaxPendingEvents) +
-                   " events and nothing delivers them; older events are dropped from now on");
-    saidFull_ = true;
-  }
+  keepToCap();
   // Recorded before any delivery attempt, so a crash in between loses nothing.
   write();
   flush();
+}
+
+void OutboxAttributionService::expectDelivery(bool expected) {
+  deliveryExpected_ = expected;
+  const std::size_t before = outbox_.pending.size();
+  keepToCap();
+  if (outbox_.pending.size() != before) write();
+}
+
+void OutboxAttributionService::keepToCap() {
+  // With nothing to deliver them the events would pile up without end: the oldest go, except the
+  // first install, which says when the app came to this machine. An endpoint that is down keeps
+  // them all for when it is back.
+  const bool delivered = deliveryExpected_ || transport_ != nullptr;
+  const std::size_t cap = delivered ? kMaxHeldEvents : kMaxPendingEvents;
+  if (outbox_.pending.size() <= cap) return;
+  const std::size_t excess = outbox_.pending.size() - cap;
+  const auto from = outbox_.pending.begin() + (outbox_.pending.front().kind == AttributionEventKind::Install ? 1 : 0);
+  outbox_.pending.erase(from, from + static_cast<std::ptrdiff_t>(excess));
+  if (!saidFull_)
+    log_.warning("attribution outbox holds " + std::to_string(cap) + " events and " +
+                 (delivered ? "the endpoint has not taken them" : "no endpoint is set to deliver them") +
+                 "; older events are dropped (" + std::to_string(excess) + " now)");
+  saidFull_ = true;
 }
 
 void OutboxAttributionService::flush() {
@@ -96,14 +111,18 @@ void OutboxAttributionService::flush() {
 }
 
 bool OutboxAttributionService::deliver(AttributionTransport& transport, int attempts,
-                                       std::chrono::milliseconds firstWait) {
+                                       std::chrono::milliseconds firstWait,
+                                       std::chrono::steady_clock::time_point deadline) {
+  using Clock = std::chrono::steady_clock;
   AttributionTransport* const before = transport_;
   transport_ = &transport;
   std::chrono::milliseconds wait = firstWait;
-  for (int attempt = 1; attempt <= attempts; ++attempt) {
+  for (int attempt = 1; attempt <= attempts && Clock::now() < deadline; ++attempt) {
     flush();
     if (outbox_.pending.empty() || attempt == attempts) break;
-    std::this_thread::sleep_for(wait);
+    const Clock::time_point now = Clock::now();
+    if (now >= deadline) break;
+    std::this_thread::sleep_for(std::min<Clock::duration>(wait, deadline - now));
     wait = std::min(wait * 2, std::chrono::milliseconds(4000));
   }
   transport_ = before;

@@ -19,7 +19,7 @@ std::filesystem::path SceneLoader::fileOf(std::string_view name) const {
 
 Result<std::shared_ptr<SceneBlueprint>> SceneLoader::loadText(std::string_view text, const std::string& displayName) {
   std::string stem = std::filesystem::path(displayName).stem().string();
-  Reader reader(types_, assets_, displayName);
+  Reader reader(types_, assets_, displayName, endpointCheck_);
   return reader.read(text, stem);
 }
 

@@ -37,9 +37,17 @@ class SceneLoader final : public SceneSource {
   AssetStore& assets() { return assets_; }
   const TypeRegistry& types() const { return types_; }
 
+  /// Says why no delivery could use an attribution endpoint (the host's transport knows).
+  using EndpointCheck = Result<void> (*)(std::string_view url);
+  /// From now on a scene's attribution endpoint must pass `check` too, at its line. Without
+  /// one, the loader asks only for an https:// or http:// address without control characters.
+  void checkEndpointsWith(EndpointCheck check) { endpointCheck_ = check; }
+  EndpointCheck endpointCheck() const { return endpointCheck_; }
+
  private:
   const TypeRegistry& types_;
   AssetStore assets_;
+  EndpointCheck endpointCheck_ = nullptr;
 };
 
 }  // namespace runner

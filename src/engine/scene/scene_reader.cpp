@@ -418,10 +418,18 @@ void Reader::readSetting(const data::Member& m, SceneSettings& s) {
     }
   } else if (m.key == "attribution") {
     const Node* endpoint = v.kind == NodeKind::Object && v.members.size() == 1 ? v.find("endpoint") : nullptr;
+    const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; };
     if (endpoint == nullptr || endpoint->kind != NodeKind::String ||
-        !(endpoint->text.starts_with("https://") || endpoint->text.starts_with("http://")))
+        !(endpoint->text.starts_with("https://") || endpoint->text.starts_with("http://"))) {
       error(v, at, "expected {\"endpoint\": \"https://...\"}" + got(v));
-    else s.attributionEndpoint = endpoint->text;
+    } else if (std::any_of(endpoint->text.begin(), endpoint->text.end(), control)) {
+      // A NUL would cut the address where the network library reads it, past the part checked.
+      error(*endpoint, at, "the endpoint holds a control character");
+    } else if (Result<void> usable = endpointCheck_ ? endpointCheck_(endpoint->text) : ok(); !usable) {
+      error(*endpoint, at, usable.message() + "; no delivery would use it");
+    } else {
+      s.attributionEndpoint = endpoint->text;
+    }
   } else {
     error(m.line, "", "settings", "unknown setting " + inQuotes(m.key));
   }

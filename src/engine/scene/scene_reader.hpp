@@ -67,8 +67,10 @@ struct PendingRef {
 /// through `assets`.
 class Reader {
  public:
-  Reader(const TypeRegistry& types, AssetStore& assets, std::string file)
-      : types_(types), assets_(assets), file_(std::move(file)) {}
+  /// `endpointCheck`, when given, also judges the attribution endpoint of the settings.
+  Reader(const TypeRegistry& types, AssetStore& assets, std::string file,
+         Result<void> (*endpointCheck)(std::string_view) = nullptr)
+      : types_(types), assets_(assets), file_(std::move(file)), endpointCheck_(endpointCheck) {}
 
   /// The scene (named `defaultName` unless the file names it), or every problem of the file.
   Result<std::shared_ptr<SceneBlueprint>> read(std::string_view text, std::string defaultName);
@@ -186,6 +188,7 @@ class Reader {
   const TypeRegistry& types_;
   AssetStore& assets_;
   std::string file_;
+  Result<void> (*endpointCheck_)(std::string_view) = nullptr;
   std::vector<std::string> errors_;
   std::shared_ptr<SceneBlueprint> scene_;
   std::array<std::string, 32> layers_{};

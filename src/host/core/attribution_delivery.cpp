@@ -1,6 +1,6 @@
 #include "host/core/attribution_delivery.hpp"
 
-#include <chrono>
+#include <string>
 
 #include "backends/attribution/http_transport.hpp"
 #include "backends/attribution/outbox_attribution.hpp"
@@ -8,18 +8,27 @@
 
 namespace runner {
 
-bool deliverAttribution(HostCore& host, const std::string& endpoint, std::FILE* err) {
+bool deliverAttribution(HostCore& host, std::FILE* err) {
   auto* service = dynamic_cast<OutboxAttributionService*>(host.engine().attribution());
-  const std::string& url = endpoint.empty() ? host.sceneAttributionEndpoint() : endpoint;
+  const std::string& url = host.attributionEndpoint();
   if (service == nullptr || service->file().empty() || url.empty() || service->pending().empty()) return true;
-  if (auto usable = HttpTransport::checkEndpoint(url); !usable) {
-    std::fprintf(err, "runner: warning: %s; events kept for later\n", usable.message().c_str());
-    return false;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + kDeliveryTime;
+  HttpTransport transport(url, service->outboxId(), host.options().attributionProxy);
+  transport.setDeadline(deadline);
+  if (service->deliver(transport, 6, std::chrono::milliseconds(100), deadline)) return true;
+  const std::size_t kept = service->pending().size();
+  const std::string events = std::to_string(kept) + (kept == 1 ? " event" : " events") + " kept for a later run";
+  const std::string& problem = transport.lastProblem();
+  if (problem.starts_with("attribution ")) {
+    // The endpoint or the proxy itself was refused; the problem names it.
+    std::fprintf(err, "runner: warning: %s; %s\n", problem.c_str(), events.c_str());
+  } else {
+    const bool stopped = Clock::now() >= deadline;
+    std::fprintf(err, "runner: warning: attribution endpoint %s: %s; %s%s\n", url.c_str(), problem.c_str(),
+                 stopped ? ("delivery stopped after " + std::to_string(kDeliveryTime.count()) + " s, ").c_str() : "",
+                 events.c_str());
   }
-  HttpTransport transport(url, service->outboxId());
-  if (service->deliver(transport, 6, std::chrono::milliseconds(100))) return true;
-  std::fprintf(err, "runner: warning: attribution endpoint %s: %s; %zu event%s kept for a later run\n", url.c_str(),
-               transport.lastProblem().c_str(), service->pending().size(), service->pending().size() == 1 ? "" : "s");
   return false;
 }
 

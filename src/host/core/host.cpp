@@ -4,11 +4,29 @@
 #include "backends/bullet/bullet_physics.hpp"
 #include "engine/store/key_value_store.hpp"
 #include "host/core/data_folder.hpp"
+#ifndef __EMSCRIPTEN__
+#include "backends/attribution/http_transport.hpp"
+#endif
 
 namespace runner {
 
+namespace {
+
+// A scene's attribution endpoint is judged at load as the delivery will judge it (the page has
+// no HTTP transport of its own and delivers from the page's side).
+void judgeEndpoints(SceneLoader& loader) {
+#ifndef __EMSCRIPTEN__
+  loader.checkEndpointsWith(&HttpTransport::checkEndpoint);
+#else
+  (void)loader;
+#endif
+}
+
+}  // namespace
+
 HostCore::HostCore(const TypeRegistry& types, HostOptions options)
     : options_(std::move(options)), loader_(std::make_unique<SceneLoader>(types, options_.assets)) {
+  judgeEndpoints(*loader_);
   if (options_.physics) physics_ = makeBulletPhysics();
   store_ = std::make_unique<KeyValueStore>();
   engine_ = std::make_unique<Engine>(types);
@@ -27,6 +45,7 @@ HostCore::HostCore(const TypeRegistry& types, HostOptions options)
   attribution_ = std::make_unique<OutboxAttributionService>(options_.dataFolder, engine_->time(),
                                                              engine_->log());
   engine_->setAttribution(attribution_.get());
+  if (!options_.attributionEndpoint.empty()) attribution_->expectDelivery(true);
 }
 
 HostCore::~HostCore() { engine_.reset(); }
@@ -35,6 +54,8 @@ void HostCore::rememberFirst(const SceneBlueprint& scene) {
   if (loadedAScene_) return;
   loadedAScene_ = true;
   attributionEndpoint_ = scene.settings.attributionEndpoint;
+  // Now it is known whether anything will deliver the outbox, and so whether it may be trimmed.
+  attribution_->expectDelivery(!attributionEndpoint().empty());
 }
 
 Result<void> HostCore::start(Result<std::shared_ptr<SceneBlueprint>> scene) {
@@ -54,6 +75,7 @@ Result<void> HostCore::reloadActiveScene() {
   const SceneBlueprint* active = engine_->activeScene();
   if (active == nullptr) return fail("no scene is running");
   auto fresh = std::make_unique<SceneLoader>(loader_->types(), options_.assets);
+  fresh->checkEndpointsWith(loader_->endpointCheck());
   auto scene = fresh->loadFile(active->file);
   if (!scene) return scene.failure();
   engine_->loadSceneNow(std::move(*scene));

@@ -17,6 +17,7 @@
 namespace runner {
 
 class KeyValueStore;
+class OutboxAttributionService;
 
 struct HostOptions {
   std::filesystem::path assets = "assets";
@@ -26,6 +27,11 @@ struct HostOptions {
   int screenWidth = 540;
   int screenHeight = 960;
   bool physics = true;
+  /// Where the attribution events go after a run (`--attribution-endpoint`); "" for the endpoint
+  /// in the settings of the first scene loaded.
+  std::string attributionEndpoint;
+  /// The proxy an https endpoint is reached through (`--attribution-proxy`); "" for none.
+  std::string attributionProxy;
 };
 
 class HostCore {
@@ -50,8 +56,11 @@ class HostCore {
   /// Loads scene text directly (tests).
   Result<void> loadSceneText(const std::string& text, const std::string& displayName = "test.json");
 
-  /// The attribution endpoint in the settings of the first scene loaded ("" for none).
-  const std::string& sceneAttributionEndpoint() const { return attributionEndpoint_; }
+  /// Where the attribution events go: the options' endpoint, else the one in the settings of
+  /// the first scene loaded ("" for none, or before a scene is loaded).
+  const std::string& attributionEndpoint() const {
+    return options_.attributionEndpoint.empty() ? attributionEndpoint_ : options_.attributionEndpoint;
+  }
 
   /// Runs one frame with `input`, then the after-frame call; returns the frame's number. The one
   /// way a frame runs: the loops below, a real-time loop and tests that build each frame's input
@@ -93,7 +102,7 @@ class HostCore {
   std::vector<std::unique_ptr<SceneLoader>> retiredLoaders_;
   std::unique_ptr<PhysicsBackend> physics_;
   std::unique_ptr<KeyValueStore> store_;
-  std::unique_ptr<AttributionService> attribution_;
+  std::unique_ptr<OutboxAttributionService> attribution_;
   std::unique_ptr<Engine> engine_;  // last: destroyed first, while its services still live
   MemoryLogSink memoryLog_{kKeptLogLines};
   InputScript script_;

@@ -147,12 +147,14 @@ Result<void> playInWindow(const TypeRegistry& types, const PlayOptions& options)
   WindowSession session(types, **platform, options);
   if (auto started = session.start(); !started) return started;
   while (session.step()) session.wait();
+  // What the player made is written first: a delivery that hangs, and a window then killed or
+  // hung up on, would otherwise take the recording with it.
+  Result<void> recorded = ok();
+  if (!options.recordFile.empty())
+    recorded = writeOutputFile(options.recordFile, recordingHeader(session, options) + session.recorded().text());
   // Once the game is over, outside its frames.
-  deliverAttribution(session.host(), options.attributionEndpoint);
-  if (!options.recordFile.empty()) {
-    return writeOutputFile(options.recordFile, recordingHeader(session, options) + session.recorded().text());
-  }
-  return ok();
+  deliverAttribution(session.host());
+  return recorded;
 }
 
 Result<void> renderShot(const TypeRegistry& types, const ShotOptions& options) {

@@ -18,8 +18,6 @@ struct PlayOptions {
   std::string recordFile;
   /// Reload the running scene when its files change on disk (`runner play --live`).
   bool live = false;
-  /// Where attribution events go once the window closes ("" for the first scene's setting).
-  std::string attributionEndpoint;
   /// Also takes the game's log lines, those the host wrote before the session began included
   /// (the program shows warnings with it); null for none. Must outlive the session.
   LogSink* log = nullptr;

@@ -4,7 +4,9 @@
 Usage: event_endpoint.py MODE LOG. Prints its port, then serves until stopped. Each POSTed event
 is written to LOG as "<id> <sequence> accepted|duplicate|refused"; an id seen before is
 acknowledged and dropped, as a real endpoint dedupes. MODE: "ok"; "flaky" (every other request
-answered 503); "slow" (each answer held back 0.4 s, so that a client can be stopped mid-delivery).
+answered 503); "slow" (each answer held back 0.4 s, so that a client can be stopped mid-delivery);
+"hang" (takes each request and never answers); "proxy" (a proxy that forwards nothing: it writes
+"<method> <target> proxied" for each request, CONNECT included, and answers 502).
 """
 import http.server
 import json
@@ -19,8 +21,23 @@ lock = threading.Lock()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
+    def proxied(self):
+        with lock:
+            with open(LOG, "a") as log:
+                log.write(f"{self.command} {self.path} proxied\n")
+        self.send_response(502)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
+    def do_CONNECT(self):
+        self.proxied()
+
     def do_POST(self):
         global requests
+        if MODE == "proxy":
+            return self.proxied()
+        if MODE == "hang":
+            time.sleep(3600)
         body = self.rfile.read(int(self.headers.get("Content-Length", 0)))
         event = json.loads(body)
         with lock:

@@ -227,7 +227,7 @@ TEST_F(OutboxServiceTest, WithNoTransportTheOutboxIsBoundedAndKeepsTheFirstInsta
   EXPECT_EQ(service.pending().front().kind, AttributionEventKind::Install);
   EXPECT_EQ(service.pending()[1].sequence, 7u);
   EXPECT_EQ(service.pending().back().sequence, bound + 5);
-  EXPECT_EQ(lines.count("nothing delivers them"), 1);
+  EXPECT_EQ(lines.count("no endpoint is set to deliver them"), 1);
 }
 
 }  // namespace
