@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Writes the assets the project makes itself: two sound effects, the finger icon and the
-materials. Standard library only; the output is the same on every run (fixed seeds, no clock).
+"""Writes the assets the project makes itself: two sound effects, the finger icon, the
+materials, and the page's app icons. Standard library only; the output is the same on every run
+(fixed seeds, no clock).
 
-    python3 scripts/make_assets.py        # writes under assets/
+    python3 scripts/make_assets.py [ASSETS [ICONS]]   # writes under assets/ and src/host/web/icons/
 """
 import json
 import math
@@ -14,6 +15,10 @@ import zlib
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent / "assets"
+ICONS = Path(__file__).resolve().parent.parent / "src" / "host" / "web" / "icons"
+# The sizes browsers ask an installed page for: 192 and 512 (Android's home screen and splash,
+# also drawn full-bleed as a maskable icon), 180 (iOS's home screen).
+ICON_SIZES = (180, 192, 512)
 RATE = 22050
 
 
@@ -106,6 +111,37 @@ def finger_pixel(x, y):
     return (0, 0, 0, 0)
 
 
+def app_icon_pixel(size, maskable):
+    """The game's icon: the orange runner on a strip of course under a day sky. A maskable icon
+    fills its square (the launcher cuts its own shape from the middle 80 %); the others are a
+    rounded square on a clear background."""
+    def pixel(x, y):
+        u, v = (x + 0.5) / size, (y + 0.5) / size
+        if not maskable:
+            # Rounded corners: clear outside a square with corners of radius 0.18.
+            cu, cv = min(max(u, 0.18), 0.82), min(max(v, 0.18), 0.82)
+            if math.hypot(u - cu, v - cv) > 0.18:
+                return (0, 0, 0, 0)
+        # Sky: lighter towards the horizon at v = 0.62.
+        t = min(v / 0.62, 1.0)
+        color = (int(70 + 90 * t), int(150 + 60 * t), int(235 + 15 * t), 255)
+        # The course: a strip narrowing towards the horizon.
+        if v > 0.62:
+            half = 0.12 + 0.5 * (v - 0.62)
+            if abs(u - 0.5) < half:
+                color = (150, 200, 115, 255) if int((v - 0.62) * 30) % 2 == 0 else (135, 185, 100, 255)
+            else:
+                color = (95, 160, 95, 255)
+        # The runner: an orange capsule with a dark rim, standing on the course.
+        body = capsule_distance(u, v, 0.5, 0.40, 0.5, 0.66) - 0.11
+        if body < 0.0:
+            color = (242, 115, 51, 255)
+        elif body < 0.02:
+            color = (40, 40, 48, 255)
+        return color
+    return pixel
+
+
 MATERIALS = {
     "ground": {"shader": "dissolve", "color": [0.55, 0.78, 0.45, 1], "floats": {"_Cutoff": 0, "_Tiles": 2.5}},
     "sky_day": {"shader": "sky", "color": [0.45, 0.72, 0.98, 1],
@@ -140,6 +176,10 @@ def main():
     write_wav(root / "sounds" / "landing.wav", landing_sound())
     write_wav(root / "sounds" / "damage.wav", damage_sound())
     write_png(root / "sprites" / "finger.png", 128, 128, finger_pixel)
+    icons = Path(sys.argv[2]) if len(sys.argv) > 2 else ICONS
+    for size in ICON_SIZES:
+        write_png(icons / f"icon-{size}.png", size, size, app_icon_pixel(size, False))
+    write_png(icons / "icon-maskable-512.png", 512, 512, app_icon_pixel(512, True))
     for name, material in MATERIALS.items():
         path = root / "materials" / f"{name}.json"
         path.parent.mkdir(parents=True, exist_ok=True)

@@ -169,6 +169,10 @@ mergeInto(LibraryManager.library, {
     stringToUTF8(name, outPtr, size);
   },
 
+  runner_web_between_runs: function() {
+    if (Module['betweenRuns']) Module['betweenRuns']();
+  },
+
   runner_web_frame_drawn__deps: ['$runnerWeb'],
   runner_web_frame_drawn: function() {
     if (runnerWeb.firstFrame) return;

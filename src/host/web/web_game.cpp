@@ -3,6 +3,7 @@
 #include "backends/gl/gl_renderer.hpp"
 #include "engine/app_control.hpp"
 #include "engine/check.hpp"
+#include "engine/reflect.hpp"
 #include "host/core/sound_relay.hpp"
 #include "host/core/trace.hpp"
 #include "host/web/web_page.hpp"
@@ -16,18 +17,27 @@ WatchPath watch(const char* text) {
   return *w;
 }
 
+/// Tells the page of each scene load: a moment between runs, when a new build may take over.
+class SceneLoads final : public EngineObserver {
+ public:
+  void sceneLoaded(const SceneBlueprint&) override { runner_web_between_runs(); }
+};
+
 }  // namespace
 
 WebGame::WebGame(const TypeRegistry& types, WebPlatform& platform, HostOptions options)
     : platform_(&platform), host_(types, std::move(options)), loop_(host_),
       renderer_(std::make_unique<GlRenderer>()), sound_(std::make_unique<SoundRelay<Platform>>(*platform_)) {
   host_.engine().addObserver(sound_.get());
+  sceneLoads_ = std::make_unique<SceneLoads>();
+  host_.engine().addObserver(sceneLoads_.get());
   platform_->setVisibilityListener(&WebGame::visibilityChanged, this);
   loop_.setSoundListener([this](bool on) { platform_->setSoundOn(on); });
 }
 
 WebGame::~WebGame() {
   platform_->setVisibilityListener(nullptr, nullptr);
+  host_.engine().removeObserver(sceneLoads_.get());
   host_.engine().removeObserver(sound_.get());
 }
 
@@ -82,7 +92,12 @@ std::string WebGame::stateJson() {
   out += ",\"screen\":[" + std::to_string(in.screenWidth()) + "," + std::to_string(in.screenHeight()) + "]";
   out += std::string(",\"paused\":") + (loop_.appPaused() ? "true" : "false");
   out += std::string(",\"sound\":") + (soundSettingOn(engine.store()) ? "true" : "false");
-  out += ",\"deltaTime\":" + std::to_string(engine.time().deltaTime) + "}";
+  out += ",\"deltaTime\":";
+  appendFloat(out, engine.time().deltaTime);
+  int width = 0, height = 0;
+  platform_->drawableSize(width, height);
+  out += ",\"drawScale\":" + std::to_string(platform_->drawScale());
+  out += ",\"buffer\":[" + std::to_string(width) + "," + std::to_string(height) + "]}";
   return out;
 }
 

@@ -40,6 +40,7 @@ class WebGame {
   RealTimeLoop loop_;
   std::unique_ptr<GlRenderer> renderer_;
   std::unique_ptr<EngineObserver> sound_;
+  std::unique_ptr<EngineObserver> sceneLoads_;
   std::int64_t draws_ = 0;
 };
 

@@ -22,6 +22,9 @@ void runner_web_show_message(const char* text);
 /// Writes the GL renderer string behind the browser's WebGL 2 (its unmasked name where the
 /// browser tells it) into `out` of `size` bytes, "" when there is no WebGL 2.
 void runner_web_renderer(char* out, int size);
+/// Tells the page that a scene was loaded, a moment between runs (a new build waiting in the
+/// service worker takes over then, reloading the page).
+void runner_web_between_runs();
 /// Tells the page that a frame was drawn (the first one hides the loading bar).
 void runner_web_frame_drawn();
 }

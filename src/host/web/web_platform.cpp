@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/assets.hpp"
+#include "host/core/draw_scale.hpp"
 #include "host/web/web_page.hpp"
 
 namespace runner {
@@ -74,8 +75,13 @@ class BrowserPlatform final : public WebPlatform {
     width = drawableWidth_;
     height = drawableHeight_;
   }
-  // The browser shows what was drawn when the animation frame's callback returns.
-  void present() override {}
+  // The browser shows what was drawn when the animation frame's callback returns. Each drawn
+  // frame tells the drawing scale whether frames keep their time; a new scale resizes the drawing
+  // buffer at once (the next frame draws it whole).
+  void present() override {
+    if (scale_.frameDrawn(now())) measure();
+  }
+  double drawScale() const override { return scale_.scale(); }
   double now() const override { return emscripten_get_now() / 1000.0; }
   // The browser paces the page by its animation frames; nothing here may block.
   void waitUntil(double) override {}
@@ -96,12 +102,13 @@ class BrowserPlatform final : public WebPlatform {
 
  private:
   /// The canvas's size on the page (CSS pixels) is the game's screen; its drawing buffer gets
-  /// the device's pixels, so the picture is sharp on a high-density screen. True when the
+  /// the device's pixels up to the drawing scale's ratio (host/core/draw_scale.hpp), so the
+  /// picture is sharp on a high-density screen while the frames keep their time. True when the
   /// drawing buffer changed size (and lost its picture).
   bool measure() {
     double cssWidth = 0.0, cssHeight = 0.0;
     emscripten_get_element_css_size(selector_, &cssWidth, &cssHeight);
-    const double ratio = emscripten_get_device_pixel_ratio();
+    const double ratio = scale_.pixelRatio(emscripten_get_device_pixel_ratio());
     screenWidth_ = std::max(1, static_cast<int>(std::lround(cssWidth)));
     screenHeight_ = std::max(1, static_cast<int>(std::lround(cssHeight)));
     const int width = std::max(1, static_cast<int>(std::lround(cssWidth * ratio)));
@@ -204,6 +211,7 @@ class BrowserPlatform final : public WebPlatform {
   PlatformInput pending_;  // events since the last poll, in arrival order
   int screenWidth_ = 1, screenHeight_ = 1, drawableWidth_ = 0, drawableHeight_ = 0;
   PointerPress press_;
+  DrawScale scale_;
   bool touching_ = false, hidden_ = false;
   long finger_ = 0;
   double lastTouch_ = -1e9;

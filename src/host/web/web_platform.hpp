@@ -15,6 +15,8 @@ class WebPlatform : public Platform {
  public:
   /// Called when the page is hidden or shown again, after the pause or resume event is queued
   /// (a hidden page gets no animation frames: the pause must reach the game from here).
+  /// The drawing scale now (host/core/draw_scale.hpp): 1 draws the capped device pixel ratio.
+  virtual double drawScale() const = 0;
   virtual void setVisibilityListener(void (*listener)(bool hidden, void* data), void* data) = 0;
 };
 

@@ -33,14 +33,16 @@ test('the phone page loads, draws with WebGL 2 and plays: start, swipe, double t
     'this chromium offers no WebGL 2');
   await firstFrame(page);
 
-  await t.test('the canvas fills the phone screen at the device\'s pixels, with no error', async () => {
+  await t.test('the canvas fills the phone screen, drawn at up to 2 pixels a point, with no error', async () => {
     const size = await page.evaluate(() => {
       const c = document.getElementById('canvas');
       const r = c.getBoundingClientRect();
       return { css: [r.width, r.height], buffer: [c.width, c.height] };
     });
     assert.deepEqual(size.css, [390, 844]);
-    assert.deepEqual(size.buffer, [1170, 2532]);
+    // The device's ratio of 3 capped at 2, times the drawing scale (full unless frames ran late).
+    const { drawScale } = await state(page);
+    assert.deepEqual(size.buffer, [Math.round(390 * 2 * drawScale), Math.round(844 * 2 * drawScale)]);
     const s = await frames(page, 2);
     assert.deepEqual(s.screen, [390, 844]);
     // Something other than the clear colour was drawn: the sky's blue at the top, the course lower.

@@ -1,44 +1,36 @@
 // Shared set-up of the browser tests: the built page served from build/web/page on a local port,
 // Debian's chromium launched headless through playwright-core, and a phone's context.
-import { createServer } from 'node:http';
-import { readFile } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { before, after } from 'node:test';
 import { chromium } from 'playwright-core';
 
 export const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 export const pageFolder = process.env.RUNNER_WEB_PAGE ?? path.join(root, 'build/web/page');
 
-const types = {
-  '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.wasm': 'application/wasm',
-  '.data': 'application/octet-stream', '.png': 'image/png',
-};
-
-/// Serves the page folder on a free port of localhost; resolves to { url, close }.
-export async function servePage(folder = pageFolder) {
+/// Serves a page folder with the project's server (src/host/web/serve.py: precompressed files,
+/// revalidation) on a free port of 127.0.0.1; resolves to { url, port, close }. `folder` may be a
+/// link that a test points at another build.
+export async function servePage(folder = pageFolder, port = 0) {
   if (!existsSync(path.join(folder, 'index.html')))
     throw new Error(`${folder}/index.html is missing: build it with scripts/web --build-only`);
-  const server = createServer(async (request, response) => {
-    const name = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    const file = path.join(folder, name === '/' ? 'index.html' : name);
-    if (!file.startsWith(folder)) {
-      response.writeHead(403).end();
-      return;
-    }
-    try {
-      const body = await readFile(file);
-      response.writeHead(200, { 'Content-Type': types[path.extname(file)] ?? 'application/octet-stream',
-        'Cache-Control': 'no-store' });
-      response.end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
+  const child = spawn('python3', [path.join(root, 'src/host/web/serve.py'), folder, '--port', String(port)],
+    { stdio: ['ignore', 'pipe', 'inherit'] });
+  const url = await new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      const m = out.match(/serving (http:\/\/\S+)/);
+      if (m) resolve(m[1]);
+    });
+    child.on('exit', (code) => reject(new Error(`the page server stopped (status ${code})`)));
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r)) };
+  return {
+    url, port: Number(new URL(url).port),
+    close: () => new Promise((r) => { child.once('exit', r); child.kill(); }),
+  };
 }
 
 /// The chromium on PATH (or $RUNNER_CHROMIUM); never a downloaded one.
