@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/check.hpp"
 #include "engine/rendering.hpp"
 
 namespace runner {
@@ -42,8 +43,8 @@ std::uint32_t bitsOf(float f) {
 // exactly 0 while z − p < a (the float steps of cutoffAt keep both, rounding being monotonic).
 // So between two frames only the pieces with z in [min(p, p') + a, max(p, p') + b] can change,
 // and every other piece still holds the value its last write left; the schedule keeps its pieces
-// sorted by z and writes only that span (with a margin), plus the pieces that joined or were
-// shown again since.
+// sorted by z and writes only that span (with a margin), plus the pieces that joined, were shown
+// again or moved since (each told by its object), which it files again at their new z.
 class DissolveSchedule {
  public:
   using Key = std::tuple<const Engine*, const SceneObject*, std::uint32_t, std::uint32_t>;
@@ -72,9 +73,10 @@ class DissolveSchedule {
 
   void join(GroundDissolveController& piece) {
     piece.member = static_cast<std::uint32_t>(members_.size());
+    piece.filedZ = std::nanf("");
     members_.push_back(&piece);
     sorted_ = false;
-    pending_.push_back(&piece);
+    queue(piece);
     if (driver_ == nullptr) {
       driver_ = &piece;
     } else {
@@ -83,7 +85,7 @@ class DissolveSchedule {
   }
 
   void shown(GroundDissolveController& piece) {
-    pending_.push_back(&piece);
+    queue(piece);
     if (driver_ == nullptr) {
       driver_ = &piece;
       piece.resumeUpdates();
@@ -100,10 +102,20 @@ class DissolveSchedule {
     members_[piece.member] = nullptr;
     sorted_ = false;
     pending_.erase(std::remove(pending_.begin(), pending_.end(), &piece), pending_.end());
+    piece.queued = false;
     if (driver_ == &piece) handOver(piece);
   }
 
+  // Written at the next step, at wherever it is then, and filed there.
+  void queue(GroundDissolveController& piece) {
+    if (piece.queued) return;
+    piece.queued = true;
+    pending_.push_back(&piece);
+  }
+
   bool isDriver(const GroundDissolveController& piece) const { return driver_ == &piece; }
+
+  void moved(GroundDissolveController& piece) { queue(piece); }
 
   // The frame's work of every piece, in the frame step of the driver.
   void step(GroundDissolveController& driver) {
@@ -117,11 +129,23 @@ class DissolveSchedule {
       const double margin = 1e-3 + 1e-6 * (std::fabs(lo) + std::fabs(hi));
       const auto from = std::lower_bound(byZ_.begin(), byZ_.end(), lo - margin,
                                          [](const Entry& e, double z) { return e.z < z; });
-      for (auto it = from; it != byZ_.end() && it->z <= hi + margin; ++it) write(members_[it->member], it->z);
+      for (auto it = from; it != byZ_.end() && it->z <= hi + margin; ++it) writeFiled(members_[it->member]);
     } else {
-      for (const Entry& e : byZ_) write(members_[e.member], e.z);
+      for (const Entry& e : byZ_) writeFiled(members_[e.member]);
     }
-    for (GroundDissolveController* piece : pending_) write(piece, std::nanf(""));
+    // Those that moved, were shown again or joined: written where they are now, and filed there.
+    // Filed one by one while few, all at once past that.
+    std::size_t refiled = 0;
+    for (GroundDissolveController* piece : pending_) {
+      piece->queued = false;
+      const float z = write(piece);
+      if (std::isnan(z) || !sorted_ || z == piece->filedZ) continue;
+      if (++refiled > kMostRefiledOneByOne) {
+        sorted_ = false;
+        continue;
+      }
+      refile(*piece, z);
+    }
     pending_.clear();
     last_ = p;
     hasLast_ = true;
@@ -138,11 +162,31 @@ class DissolveSchedule {
     return all;
   }
 
-  void write(GroundDissolveController* piece, float filedZ) {
-    if (piece == nullptr || !piece->started() || !piece->object().activeInHierarchy()) return;
-    const float z = piece->fade();
-    // A piece found elsewhere than where it was filed is filed again (a pending one always is).
-    if (z != filedZ && !std::isnan(filedZ)) sorted_ = false;
+  static constexpr std::size_t kMostRefiledOneByOne = 32;
+
+  // The piece's cut-off written; the z it was found at, or NaN when it is not written (hidden,
+  // not started).
+  float write(GroundDissolveController* piece) {
+    if (piece == nullptr || !piece->started() || !piece->object().activeInHierarchy()) return std::nanf("");
+    return piece->fade();
+  }
+
+  // A piece written from its place in the order. One found elsewhere without having been told
+  // (nothing moves a piece silently, but the order must hold) is filed again at the step's end.
+  void writeFiled(GroundDissolveController* piece) {
+    const float z = write(piece);
+    if (!std::isnan(z) && z != piece->filedZ) queue(*piece);
+  }
+
+  // Moves a piece's entry from its old z to `z`, keeping the order.
+  void refile(GroundDissolveController& piece, float z) {
+    auto at = std::lower_bound(byZ_.begin(), byZ_.end(), piece.filedZ, [](const Entry& e, float v) { return e.z < v; });
+    while (at != byZ_.end() && at->member != piece.member) ++at;
+    RUNNER_CHECK(at != byZ_.end(), "a filed piece has its entry in the schedule's order");
+    byZ_.erase(at);
+    const auto to = std::upper_bound(byZ_.begin(), byZ_.end(), z, [](float v, const Entry& e) { return v < e.z; });
+    byZ_.insert(to, Entry{z, piece.member});
+    piece.filedZ = z;
   }
 
   void sortByZ() {
@@ -153,7 +197,8 @@ class DissolveSchedule {
     byZ_.clear();
     for (std::uint32_t i = 0; i < members_.size(); ++i) {
       members_[i]->member = i;
-      byZ_.push_back({members_[i]->object().position().z, i});
+      members_[i]->filedZ = members_[i]->object().position().z;
+      byZ_.push_back({members_[i]->filedZ, i});
     }
     std::stable_sort(byZ_.begin(), byZ_.end(), [](const Entry& x, const Entry& y) { return x.z < y.z; });
     sorted_ = true;
@@ -181,10 +226,13 @@ class DissolveSchedule {
     const std::shared_ptr<DissolveSchedule> keep = driver.schedule;
     std::vector<GroundDissolveController*> pieces;
     pieces.swap(members_);
+    pending_.clear();
     driver_ = nullptr;
     for (GroundDissolveController* piece : pieces) {
       if (piece == nullptr) continue;
       piece->schedule.reset();
+      piece->queued = false;
+      piece->object().setMoveListener(nullptr);
       if (piece != &driver) piece->resumeUpdates();
       if (!piece->started() || !piece->object().activeInHierarchy()) continue;
       piece->engine().guarded(*piece, [&] { piece->fade(); });
@@ -196,7 +244,7 @@ class DissolveSchedule {
   std::vector<GroundDissolveController*> members_;  // in the order they joined; null: left
   std::vector<Entry> byZ_;                          // members sorted by their z
   bool sorted_ = true;
-  std::vector<GroundDissolveController*> pending_;  // joined or shown since the last step
+  std::vector<GroundDissolveController*> pending_;  // joined, shown again or moved since the last step
   GroundDissolveController* driver_ = nullptr;
   bool hasLast_ = false;
   float last_ = 0.0f;  // the player's z at the last step
@@ -213,7 +261,10 @@ void GroundDissolveController::onStart() {
   Ref<Renderer> renderer(getComponent<Renderer>());
   renderer.setLabel("material");
   material = &renderer->material();
-  // A forward ramp, a player, and no other controller on the same material: scheduled.
+  schedulePiece();
+}
+
+void GroundDissolveController::schedulePiece() {
   const float a = disappearDistance;
   const float b = a + fadeRange;
   SceneObject* target = player.get();
@@ -222,6 +273,44 @@ void GroundDissolveController::onStart() {
     if (c.get() != this && dynamic_cast<const GroundDissolveController*>(c.get()) != nullptr) return;
   schedule = DissolveSchedule::of(engine(), *target, a, b);
   schedule->join(*this);
+  object().setMoveListener(this);
+}
+
+void GroundDissolveController::unschedulePiece() {
+  if (schedule == nullptr) return;
+  object().setMoveListener(nullptr);
+  schedule->leave(*this);
+  schedule.reset();
+  resumeUpdates();
+}
+
+void GroundDissolveController::rescheduled() {
+  // Before its start step the start step schedules it; a piece whose start found no renderer
+  // stays on its own step, which logs the missing material.
+  if (!started() || material == nullptr) return;
+  unschedulePiece();
+  schedulePiece();
+  // Hidden, it waits for being shown again; the schedule that took it writes it at its next step.
+  if (schedule != nullptr && !object().activeInHierarchy()) schedule->hidden(*this);
+}
+
+void GroundDissolveController::setPlayer(SceneObject* target) {
+  player = target;
+  rescheduled();
+}
+
+void GroundDissolveController::setDisappearDistance(float distance) {
+  disappearDistance = distance;
+  rescheduled();
+}
+
+void GroundDissolveController::setFadeRange(float range) {
+  fadeRange = range;
+  rescheduled();
+}
+
+void GroundDissolveController::worldMoved(SceneObject&) {
+  if (schedule != nullptr) schedule->moved(*this);
 }
 
 void GroundDissolveController::onUpdate() {
@@ -257,7 +346,10 @@ void GroundDissolveController::onDisable() {
 }
 
 void GroundDissolveController::onDestroy() {
-  if (schedule != nullptr) schedule->leave(*this);
+  if (schedule != nullptr) {
+    object().setMoveListener(nullptr);
+    schedule->leave(*this);
+  }
   schedule.reset();
 }
 

@@ -61,7 +61,11 @@ Mat4 SceneObject::localToWorld() const {
 void SceneObject::invalidateWorld() {
   if (worldStale_) return;
   worldStale_ = true;
-  for (SceneObject* child : children_) child->invalidateWorld();
+  // A child that was stale already has not been read since its listener was last told.
+  for (SceneObject* child : children_) {
+    if (child->moveListener_ != nullptr && !child->worldStale_) child->moveListener_->worldMoved(*child);
+    child->invalidateWorld();
+  }
 }
 
 Vec3 SceneObject::transformPoint(Vec3 local) const {
@@ -170,6 +174,8 @@ bool SceneObject::setWorldPoseFromPhysics(Vec3 worldPos, Quat worldRot) {
     refusedNonFinite("position from the physics");
     return false;
   }
+  // Told whether or not the cache was stale: a root object's never is cleared by reading it.
+  if (moveListener_ != nullptr) moveListener_->worldMoved(*this);
   invalidateWorld();
   localPosition_ = position;
   localRotation_ = rotation;
@@ -177,6 +183,7 @@ bool SceneObject::setWorldPoseFromPhysics(Vec3 worldPos, Quat worldRot) {
 }
 
 void SceneObject::markMoved() {
+  if (moveListener_ != nullptr) moveListener_->worldMoved(*this);
   invalidateWorld();
   ++transformVersion_;
   if (!inMovedList_) engine_.objectMoved(*this);

@@ -13,7 +13,19 @@ namespace runner {
 
 class Component;
 class Engine;
+class SceneObject;
 struct TypeInfo;
+
+/// Told when an object's world placement may have changed: a write by code to its transform or to
+/// a parent's, a new parent, a pose from physics. Called from inside that write, before it returns:
+/// the listener notes the object and reads its placement later, touching no transform.
+class MoveListener {
+ public:
+  virtual void worldMoved(SceneObject& object) = 0;
+
+ protected:
+  ~MoveListener() = default;
+};
 
 /// An object of the scene. The engine creates and destroys it; game code holds Ref<SceneObject>.
 /// Positions are world units; rotations are unit quaternions; +z is forward, +y up, +x right.
@@ -98,6 +110,10 @@ class SceneObject final : public Trackable {
 
   /// Bumped on every write to this object's transform by code.
   std::uint32_t transformVersion() const { return transformVersion_; }
+  /// The one listener told of this object's moves (null: none). Once told, an object is told again
+  /// only after its world position has been read since (a parent's further moves change nothing
+  /// the listener has not yet to read).
+  void setMoveListener(MoveListener* listener) { moveListener_ = listener; }
   /// For the physics backend: writes the world pose a step computed, without counting it as a
   /// write by code. A pose that is not finite is refused (false), as the setters above refuse one.
   [[nodiscard]] bool setWorldPoseFromPhysics(Vec3 position, Quat rotation);
@@ -144,6 +160,7 @@ class SceneObject final : public Trackable {
   mutable Mat4 world_{1.0f};
   mutable Quat worldRotation_ = identityRotation();
   std::vector<std::unique_ptr<Component>> components_;
+  MoveListener* moveListener_ = nullptr;
 };
 
 }  // namespace runner

@@ -4,7 +4,9 @@
 
 #include <string>
 
+#include "effects/ground_dissolve_controller.hpp"
 #include "effects/register.hpp"
+#include "engine/reflect.hpp"
 #include "engine/rendering.hpp"
 #include "support/case_name.hpp"
 #include "support/scene_fixture.hpp"
@@ -125,6 +127,105 @@ TEST_F(GroundDissolveTest, EveryPieceHoldsItsOwnCutoffWhateverThePlayerDoes) {
   }
   EXPECT_EQ(host.logLines().count(LogLevel::Error), 0);
 }
+
+// What happens to a row of pieces between two frames, in each case; after every frame each piece
+// still holds the cut-off of its own distance ahead of its own player, as if it computed its own.
+struct ChangeCase {
+  const char* name;
+  bool physics;        // a physics world, with gravity along −z
+  const char* scene;   // extra objects (the row's pieces are p0 … p39, 2 units apart; "player")
+  void (*change)(SceneFixture& fx, int frame);
+};
+
+class PieceChanges : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(PieceChanges, EveryPieceHoldsTheCutoffOfItsOwnDistance) {
+  const ChangeCase& c = GetParam();
+  SceneFixture fx(c.physics ? SceneFixture::defaultOptions() : SceneFixture::withoutPhysics());
+  registerEffectTypes(fx.types);
+  std::string objects = R"({ "id": "player", "position": [0, 0, 0] }, { "id": "other", "position": [0, 0, 30] })";
+  for (int i = 0; i < 40; ++i) {
+    const std::string id = "p" + std::to_string(i);
+    objects += R"(, { "id": ")" + id + R"(", "position": [2, -1, )" + std::to_string(2 * i) + R"(], "components": [
+      { "type": "Renderer", "material": "materials/ground.json" },
+      { "type": "GroundDissolveController", "player": "player" } ] })";
+  }
+  const std::string settings = c.physics ? R"("settings": { "gravity": [0, 0, -9.81] }, )" : "";
+  auto& host = fx.load("{ " + settings + R"("objects": [ )" + objects + c.scene + "] }");
+  const auto playerOf = [&](const std::string& id) {
+    const Ref<SceneObject>* p = nullptr;
+    const auto& controller = fx.component<GroundDissolveController>(id);
+    const FieldInfo* field = controller.type().findField("player");
+    p = static_cast<const Ref<SceneObject>*>(field->address(const_cast<GroundDissolveController&>(controller)));
+    return p->get();
+  };
+  for (int frame = 1; frame <= 80; ++frame) {
+    SceneObject& player = fx.object("player");
+    player.setPosition(player.position() + Vec3(0, 0, 0.7f));
+    c.change(fx, frame);
+    host.runFrame();
+    for (const auto& o : fx.engine().objects()) {
+      if (o->getComponent<GroundDissolveController>() == nullptr || !o->activeInHierarchy()) continue;
+      const SceneObject* own = playerOf(o->id());
+      const float ahead = o->position().z - own->position().z;
+      const float t = (ahead - 10.0f) / (15.0f - 10.0f);
+      const float want = t < 0.0f ? 0.0f : (t < 1.0f ? t : 1.0f);
+      const Material* m = o->getComponent<Renderer>()->drawnMaterial();
+      ASSERT_TRUE(m != nullptr) << o->id();
+      ASSERT_EQ(m->getFloat(kCutoff), want) << c.name << ": " << o->id() << " in frame " << frame;
+    }
+  }
+  EXPECT_EQ(host.logLines().count(LogLevel::Error), 0);
+}
+
+const ChangeCase kChanges[] = {
+    {"MovedByCodeTowardThePlayer", false, "",
+     [](SceneFixture& fx, int) {
+       SceneObject& p = fx.object("p20");
+       p.setPosition(p.position() - Vec3(0, 0, 0.5f));
+     }},
+    {"MovedByCodeEveryFewFrames", false, "",
+     [](SceneFixture& fx, int frame) {
+       if (frame % 7 == 0)
+         for (const char* id : {"p3", "p25", "p31"}) fx.object(id).setPosition(Vec3(2, -1, 20.0f + static_cast<float>(frame) * 0.9f));
+     }},
+    {"MovedWithTheirParent", false,
+     R"(, { "id": "bundle", "position": [0, 0, 40] },
+        { "id": "c0", "parent": "bundle", "position": [0, 0, 0], "components": [
+          { "type": "Renderer", "material": "materials/ground.json" },
+          { "type": "GroundDissolveController", "player": "player" } ] },
+        { "id": "c1", "parent": "bundle", "position": [0, 0, 6], "components": [
+          { "type": "Renderer", "material": "materials/ground.json" },
+          { "type": "GroundDissolveController", "player": "player" } ] })",
+     [](SceneFixture& fx, int frame) {
+       SceneObject& b = fx.object("bundle");
+       if (frame > 10) b.setPosition(b.position() - Vec3(0, 0, 0.6f));
+     }},
+    {"MovedByPhysics", true,
+     R"(, { "id": "falling", "position": [2, -1, 60], "components": [
+          { "type": "Rigidbody" }, { "type": "BoxCollider", "size": [1, 1, 1] },
+          { "type": "Renderer", "material": "materials/ground.json" },
+          { "type": "GroundDissolveController", "player": "player" } ] })",
+     [](SceneFixture&, int) {}},
+    {"GivenAnotherPlayer", false, "",
+     [](SceneFixture& fx, int frame) {
+       if (frame == 15) fx.component<GroundDissolveController>("p22").setPlayer(&fx.object("other"));
+       if (frame == 40) fx.component<GroundDissolveController>("p22").setPlayer(&fx.object("player"));
+       if (frame == 25) fx.component<GroundDissolveController>("p30").setPlayer(&fx.object("other"));
+     }},
+    {"MovedWhileHiddenAndShownAgain", false, "",
+     [](SceneFixture& fx, int frame) {
+       if (frame == 10) fx.object("p24").setActive(false);
+       if (frame == 12) fx.object("p24").setPosition(Vec3(2, -1, 12));
+       if (frame == 20) fx.object("p24").setActive(true);
+       if (frame == 30) fx.object("p0").setActive(false);  // the piece doing the work for the row
+       if (frame == 33) fx.object("p0").setPosition(Vec3(2, -1, 40));
+       if (frame == 35) fx.object("p0").setActive(true);
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pieces, PieceChanges, ::testing::ValuesIn(kChanges),
+                         [](const ::testing::TestParamInfo<ChangeCase>& i) { return std::string(i.param.name); });
 
 TEST_F(GroundDissolveTest, APlayerDestroyedLeavesEveryPieceLoggingEveryFrame) {
   auto& host = fx.load(R"({ "objects": [ { "id": "player" }, )" + piece("a", 12) + ", " + piece("b", 30) + "] }");
