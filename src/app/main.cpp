@@ -172,7 +172,11 @@ int runCheck(const Common& common, const char* argv0, const std::vector<std::str
     const auto scene = loader.loadFile(f);
     for (const std::string& e : scene.errors()) std::printf("%s\n", e.c_str());
     problems += static_cast<int>(scene.errors().size());
-    if (scene) std::printf("%s: ok\n", f.c_str());
+    // Warnings do not fail the file: the scene plays, logging what it lacks.
+    if (scene) {
+      for (const std::string& w : (*scene)->warnings) std::printf("%s\n", w.c_str());
+      std::printf("%s: ok\n", f.c_str());
+    }
   }
   return problems == 0 ? 0 : 1;
 }

@@ -37,7 +37,7 @@ class StartCameraFollow : public Behaviour {
     d.field<&StartCameraFollow::offset>("offset");
     d.field<&StartCameraFollow::followSpeed>("followSpeed");
     d.field<&StartCameraFollow::followDuration>("followDuration");
-    d.field<&StartCameraFollow::PlayerScript>("PlayerScript");
+    d.field<&StartCameraFollow::PlayerScript>("PlayerScript", FieldRule::ReadEveryFrame);
     d.state<&StartCameraFollow::timer>("timer");
     d.state<&StartCameraFollow::isFollowing>("isFollowing");
   }

@@ -8,8 +8,8 @@ namespace runner {
 
 void DustEffectController::describe(Describe<DustEffectController>& d) {
   d.type("DustEffectController");
-  d.field<&DustEffectController::playerScript>("playerScript");
-  d.field<&DustEffectController::gameManager>("gameManager");
+  d.field<&DustEffectController::playerScript>("playerScript", FieldRule::ReadEveryFrame);
+  d.field<&DustEffectController::gameManager>("gameManager", FieldRule::ReadEveryFrame);
   d.field<&DustEffectController::dustEffect>("dustEffect");
   d.state<&DustEffectController::wasGrounded>("wasGrounded");
 }

@@ -252,7 +252,7 @@ class DissolveSchedule {
 
 void GroundDissolveController::describe(Describe<GroundDissolveController>& d) {
   d.type("GroundDissolveController");
-  d.field<&GroundDissolveController::player>("player");
+  d.field<&GroundDissolveController::player>("player", FieldRule::ReadEveryFrame);
   d.field<&GroundDissolveController::disappearDistance>("disappearDistance");
   d.field<&GroundDissolveController::fadeRange>("fadeRange");
 }

@@ -64,6 +64,9 @@ struct TypeInfo;
 enum class FieldRule : std::uint8_t {
   Any,
   Required,  ///< must be set in the scene, and not to an empty or blank text
+  /// A reference the behaviour uses in every frame without testing it: a scene may leave it
+  /// unset (each frame then logs the missing reference), and `runner check` warns that it does.
+  ReadEveryFrame,
 };
 
 /// The numbers scene data may give a field: whole numbers, floats, and each part of [x, y] and

@@ -53,13 +53,13 @@ void PlayerScript::describe(Describe<PlayerScript>& d) {
   d.state<&PlayerScript::updateInterval>("updateInterval");
   d.field<&PlayerScript::airDelay>("airDelay");
   d.field<&PlayerScript::groundLayer>("groundLayer");
-  d.field<&PlayerScript::hpSlider>("hpSlider");
+  d.field<&PlayerScript::hpSlider>("hpSlider", FieldRule::ReadEveryFrame);
   d.field<&PlayerScript::startButton>("startButton");
   d.field<&PlayerScript::slideButton>("slideButton");
   d.field<&PlayerScript::playerLife_1>("playerLife_1");
   d.field<&PlayerScript::playerLife_2>("playerLife_2");
   d.field<&PlayerScript::playerLife_3>("playerLife_3");
-  d.field<&PlayerScript::gameManager>("gameManager");
+  d.field<&PlayerScript::gameManager>("gameManager", FieldRule::ReadEveryFrame);
   d.field<&PlayerScript::speedUpWind>("speedUpWind");
   d.state<&PlayerScript::currentEffect>("currentEffect");
   d.state<&PlayerScript::activeAura>("activeAura");
@@ -80,7 +80,7 @@ void PlayerScript::describe(Describe<PlayerScript>& d) {
   d.state<&PlayerScript::speedGetPos>("speedGetPos");
   d.state<&PlayerScript::playerRb>("playerRb");
   d.state<&PlayerScript::animator>("animator");
-  d.field<&PlayerScript::DamageImg>("DamageImg");
+  d.field<&PlayerScript::DamageImg>("DamageImg", FieldRule::ReadEveryFrame);
   d.field<&PlayerScript::goal>("goal");
   d.state<&PlayerScript::moveToGoalX>("moveToGoalX");
   d.field<&PlayerScript::alignSpeed>("alignSpeed");

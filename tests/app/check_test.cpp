@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/program.hpp"
 #include "support/temp_folder.hpp"
@@ -52,6 +53,41 @@ TEST_F(CheckTest, ScenesThatCouldNotRunAreRefusedWithTheirLine) {
     const runner::test::ProgramRun o = runProgram("--assets " + kAssets + " check " + file);
     EXPECT_EQ(o.status, 1) << c.name << "\n" << o.output;
     EXPECT_NE(o.output.find(file + ":" + c.error), std::string::npos) << c.name << "\n" << o.output;
+  }
+}
+
+// A reference a behaviour reads every frame, left unset, is a warning with its line: the file
+// still passes (the scene plays, logging the missing reference each frame); set, or on a
+// template's copy that sets it, there is none.
+TEST_F(CheckTest, AReferenceReadEveryFrameLeftUnsetIsAWarning) {
+  struct Case {
+    const char* name;
+    std::string objects;                // one object a line after the first
+    std::vector<std::string> warnings;  // expected after "FILE:"
+  };
+  const std::string flash = "\n{\"id\":\"flash\",\"components\":[{\"type\":\"RectTransform\"},{\"type\":\"Image\"}]}";
+  const Case cases[] = {
+      {"NoDamageImage", "\n{\"id\":\"p\",\"components\":[{\"type\":\"PlayerScript\"}]}",
+       {"2: object \"p\": PlayerScript.DamageImg: warning: not set", "2: object \"p\": PlayerScript.hpSlider: warning: not set",
+        "2: object \"p\": PlayerScript.gameManager: warning: not set"}},
+      {"NoPlayer", "\n{\"id\":\"g\",\"components\":[{\"type\":\"Renderer\"},{\"type\":\"GroundDissolveController\"}]}",
+       {"2: object \"g\": GroundDissolveController.player: warning: not set"}},
+      {"NoPlayerScript", "\n{\"id\":\"cam\",\"components\":[{\"type\":\"StartCameraFollow\",\"player\":\"cam\"}]}",
+       {"2: object \"cam\": StartCameraFollow.PlayerScript: warning: not set"}},
+      {"SetInTheScene", "\n{\"id\":\"g\",\"components\":[{\"type\":\"Renderer\"},{\"type\":\"GroundDissolveController\",\"player\":\"g\"}]}", {}},
+      {"AChildLeftUnset", "\n{\"id\":\"a\",\"children\":[\n{\"id\":\"g\",\"components\":[{\"type\":\"Renderer\"},{\"type\":\"GroundDissolveController\"}]}]}",
+       {"3: object \"g\": GroundDissolveController.player: warning: not set"}},
+  };
+  for (const Case& c : cases) {
+    const std::string file =
+        write(std::string(c.name) + ".json", "{\"scene\":\"" + std::string(c.name) + "\",\"objects\":[" + c.objects + flash + "]}");
+    const runner::test::ProgramRun o = runProgram("--assets " + kAssets + " check " + file);
+    EXPECT_EQ(o.status, 0) << c.name << "\n" << o.output;
+    EXPECT_NE(o.output.find(file + ": ok"), std::string::npos) << c.name << "\n" << o.output;
+    for (const std::string& w : c.warnings) EXPECT_NE(o.output.find(file + ":" + w), std::string::npos) << c.name << ": " << w << "\n" << o.output;
+    int warnings = 0;
+    for (auto at = o.output.find("warning:"); at != std::string::npos; at = o.output.find("warning:", at + 1)) ++warnings;
+    EXPECT_EQ(warnings, static_cast<int>(c.warnings.size())) << c.name << "\n" << o.output;
   }
 }
 

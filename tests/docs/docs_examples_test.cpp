@@ -1,5 +1,6 @@
 // The docs' scene examples are real scenes: every ```json block of the project's Markdown pages
-// that holds "objects" passes `runner check`, run as a reader would run it.
+// that holds "objects" passes `runner check` with no warning, and plays 120 frames with no error
+// line in its log, run as a reader would run them (CONTRIBUTING's way to add a scene).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -56,7 +57,7 @@ std::vector<Example> sceneExamples() {
 
 using DocsExamples = TempFolderTest;
 
-TEST_F(DocsExamples, EverySceneExamplePassesRunnerCheck) {
+TEST_F(DocsExamples, EverySceneExamplePassesRunnerCheckAndPlaysWithoutErrors) {
   const std::vector<Example> examples = sceneExamples();
   ASSERT_FALSE(examples.empty()) << "no scene example found in the docs";
   const fs::path folder = folder_;
@@ -72,6 +73,12 @@ TEST_F(DocsExamples, EverySceneExamplePassesRunnerCheck) {
     const ProgramRun run = runProgram("check " + file.string());
     EXPECT_EQ(run.status, 0) << example.page << ":" << example.line << ":\n" << run.output;
     EXPECT_NE(run.output.find(": ok"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("warning"), std::string::npos) << example.page << ":" << example.line << ":\n" << run.output;
+    const ProgramRun played = runProgram("sim --frames 120 --scene " + file.string());
+    EXPECT_EQ(played.status, 0) << example.page << ":" << example.line;
+    EXPECT_EQ(played.output.find("\"level\":\"error\""), std::string::npos)
+        << example.page << ":" << example.line << ": logs errors as it plays:\n" << played.output.substr(0, 600);
+    EXPECT_EQ(played.output.find("error line"), std::string::npos) << example.page << ":" << example.line;
   }
 }
 

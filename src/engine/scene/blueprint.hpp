@@ -88,6 +88,9 @@ struct SceneSettings {
 struct SceneBlueprint {
   std::string name;
   std::string file;
+  /// What the scene may hold but probably should not ("file:line: object "id": where: what"):
+  /// references read every frame that it leaves unset. `runner check` shows them.
+  std::vector<std::string> warnings;
   SceneSettings settings;
   std::map<std::string, std::unique_ptr<ObjectTemplate>, std::less<>> templates;
   std::vector<ObjectBlueprint> objects;

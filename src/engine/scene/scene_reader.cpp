@@ -634,6 +634,21 @@ void Reader::readScene(const Node& root) {
   checkWorldScales();
   checkParticleRoom();
   if (errors_.empty()) checkStartOverlaps();
+  if (errors_.empty())
+    for (const ObjectBlueprint& o : scene_->objects) warnUnsetReferences(o, 0);
+}
+
+void Reader::warnUnsetReferences(const ObjectBlueprint& object, int line) {
+  // An object inside a template's copy has no line of its own: its copy's is named.
+  if (const auto it = objectLines_.find(object.id); it != objectLines_.end()) line = it->second;
+  for (const ComponentBlueprint& c : object.components)
+    for (const FieldInfo& f : c.type->fields) {
+      if (f.rule != FieldRule::ReadEveryFrame) continue;
+      if (std::any_of(c.values.begin(), c.values.end(), [&](const FieldValue& v) { return v.field == &f; })) continue;
+      scene_->warnings.push_back(message(line, object.id, c.type->name + "." + f.name,
+                                         "warning: not set; read in every frame, so each frame logs it missing"));
+    }
+  for (const ObjectBlueprint& child : object.children) warnUnsetReferences(child, line);
 }
 
 Result<std::shared_ptr<SceneBlueprint>> Reader::read(std::string_view text, std::string defaultName) {

@@ -77,12 +77,14 @@ class Reader {
 
  private:
   // Messages: "file:line: object "id": where: what", each part left out when empty.
-  void error(int line, std::string_view object, std::string_view where, const std::string& what) {
+  std::string message(int line, std::string_view object, std::string_view where, const std::string& what) const {
     std::string m = file_ + ":" + std::to_string(line) + ": ";
     if (!object.empty()) m += "object " + inQuotes(object) + ": ";
     if (!where.empty()) m += std::string(where) + ": ";
-    m += what;
-    errors_.push_back(std::move(m));
+    return m + what;
+  }
+  void error(int line, std::string_view object, std::string_view where, const std::string& what) {
+    errors_.push_back(message(line, object, where, what));
   }
   void error(const Node& at, std::string_view object, std::string_view where, const std::string& what) {
     error(at.line, object, where, what);
@@ -202,6 +204,8 @@ class Reader {
   KindsById sceneIds_;
   std::vector<PendingRef> refs_;
   std::vector<std::pair<const Node*, std::string>> parentRefs_;  // (object node, object id)
+  /// Warns of the references read every frame that the scene's objects leave unset.
+  void warnUnsetReferences(const ObjectBlueprint& object, int line);
   std::map<std::string, int, std::less<>> objectLines_;           // scene objects by id: their line
 };
 
