@@ -286,6 +286,12 @@ void stageRun(const std::string& stageText, const char* inputName, const char* l
   int climbs = 0;
   float overshoot = -1.0e9f;
   int sinceClimb = 1000;
+  // At the wall, as each frame ends (drawn): how far the capsule is inside the wall's face (z = 440,
+  // its top at y = -1), the largest step back along the course, and the camera's largest change of
+  // step from one frame to the next, from z = 425 to a second after the climb.
+  float inTheWall = -1.0e9f, stepBack = 0.0f, cameraJolt = 0.0f;
+  std::int64_t worstWallFrame = -1;
+  Vec3 lastAt = player.position(), cameraStep{0.0f};
   std::int64_t goalFrame = -1;
   std::int64_t outcomeFrame = -1;
   for (std::int64_t f = 1; f <= frames && !(inputName == nullptr && pilot.finished()); ++f) {
@@ -314,6 +320,16 @@ void stageRun(const std::string& stageText, const char* inputName, const char* l
     if (sinceClimb < 30 && climbs > 0) overshoot = std::max(overshoot, player.position().y - 1.0f);
 
     const Vec3 cam = cameraObject.position();
+    const Vec3 at = player.position();
+    if (at.z > 425.0f && (climbs == 0 || sinceClimb <= 60)) {
+      const float in = at.y - 1.0f < -1.05f ? at.z + 0.5f - 440.0f : -1.0e9f;
+      if (in > inTheWall) inTheWall = in, worstWallFrame = f;
+      stepBack = std::max(stepBack, lastAt.z - at.z);
+      const Vec3 step = cam - lastCamera;
+      cameraJolt = std::max(cameraJolt, length(step - cameraStep));
+      cameraStep = step;
+    }
+    lastAt = at;
     if (ps.start && !stage.stageCear) {
       const Vec3 top = camera.worldToScreenPoint(player.position() + Vec3(0, 1, 0), kScreenWidth, kScreenHeight);
       const Vec3 bottom = camera.worldToScreenPoint(player.position() - Vec3(0, 1, 0), kScreenWidth, kScreenHeight);
@@ -348,9 +364,14 @@ void stageRun(const std::string& stageText, const char* inputName, const char* l
   std::printf("| %s | slope, running / dashing | %s / %s |\n", label, depth(slopeRun).c_str(), depth(slopeDash).c_str());
   std::printf("| %s | floors and landings | %s |\n", label, depth(flat).c_str());
   std::printf("| %s | drawn (end of frame), anywhere | %.3f |\n", label, static_cast<double>(drawn.deepest));
-  if (climbs > 0)
+  if (climbs > 0) {
     std::printf("| %s | wall | %d climb(s), highest lowest point over the ledge %.3f |\n", label, climbs,
                 static_cast<double>(overshoot));
+    std::printf("| %s | wall, drawn | deepest in its face %.3f (frame %lld), largest step back %.3f, camera's step "
+                "changing by at most %.3f a frame |\n",
+                label, static_cast<double>(std::max(inTheWall, -1.0f)), static_cast<long long>(worstWallFrame),
+                static_cast<double>(stepBack), static_cast<double>(cameraJolt));
+  }
   std::printf("| %s | at load | %d sound(s), landing animation %s |\n", label, sounds.atLoad,
               landingAtLoad ? "yes" : "no");
   std::printf("| %s | camera, start to goal | character at least %.0f px tall on %dx%d, at most %.1f behind, "

@@ -43,7 +43,8 @@ void Engine::runFrame(const FrameInput& in) {
   runUpdates();                   // 5. per-frame steps, creation order
   runSequencesAndDelayedCalls();  // 6. due sequences resume, then due delayed calls run
   runLateUpdates();               // 7. late steps
-  endFrame();                     // 8. effects advance, destroyed objects removed, scene load
+  settle();                       // 8. bodies this frame's code moved into scenery pushed out
+  endFrame();                     // 9. effects advance, destroyed objects removed, scene load
 }
 
 void Engine::readInput(const FrameInput& in) {
@@ -128,6 +129,17 @@ void Engine::runPhysics() {
   }
   // A frame too long for the step budget drops the remainder rather than spiralling.
   if (steps == maxSteps && physicsAccumulator_ >= step) physicsAccumulator_ = 0.0;
+}
+
+void Engine::settle() {
+  // What is drawn stands on what is solid: the bodies this frame's code moved into the scenery
+  // come out by position alone before the frame ends, rather than at the next step. The moves are
+  // pushed to the physics world here, so the next step starts from them.
+  if (physics_ == nullptr || moved_.empty()) return;
+  physics_->settle(moved_);
+  for (const Ref<SceneObject>& m : moved_)
+    if (SceneObject* o = m.get()) o->inMovedList_ = false;
+  moved_.clear();
 }
 
 void Engine::deliver(const PhysicsEvent& e) {

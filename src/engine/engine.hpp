@@ -237,6 +237,7 @@ class Engine {
   void runUpdates();
   void runSequencesAndDelayedCalls();
   void runLateUpdates();
+  void settle();
   void endFrame();
 
   /// Calls `fn` on each observer in the order they were added; meanwhile the list is fixed.

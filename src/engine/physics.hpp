@@ -57,6 +57,11 @@ class PhysicsBackend {
   /// order.
   virtual void step(float dt, std::span<const Ref<SceneObject>> moved,
                     std::vector<PhysicsEvent>& events) = 0;
+  /// After a frame's code has run: pushes the transforms of `moved` (as a step does) and takes
+  /// each dynamic body that code moved out of the scenery it now overlaps, by position alone,
+  /// writing the new position back to its object. No step, no events: contacts and triggers are
+  /// the next step's to find.
+  virtual void settle(std::span<const Ref<SceneObject>> moved) = 0;
 
   virtual Vec3 velocity(const Rigidbody& body) const = 0;
   virtual void setVelocity(Rigidbody& body, Vec3 velocity) = 0;

@@ -65,7 +65,7 @@ TEST_F(CheckTest, AReferenceReadEveryFrameLeftUnsetIsAWarning) {
     std::string objects;                // one object a line after the first
     std::vector<std::string> warnings;  // expected after "FILE:"
   };
-  const std::string flash = "\n{\"id\":\"flash\",\"components\":[{\"type\":\"RectTransform\"},{\"type\":\"Image\"}]}";
+  const std::string flash = ",\n{\"id\":\"flash\",\"components\":[{\"type\":\"RectTransform\"},{\"type\":\"Image\"}]}";
   const Case cases[] = {
       {"NoDamageImage", "\n{\"id\":\"p\",\"components\":[{\"type\":\"PlayerScript\"}]}",
        {"2: object \"p\": PlayerScript.DamageImg: warning: not set", "2: object \"p\": PlayerScript.hpSlider: warning: not set",

@@ -14,6 +14,7 @@
 #include "engine/animation.hpp"
 #include "engine/engine.hpp"
 #include "engine/object.hpp"
+#include "engine/physics.hpp"
 #include "engine/rendering.hpp"
 #include "host/core/host.hpp"
 #include "player/player_script.hpp"
@@ -37,6 +38,15 @@ std::string stageText(const std::string& from = "", const std::string& to = "") 
     if (at != std::string::npos) scene.replace(at, from.size(), to);
   }
   return scene;
+}
+
+// The shipped stage in `host`, with the recorded goal run as its input.
+void startGoalRun(HostCore& host) {
+  auto loaded = host.loadScene("Proposal3");
+  ASSERT_TRUE(loaded) << loaded.message();
+  auto input = InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt");
+  ASSERT_TRUE(input) << input.message();
+  host.script() = std::move(*input);
 }
 
 struct SoundCount final : EngineObserver {
@@ -83,12 +93,31 @@ TEST_P(WallClimb, EndsOnTheLedgeInOneClimb) {
   pilot.attach(host);
   const SceneObject& player = objectIn(host.engine(), "player");
   const auto& script = *player.getComponent<PlayerScript>();
+  const SceneObject& camera = objectIn(host.engine(), "mainCamera");
   int climbs = 0;
   bool wasClimbing = false, dashingAtTheWall = false;
   std::int64_t climbEnded = -1;
   float highest = -1.0e9f;  // the capsule's lowest point, from the last climbing frame on
+  // As each frame ends (the pose drawn): how far the capsule is in the wall, the largest step back
+  // along the course, and the camera's largest change of step from one frame to the next, from
+  // a second before the wall to a second after the climb.
+  float inTheWall = -1.0e9f, stepBack = 0.0f, cameraJolt = 0.0f;
+  Vec3 last = player.position(), cameraLast = camera.position(), cameraStep{0.0f};
   for (std::int64_t frame = 1; frame <= kMostFrames && !pilot.finished(); ++frame) {
     host.runFrame();
+    const Vec3 at = player.position();
+    // The wall's face is at z = 440 and its top at y = -1; the capsule's radius is 0.5, its
+    // lowest point 1 under its object.
+    const bool nearTheWall = at.z > 425.0f && (climbEnded < 0 || frame - climbEnded <= 60);
+    if (nearTheWall) {
+      if (at.y - 1.0f < -1.05f) inTheWall = std::max(inTheWall, at.z + 0.5f - 440.0f);
+      stepBack = std::max(stepBack, last.z - at.z);
+      const Vec3 step = camera.position() - cameraLast;
+      cameraJolt = std::max(cameraJolt, glm::length(step - cameraStep));
+      cameraStep = step;
+    }
+    last = at;
+    cameraLast = camera.position();
     if (script.climOn && !wasClimbing) {
       ++climbs;
       dashingAtTheWall = script.dashOn;
@@ -108,6 +137,12 @@ TEST_P(WallClimb, EndsOnTheLedgeInOneClimb) {
   // The climb lifts the capsule clear of the ledge's edge, and by no more than 0.1.
   EXPECT_GE(highest, 0.0f);
   EXPECT_LE(highest, 0.1f);
+  // It reads as a climb: never drawn inside the wall, never thrown back, the camera with it.
+  EXPECT_LE(inTheWall, 0.05f);
+  EXPECT_LE(stepBack, 0.05f);
+  // The camera, carried by the character, changes its step by no more than the character's
+  // stopping at the face does: its advance, 1.6 dashing and 0.8 running (a throw back added to it).
+  EXPECT_LE(cameraJolt, (GetParam().dashing ? 1.6f : 0.8f) + 0.05f);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -121,11 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
 // next around its attachment to the character.
 TEST(StageFeel, OpeningCameraKeepsTheCharacterLargeAndAttachesSmoothly) {
   HostCore host(gameTypes(), shippedAssets());
-  auto loaded = host.loadScene("Proposal3");
-  ASSERT_TRUE(loaded) << loaded.message();
-  auto input = InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt");
-  ASSERT_TRUE(input) << input.message();
-  host.script() = std::move(*input);
+  ASSERT_NO_FATAL_FAILURE(startGoalRun(host));
   Engine& engine = host.engine();
   const SceneObject& player = objectIn(engine, "player");
   const auto& script = *player.getComponent<PlayerScript>();
@@ -153,6 +184,38 @@ TEST(StageFeel, OpeningCameraKeepsTheCharacterLargeAndAttachesSmoothly) {
   ASSERT_GT(attachedAt, 2u) << "the camera attaches during the run";
   for (std::size_t i = attachedAt - 2; i <= attachedAt + 3 && i < speeds.size(); ++i)
     EXPECT_LE(std::fabs(speeds[i] - speeds[i - 1]), 0.2f * speeds[i - 1]) << "frame " << i << " of the run";
+}
+
+// The recorded goal run, as each frame ends (the pose that is drawn and traced): wherever there is
+// ground under the character within a step, its capsule's lowest point is at most 5 cm under that
+// ground's surface, on the ramp up to the slope's top included, where the frame's advance by code
+// used to sink it into the rising ground until the next physics step.
+TEST(StageFeel, TheDrawnCharacterStandsOnTheGround) {
+  HostCore host(gameTypes(), shippedAssets());
+  ASSERT_NO_FATAL_FAILURE(startGoalRun(host));
+  Engine& engine = host.engine();
+  const SceneObject& player = objectIn(engine, "player");
+  const auto& script = *player.getComponent<PlayerScript>();
+  const auto& capsule = *player.getComponent<CapsuleCollider>();
+  const GameManager& stage = componentIn<GameManager>(engine, "stage");
+  float deepest = -1.0e9f;
+  std::int64_t deepestAt = 0, onGround = 0;
+  for (std::int64_t frame = 1; frame <= kMostFrames && !stage.stageCear; ++frame) {
+    host.runFrame();
+    const Vec3 centre = player.position() + capsule.center;
+    const float lowest = centre.y - 0.5f * capsule.height;
+    RaycastHit hit;
+    // From above the capsule's top, so that ground it has sunk into is found too.
+    if (!raycast(engine, centre + Vec3(0, capsule.height, 0), Vec3(0, -1, 0), 2.0f * capsule.height, script.groundLayer, hit))
+      continue;
+    const float depth = hit.point.y - lowest;
+    if (depth < -0.5f) continue;  // in the air
+    ++onGround;
+    if (depth > deepest) deepest = depth, deepestAt = frame;
+  }
+  EXPECT_TRUE(stage.stageCear);
+  EXPECT_GT(onGround, 300);
+  EXPECT_LE(deepest, 0.05f) << "at frame " << deepestAt;
 }
 
 }  // namespace

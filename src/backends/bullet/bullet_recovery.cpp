@@ -48,9 +48,10 @@ struct DeepestOverlap final : btCollisionWorld::ContactResultCallback {
 
 }  // namespace
 
-void BulletWorld::recoverFromOverlap(BodyRecord& body) {
+bool BulletWorld::recoverFromOverlap(BodyRecord& body) {
   btRigidBody& rigid = *body.rigid;
-  if (rigid.isStaticOrKinematicObject() || !rigid.hasContactResponse()) return;
+  if (rigid.isStaticOrKinematicObject() || !rigid.hasContactResponse()) return false;
+  bool moved = false;
   const btCollisionShape* shape = rigid.getCollisionShape();
   const auto* compound = shape->isCompound() ? static_cast<const btCompoundShape*>(shape) : nullptr;
   for (int round = 0; round < kRounds; ++round) {
@@ -70,13 +71,15 @@ void BulletWorld::recoverFromOverlap(BodyRecord& body) {
         }
       }
     }
-    if (found.depth <= kAllowedOverlap) return;
+    if (found.depth <= kAllowedOverlap) return moved;
     btTransform pose = rigid.getWorldTransform();
     pose.setOrigin(pose.getOrigin() + found.push * ((found.depth - kAllowedOverlap) / found.depth));
     rigid.setWorldTransform(pose);
     rigid.setInterpolationWorldTransform(pose);
     world_.updateSingleAabb(&rigid);
+    moved = true;
   }
+  return moved;
 }
 
 }  // namespace runner::bullet

@@ -146,16 +146,29 @@ void BulletWorld::pushMoved(const SceneObject& object) {
 
 // --- The step ------------------------------------------------------------------------------------
 
-void BulletWorld::step(float dt, std::span<const Ref<SceneObject>> moved, std::vector<PhysicsEvent>& events) {
+template <class Recovered>
+void BulletWorld::pushMovedAndRecover(std::span<const Ref<SceneObject>> moved, Recovered recovered) {
   for (const Ref<SceneObject>& m : moved)
     if (const SceneObject* o = m.get()) pushMoved(*o);
   // A body moved by code into the scenery comes out before the step meets it there; once all
   // moves are in, so that the scenery it is measured against is where code put it.
   for (std::uint32_t b : codeMoved_) {
-    recoverFromOverlap(bodies_[b]);
+    if (recoverFromOverlap(bodies_[b])) recovered(bodies_[b]);
     placeTriggersOf(bodies_[b]);
   }
   codeMoved_.clear();
+}
+
+void BulletWorld::settle(std::span<const Ref<SceneObject>> moved) {
+  pushMovedAndRecover(moved, [](BodyRecord& body) {
+    // Position alone: the body's rotation and velocity stay as the frame left them.
+    SceneObject& o = *body.object.get();
+    o.setWorldPoseFromPhysics(toVec3(objectPose(body).getOrigin()), o.rotation());
+  });
+}
+
+void BulletWorld::step(float dt, std::span<const Ref<SceneObject>> moved, std::vector<PhysicsEvent>& events) {
+  pushMovedAndRecover(moved, [](BodyRecord&) {});
 
   if (dt != stepLength_) {
     stepLength_ = dt;

@@ -75,6 +75,7 @@ class BulletWorld final : public PhysicsBackend {
   void bodyChanged(Rigidbody& body) override;
   void step(float dt, std::span<const Ref<SceneObject>> moved,
             std::vector<PhysicsEvent>& events) override;
+  void settle(std::span<const Ref<SceneObject>> moved) override;
   Vec3 velocity(const Rigidbody& body) const override;
   void setVelocity(Rigidbody& body, Vec3 velocity) override;
   void addForce(Rigidbody& body, Vec3 force) override;
@@ -170,7 +171,12 @@ class BulletWorld final : public PhysicsBackend {
   void placeTriggersOf(const BodyRecord& body);
   /// Moves a dynamic body out of the scenery and kinematic bodies it overlaps by more than a
   /// resting contact does, at once and without changing its velocity (bullet_recovery.cpp).
-  void recoverFromOverlap(BodyRecord& body);
+  /// Takes the body out of the scenery it overlaps; true when that moved it.
+  bool recoverFromOverlap(BodyRecord& body);
+  /// Pushes the moves by code to the bodies and colliders, and takes the bodies moved out of the
+  /// scenery; calls `recovered` for each body that came out.
+  template <class Recovered>
+  void pushMovedAndRecover(std::span<const Ref<SceneObject>> moved, Recovered recovered);
 
   void tidyScenery();
 

@@ -1,7 +1,8 @@
 // Ground that holds: a capsule with frozen rotation (as the character) moved up a slope by code
 // each frame, and dropped onto a floor, at the stage's frame time and fixed step (1/60 s both).
-// Its lowest point never goes more than 5 cm below the surface under it in the pose a physics
-// step leaves, and the solid contacts it has are the ones it had before any correction: one
+// Its lowest point never goes more than 5 cm below the surface under it, in the pose a physics
+// step leaves and in the pose each frame ends with (after that frame's move by code, the one
+// drawn), and the solid contacts it has are the ones it had before any correction: one
 // begins with each piece it reaches and none ends while it stays on them.
 #include <gtest/gtest.h>
 
@@ -91,17 +92,23 @@ TEST_P(SlopeHold, CapsuleMovedUpByCodeStaysOnTheSurface) {
                               -GetParam().degrees, Vec3(20, 2, length)) +
                   "," + character(Vec3(0, 1, -6), GetParam().speed)));
   const auto& runner = fx.component<SlopeRunner>("runner");
+  // The pose the frame ends with, the one drawn (and traced): after the frame's move by code.
+  std::vector<Vec3> drawn;
+  fx.host().setAfterFrame([&] { drawn.push_back(fx.object("runner").position()); });
   const float end = 0.8f * length * std::cos(rise);
   runUntil(fx.host(), [&] { return !(fx.object("runner").position().z < end); }, 1000 - fx.engine().time().frameCount);
   ASSERT_LT(fx.engine().time().frameCount, 1000);
 
-  float deepest = -1.0f;
-  for (const Vec3& p : runner.placed) {
-    if (p.z < 1.0f) continue;  // on the slope from here
-    deepest = std::max(deepest, p.z * std::tan(rise) - (p.y - 1.0f));
-  }
+  // How far the capsule's lowest point is under the slope's surface (negative: above it).
+  const auto depth = [&](Vec3 p) { return p.z * std::tan(rise) - (p.y - 1.0f); };
+  float deepest = -1.0f, deepestDrawn = -1.0f;
+  for (const Vec3& p : runner.placed)
+    if (p.z >= 1.0f) deepest = std::max(deepest, depth(p));  // on the slope from here
+  for (const Vec3& p : drawn)
+    if (p.z >= 1.0f) deepestDrawn = std::max(deepestDrawn, depth(p));
   EXPECT_LE(deepest, 0.05f);
   EXPECT_GE(deepest, -0.05f) << "it should run on the slope, not above it";
+  EXPECT_LE(deepestDrawn, 0.05f) << "the frame's own move into the slope is drawn";
   // One contact with each piece, in the order it reaches them; the flat one ends as it leaves.
   ASSERT_GE(runner.contacts.size(), 2u);
   EXPECT_NE(runner.contacts[0].find("begin flat"), std::string::npos);
