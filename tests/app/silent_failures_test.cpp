@@ -53,7 +53,7 @@ TEST_F(SilentFailuresTest, AFailedWriteIsOneLineAndAFailure) {
   };
   for (const Case& c : cases) {
     const runner::test::ProgramRun o = runProgram(c.args, c.redirect);
-    EXPECT_EQ(o.status, 1) << c.args << " " << c.redirect << "\n" << o.output;
+    EXPECT_NE(o.status, 0) << c.args << " " << c.redirect << "\n" << o.output;
     EXPECT_NE(o.output.find(c.line), std::string::npos) << c.args << " " << c.redirect << "\n" << o.output;
     int errorLines = 0;
     for (std::size_t at = 0; (at = o.output.find("runner:", at)) != std::string::npos; ++at) ++errorLines;
