@@ -160,10 +160,11 @@ void BulletWorld::pushMovedAndRecover(std::span<const Ref<SceneObject>> moved, R
 }
 
 void BulletWorld::settle(std::span<const Ref<SceneObject>> moved) {
-  pushMovedAndRecover(moved, [](BodyRecord& body) {
-    // Position alone: the body's rotation and velocity stay as the frame left them.
+  pushMovedAndRecover(moved, [this](BodyRecord& body) {
+    // Position alone: the body's rotation and velocity stay as the frame left them. A position the
+    // object refuses (not finite) sends the body back to the object's place, as after a step.
     SceneObject& o = *body.object.get();
-    o.setWorldPoseFromPhysics(toVec3(objectPose(body).getOrigin()), o.rotation());
+    if (!o.setWorldPoseFromPhysics(toVec3(objectPose(body).getOrigin()), o.rotation())) teleportBody(body);
   });
 }
 
