@@ -1,6 +1,10 @@
 // The renderer's cost: one frame of the stage drawn offscreen, mid-course (the course ahead, the
-// character, its particles and the HUD), waiting until the drawing is done. On a machine without
-// a GPU this is Mesa's software rasteriser. Reports the heap allocations of a drawn frame.
+// character, its particles and the HUD), waiting until the drawing is done; and a frame of the
+// long courses (tests/support/course_scene.hpp, 10,000 and 100,000 pieces) seen from a camera
+// riding behind the runner, each measured frame one frame of the run further on (the frame's
+// simulation is left out of the time), so that the course's pieces come into view, dissolve and
+// leave it. On a machine without a GPU this is Mesa's software rasteriser. Reports the heap
+// allocations of a drawn frame.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -13,6 +17,7 @@
 #include "host/window/offscreen.hpp"
 #include "support/allocation_count.hpp"
 #include "support/checks.hpp"
+#include "support/course_scene.hpp"
 
 namespace runner {
 namespace {
@@ -68,6 +73,43 @@ BENCHMARK(BM_DrawStageFrame)
     ->ArgsProduct({{540, 1080}, {4, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void BM_DrawCourseFrame(benchmark::State& state) {
+  constexpr int kWidth = 540, kHeight = 960;
+  auto context = OffscreenContext::create(kWidth, kHeight, GlApi::Desktop, 0);
+  GlRenderer renderer;
+  const Result<void> ready = context ? renderer.init() : context.failure();
+  if (!ready) {
+    state.SkipWithError(ready.message().c_str());
+    return;
+  }
+  HostOptions options;
+  options.assets = RUNNER_SOURCE_DIR "/assets";
+  HostCore host(course::types(), options);
+  const auto pieces = static_cast<int>(state.range(0));
+  if (!host.loadSceneText(course::courseScene(pieces, course::Layout::Bundle, course::Camera::Riding))) {
+    state.SkipWithError("the course does not load");
+    return;
+  }
+  // Past the start, with the runner on its way; then warmed up as the stage is.
+  host.run(120);
+  for (int i = 0; i < 3; ++i) renderer.draw(host.engine(), kWidth, kHeight, kWidth, kHeight);
+  (*context)->finish();
+  long allocations = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    host.runFrame();
+    state.ResumeTiming();
+    bench::startCountingAllocations();
+    renderer.draw(host.engine(), kWidth, kHeight, kWidth, kHeight);
+    allocations += bench::stopCountingAllocations();
+    (*context)->finish();
+  }
+  state.counters["allocations_per_frame"] =
+      benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
+}
+
+BENCHMARK(BM_DrawCourseFrame)->ArgName("pieces")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace runner

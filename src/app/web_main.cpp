@@ -1,6 +1,7 @@
 // runner in the browser: the page's module. main opens WebGL 2 on the canvas and mounts the data
 // folder; runner_web_begin starts the game on the browser's animation frames. The page's test
-// hooks (runnerState, the replay and the benchmark) call the exported functions below.
+// hooks (runnerState, the replay, the benchmark, a scene from text) call the exported functions
+// below.
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
@@ -142,6 +143,22 @@ EMSCRIPTEN_KEEPALIVE const char* runner_web_store_set(const char* key, const cha
   if (store == nullptr) return "no store";
   store->setString(key, value);
   if (auto saved = store->save(); !saved) answer = saved.message();
+  return answer.c_str();
+}
+
+/// Test hook: replaces the running scene by scene data (as a scene file holds it), given in parts
+/// (a call's text goes on the stack, too small for a long course): each call adds `part`; the one
+/// with `last` set loads the whole at once, and the page's frames go on with it. "" on success
+/// (and for every part but the last), else the loader's lines.
+EMSCRIPTEN_KEEPALIVE const char* runner_web_load_scene_text(const char* part, int last) {
+  static std::string text;
+  answer.clear();
+  text += part;
+  if (last == 0) return "";
+  const std::string whole = std::move(text);
+  text.clear();
+  if (!game) return "the game has not started";
+  if (auto loaded = game->host().loadSceneText(whole, "page.json"); !loaded) answer = loaded.message();
   return answer.c_str();
 }
 

@@ -7,6 +7,7 @@
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/reflect.hpp"
+#include "engine/rendering.hpp"
 
 namespace runner {
 
@@ -61,6 +62,11 @@ Mat4 SceneObject::localToWorld() const {
 void SceneObject::invalidateWorld() {
   if (worldStale_) return;
   worldStale_ = true;
+  // Its shown renderers keep boxes for culling. A placement read since the last change (as
+  // bringing a box up to date reads it) is not stale, so every change after that comes here.
+  if (shownRenderers_ != 0)
+    for (const auto& c : components_)
+      if (auto* r = dynamic_cast<Renderer*>(c.get())) r->placementChanged();
   // A child that was stale already has not been read since its listener was last told.
   for (SceneObject* child : children_) {
     if (child->moveListener_ != nullptr && !child->worldStale_) child->moveListener_->worldMoved(*child);

@@ -126,6 +126,7 @@ class SceneObject final : public Trackable {
 
  private:
   friend class Engine;
+  friend class Renderer;
   void markMoved();
   /// Drops the cached world placement of this object and everything under it.
   void invalidateWorld();
@@ -149,6 +150,7 @@ class SceneObject final : public Trackable {
   bool created_ = false;            // creation calls done
   bool inMovedList_ = false;
   bool saidNonFinite_ = false;
+  std::uint16_t shownRenderers_ = 0;  // its renderers now shown, which hear of its moves
   std::uint32_t transformVersion_ = 0;
 
   Vec3 localPosition_{0.0f};

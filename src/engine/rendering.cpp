@@ -31,11 +31,22 @@ void Renderer::describe(Describe<Renderer>& d) {
 void Renderer::onCreate() { system_ = engine().system<RenderingSystem>(); }
 
 void Renderer::onEnable() {
-  if (system_ != nullptr) system_->addRenderer(*this);
+  if (system_ == nullptr) return;
+  system_->addRenderer(*this);
+  ++object().shownRenderers_;
+  system_->noteMoved(*this);  // filed at the next search, where its object then stands
 }
 
 void Renderer::onDisable() {
-  if (system_ != nullptr) system_->removeRenderer(*this);
+  if (system_ == nullptr) return;
+  system_->removeRenderer(*this);
+  --object().shownRenderers_;
+  system_->forgetMove(*this);
+  system_->grid_.drop(*this);
+}
+
+void Renderer::placementChanged() {
+  if (system_ != nullptr) system_->noteMoved(*this);
 }
 
 Mat4 Renderer::modelMatrix() const {
@@ -147,6 +158,34 @@ void RenderingSystem::removeRenderer(Renderer& r) {
   renderers_[r.listIndex_] = nullptr;
   ++renderersHidden_;
   if (renderersHidden_ * 2 >= renderers_.size()) closeRendererGaps();
+}
+
+void RenderingSystem::noteMoved(Renderer& r) {
+  if (r.moveWaiting_) return;
+  r.moveWaiting_ = true;
+  r.moveIndex_ = static_cast<std::uint32_t>(moved_.size());
+  moved_.push_back(&r);
+}
+
+void RenderingSystem::forgetMove(Renderer& r) {
+  if (!r.moveWaiting_) return;
+  Renderer* last = moved_.back();
+  moved_[r.moveIndex_] = last;
+  last->moveIndex_ = r.moveIndex_;
+  moved_.pop_back();
+  r.moveWaiting_ = false;
+}
+
+void RenderingSystem::findShown(const ViewVolume& volume, std::vector<const Renderer*>& out) const {
+  // In the order they moved: a renderer is filed again where its object now stands.
+  for (Renderer* r : moved_) {
+    r->moveWaiting_ = false;
+    grid_.drop(*r);
+    r->bounds_ = r->boundsAt(r->modelMatrix());
+    grid_.file(*r);
+  }
+  moved_.clear();
+  grid_.search(volume, out);
 }
 
 void RenderingSystem::closeRendererGaps() const {

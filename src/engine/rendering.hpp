@@ -12,6 +12,7 @@
 #include "engine/component.hpp"
 #include "engine/engine.hpp"
 #include "engine/reflect.hpp"
+#include "engine/renderer_grid.hpp"
 #include "engine/view_volume.hpp"
 
 namespace runner {
@@ -34,6 +35,9 @@ class Renderer : public Component {
   Mat4 modelMatrix() const;
   /// The box along the world axes that holds the shape placed by `model` (its modelMatrix).
   Bounds boundsAt(const Mat4& model) const;
+  /// The box as of the rendering system's last search (RenderingSystem::findShown), which
+  /// brings it up to date when the object has moved since.
+  const Bounds& bounds() const { return bounds_; }
   /// The scene's material (shared), or null.
   const Material* sharedMaterial() const { return shared_.get(); }
   /// This renderer's own material: a copy of the shared one (or a default material), made on the
@@ -59,7 +63,22 @@ class Renderer : public Component {
   std::unique_ptr<Material> own_;
   RenderingSystem* system_ = nullptr;
   std::size_t listIndex_ = 0;  // where this renderer is in the system's list while shown
+  // Kept by the rendering system: the box as last placed, where it is filed, whether a move is
+  // waiting to be taken in (and where in the list of those).
+  enum class Filed : std::uint8_t { No, Column, Wide };
+  Bounds bounds_;
+  Filed filed_ = Filed::No;
+  bool moveWaiting_ = false;
+  std::uint32_t gridIndex_ = 0;  // in the grid's wide list
+  std::uint32_t moveIndex_ = 0;
+  std::int64_t column_ = 0;
+  Renderer* columnPrev_ = nullptr;
+  Renderer* columnNext_ = nullptr;
+  /// The object moved (or was placed anew): its box is to be brought up to date.
+  void placementChanged();
   friend class RenderingSystem;
+  friend class RendererGrid;
+  friend class SceneObject;
 };
 
 /// A perspective camera looking along its object's forward (+z) axis, with +y up.
@@ -110,6 +129,7 @@ class RenderingSystem final : public EngineSystem {
   RenderingSystem() {
     renderers_.reserve(1024);
     cameras_.reserve(8);
+    moved_.reserve(1024);
   }
   /// Shown renderers and cameras, in the order they were shown.
   std::span<Renderer* const> renderers() const {
@@ -117,11 +137,18 @@ class RenderingSystem final : public EngineSystem {
     return renderers_;
   }
   std::span<Camera* const> cameras() const { return cameras_; }
+  /// Appends to `out` the shown renderers whose boxes may show in `volume`, having first brought
+  /// up to date the box of every renderer whose object moved since the last search. Visits only
+  /// the renderers filed around the volume (see RendererGrid), so its cost follows what is in
+  /// view, not what is in the scene. The same history gives the same order.
+  void findShown(const ViewVolume& volume, std::vector<const Renderer*>& out) const;
 
  private:
   friend class Renderer;
   friend class Camera;
   void addRenderer(Renderer& r);
+  void noteMoved(Renderer& r);
+  void forgetMove(Renderer& r);
   /// Leaves a gap where the renderer was, closed on the next read of the list (or once gaps are
   /// half the list): a scene of many pieces going away does not shift the list once per piece.
   void removeRenderer(Renderer& r);
@@ -129,6 +156,8 @@ class RenderingSystem final : public EngineSystem {
   mutable std::vector<Renderer*> renderers_;
   mutable std::size_t renderersHidden_ = 0;
   std::vector<Camera*> cameras_;
+  mutable std::vector<Renderer*> moved_;  // shown renderers whose boxes wait to be brought up to date
+  mutable RendererGrid grid_;
 };
 
 }  // namespace runner

@@ -20,6 +20,27 @@ ViewVolume::ViewVolume(const Mat4& viewProjection, Vec3 eye, float reach)
     planes_[2 * axis] = w + row(axis);
     planes_[2 * axis + 1] = w - row(axis);
   }
+  // The extent: the box of the volume's eight corners, within the box of the reach around the
+  // eye. A projection that puts a corner at infinity (or none at all) leaves the reach's box.
+  Vec3 low = eye - Vec3(reach), high = eye + Vec3(reach);
+  const Mat4 inverse = glm::inverse(viewProjection);
+  Vec3 cornersLow(std::numeric_limits<float>::infinity()), cornersHigh(-std::numeric_limits<float>::infinity());
+  bool finite = true;
+  for (int i = 0; i < 8; ++i) {
+    const Vec4 c = inverse * Vec4((i & 1) != 0 ? 1.0f : -1.0f, (i & 2) != 0 ? 1.0f : -1.0f, (i & 4) != 0 ? 1.0f : -1.0f, 1.0f);
+    if (!(c.w > 0.0f)) {
+      finite = false;
+      break;
+    }
+    const Vec3 p = Vec3(c) / c.w;
+    cornersLow = glm::min(cornersLow, p);
+    cornersHigh = glm::max(cornersHigh, p);
+  }
+  if (finite) {
+    low = glm::max(low, cornersLow);
+    high = glm::min(high, cornersHigh);
+  }
+  extent_ = {0.5f * (low + high), glm::max(0.5f * (high - low), Vec3(0.0f))};
 }
 
 bool ViewVolume::mayShow(const Bounds& box) const {

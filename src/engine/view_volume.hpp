@@ -28,12 +28,16 @@ class ViewVolume {
   /// False only when no point of the box can show: it lies wholly outside one of the view
   /// volume's six planes, or wholly beyond the reach. Conservative near the volume's corners.
   bool mayShow(const Bounds& box) const;
+  /// A box along the world axes that holds the whole volume (infinite for one that holds
+  /// everything).
+  const Bounds& extent() const { return extent_; }
 
  private:
   std::array<Vec4, 6> planes_{};  // inside where dot(xyz, p) + w >= 0
   Vec3 eye_{0.0f};
   float reach_ = std::numeric_limits<float>::infinity();
   bool everything_ = true;
+  Bounds extent_{Vec3(0.0f), Vec3(std::numeric_limits<float>::infinity())};
 };
 
 }  // namespace runner

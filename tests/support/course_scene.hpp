@@ -80,8 +80,12 @@ inline TypeRegistry& types() {
 /// each at the scene's root (which shows what the parent's transform costs each piece).
 enum class Layout { Bundle, Root };
 
+/// Whether a camera rides behind the runner, as the stage's follows its character (for drawing
+/// the course; the traced course has none).
+enum class Camera { None, Riding };
+
 /// The course as scene data; piece i has the id "p<i>" and lies at z = i × kPieceLength.
-inline std::string courseScene(int pieces, Layout layout) {
+inline std::string courseScene(int pieces, Layout layout, Camera camera = Camera::None) {
   const float end = static_cast<float>(pieces - 2) * kPieceLength;
   std::string json = R"({ "settings": { "layers": { "0": "Default", "8": "Ground" } },
   "templates": [ { "id": "piece", "tag": "Ground", "layer": "Ground", "components": [
@@ -92,7 +96,10 @@ inline std::string courseScene(int pieces, Layout layout) {
     { "id": "runner", "tag": "Player", "position": [0, 1, 0], "components": [
         { "type": "Rigidbody", "freezeRotationX": true, "freezeRotationY": true, "freezeRotationZ": true },
         { "type": "CapsuleCollider", "radius": 0.5, "height": 2 },
-        { "type": "CourseRunner", "courseEnd": )" + std::to_string(end) + R"( } ] },
+        { "type": "CourseRunner", "courseEnd": )" + std::to_string(end) + R"( } ])" +
+                     (camera == Camera::Riding ? R"(, "children": [ { "id": "camera", "position": [0, 3, -7],
+        "rotation": [12, 0, 0], "components": [ { "type": "Camera", "isMain": true, "farClip": 600 } ] } ])" : "") +
+                     R"( },
     { "id": "canvas", "components": [ { "type": "Canvas" } ], "children": [
         { "id": "label", "components": [ { "type": "RectTransform", "anchoredPosition": [0, 400] },
             { "type": "Text", "text": "Distance: 0" }, { "type": "DistanceLabel", "runner": "runner" } ] } ] })";

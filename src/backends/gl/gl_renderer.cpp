@@ -233,6 +233,7 @@ struct GlRenderer::Impl {
   std::vector<UiBatch> batches;
   std::map<const Sprite*, GLuint> sprites;  // decoded on first use, kept for the run
   std::vector<Canvas*> canvases;
+  std::vector<const Renderer*> inView;  // this frame's renderers that may show
   std::vector<Shown> shown;
   std::vector<SeeThrough> seeThrough;
   std::vector<ShadowVertex> shadowVertices;
@@ -645,14 +646,15 @@ struct GlRenderer::Impl {
     const Renderer* figureBody = nullptr;
     shown.clear();
     seeThrough.clear();
-    for (const Renderer* r : rendering.renderers()) {
+    inView.clear();
+    rendering.findShown(volume, inView);
+    for (const Renderer* r : inView) {
       if (&r->object() == figureAt) {
         figureBody = r;  // the figure stands in for its shape
         continue;
       }
       const Mat4 model = r->modelMatrix();
-      const Bounds bounds = r->boundsAt(model);
-      if (!volume.mayShow(bounds) || holdsTheCamera(*r, model, bounds)) continue;
+      if (holdsTheCamera(*r, model, r->bounds())) continue;
       if (shown.size() < shown.capacity()) shown.push_back({r, model});
       const Material* m = r->drawnMaterial();
       if (isSeeThrough(m)) {
@@ -660,7 +662,10 @@ struct GlRenderer::Impl {
           seeThrough.push_back({glm::dot(Vec3(model[3]) - cameraPosition, cameraForward), r, model});
         continue;
       }
-      drawShape(r, meshFor(*r, model), model, lookOf(m));
+      const Look look = lookOf(m);
+      // The dissolve's noise lies in [0, 1): from a cut-off of 1 on, no fragment is left.
+      if (look.dissolve && look.cutoff >= 1.0f) continue;
+      drawShape(r, meshFor(*r, model), model, look);
     }
     return figureBody;
   }
@@ -943,6 +948,7 @@ Result<void> GlRenderer::init() {
   r.uiVertices.reserve(6 * 8192);  // outlined labels take five quads a glyph
   r.canvases.reserve(16);
   r.batches.reserve(256);
+  r.inView.reserve(kMaxShown);
   r.shown.reserve(kMaxShown);
   r.seeThrough.reserve(1024);
   r.shadowFaces.reserve(kMaxShadowFaces);
