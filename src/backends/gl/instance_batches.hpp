@@ -6,9 +6,14 @@
 /// none. See-through shapes, which must be drawn in the order of their depth, go through a stream
 /// of their own, written where it differs from the last frame's and drawn in runs of one mesh.
 ///
-/// A new mesh joins by adding its buffers to the span given to init (its index is its batch's
-/// mesh); a new program by raising kPrograms and passing it at init. Needs a current GL context
-/// for every call after construction, the one init ran in.
+/// Batches go by program and mesh only, never by material: what a material gives a shape (colour,
+/// gloss, cut-off, tiles, lit) is per instance, so shapes of any materials that share a program
+/// and a mesh are one draw. A new mesh joins by adding its buffers to the span given to init (its
+/// index is its batch's mesh; up to kMaxMeshes); a new per-shape value by a field of Instance and
+/// an attribute after the last (pointInstances and the shaders' aLook); a material that needs
+/// other shader code by a program of its own (kPrograms, the programs given to init, and the
+/// renderer's choice of program for a look). Needs a current GL context for every call after
+/// construction, the one init ran in.
 #include <array>
 #include <cstddef>
 #include <cstdint>

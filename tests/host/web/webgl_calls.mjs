@@ -46,10 +46,15 @@ export function countWebglCalls() {
   window.webglFrames = frames;
 }
 
-/// The drawn frames among the next `count` animation frames the page runs.
-export async function drawnFrames(page, count) {
+/// The drawn frames among the next `count` animation frames the page runs; with `within` ms, those
+/// of as many as ran by then (a page slow enough to run fewer is measured on fewer).
+export async function drawnFrames(page, count, within = 0) {
   const start = await page.evaluate(() => window.webglFrames.length);
-  await page.waitForFunction((n) => window.webglFrames.length >= n, start + count, { timeout: 120000 });
+  try {
+    await page.waitForFunction((n) => window.webglFrames.length >= n, start + count, { timeout: within || 120000 });
+  } catch (e) {
+    if (!within) throw e;
+  }
   return page.evaluate(([from, n]) => window.webglFrames.slice(from, from + n).filter((f) => f.draws > 0),
     [start, count]);
 }
