@@ -49,6 +49,10 @@ void Renderer::placementChanged() {
   if (system_ != nullptr) system_->noteMoved(*this);
 }
 
+void Renderer::reshaped() {
+  if (object().shownRenderers_ != 0) placementChanged();
+}
+
 Mat4 Renderer::modelMatrix() const {
   Mat4 m = object().localToWorld();
   m = glm::translate(m, center_);

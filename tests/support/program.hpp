@@ -14,9 +14,13 @@ struct ProgramRun {
   std::string output;
 };
 
-/// The shell command that runs `runner ARGS` from the build tree, with no display.
+/// The shell command that runs `runner ARGS` from the build tree, with no display, and without
+/// Mesa's shader disk cache: a short run that draws (`shot`) can end while the cache's writer
+/// thread is still storing the shaders it compiled, and the sanitized build's leak check at exit
+/// then trips over that thread (LeakSanitizer's "Tracer caught signal 11").
 inline std::string programCommand(const std::string& args) {
-  return std::string("env -u DISPLAY -u WAYLAND_DISPLAY " RUNNER_BINARY_DIR "/src/app/runner ") + args;
+  return std::string("env -u DISPLAY -u WAYLAND_DISPLAY MESA_SHADER_CACHE_DISABLE=true " RUNNER_BINARY_DIR
+                     "/src/app/runner ") + args;
 }
 
 /// Runs `runner ARGS` from the build tree, with no display (so it never opens a window).

@@ -506,6 +506,11 @@ struct GlRenderer::Impl {
   /// particle program, the quads laid along the faces.
   void drawShadows(const SceneObject* figureAt, const Renderer* body) {
     shadowFaces.clear();
+    // No character and no shape that may cast one (a course of ground alone): no face is needed.
+    const bool anyCaster = figureAt != nullptr || std::any_of(shown.begin(), shown.end(), [&](const Shown& s) {
+      return s.renderer != body && s.renderer->mesh() != Renderer::Mesh::Plane && !s.renderer->object().compareTag("Ground");
+    });
+    if (!anyCaster) return;
     for (const Shown& s : shown) {
       const Renderer* r = s.renderer;
       if (r == body || r->mesh() != Renderer::Mesh::Box || isSeeThrough(r->drawnMaterial())) continue;

@@ -5,8 +5,12 @@
 
 #if RUNNER_HAS_INSPECTOR
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "backends/gl/gl_renderer.hpp"
+#include "engine/rendering.hpp"
 #include "host/window/inspector/inspector.hpp"
 #include "host/window/session_fixture.hpp"
 #include "player/player_script.hpp"
@@ -68,6 +72,29 @@ TEST_F(InspectorTest, AnEditOfADescribedFieldChangesTheNextFrame) {
         EXPECT_FALSE(inspector().edit(*c, f, static_cast<std::int32_t>(f.enumNames.size())));
         EXPECT_TRUE(inspector().edit(*c, f, std::int32_t{0}));
       }
+}
+
+// Culling keeps each shape's box and renews it when its object moves; an edit of the shape
+// itself (here its centre, moved far off) must renew it too, or the shape would be drawn, or
+// left out, by its old box.
+TEST_F(InspectorTest, AnEditOfAShapeMovesItsBoxForCulling) {
+  playUntil(0.5);
+  const RenderingSystem& rendering = *engine().system<RenderingSystem>();
+  const Camera& camera = *Camera::main(engine());
+  const ViewVolume view(worldViewProjection(engine(), 9.0f / 16.0f), camera.object().position(), 500.0f);
+  const auto inView = [&](const Renderer* r) {
+    std::vector<const Renderer*> found;
+    rendering.findShown(view, found);
+    return std::find(found.begin(), found.end(), r) != found.end();
+  };
+  Renderer& obstacle = test::componentIn<Renderer>(engine(), "obstacle1/ObstacleLook");
+  ASSERT_TRUE(inView(&obstacle));
+  const FieldInfo* center = obstacle.type().findField("center");
+  ASSERT_NE(center, nullptr);
+  ASSERT_TRUE(inspector().edit(obstacle, *center, Vec3(0.0f, 0.0f, -5000.0f)));
+  EXPECT_FALSE(inView(&obstacle)) << "its box is where its shape now is";
+  ASSERT_TRUE(inspector().edit(obstacle, *center, Vec3(0.0f, 1.0f, 0.0f)));
+  EXPECT_TRUE(inView(&obstacle));
 }
 
 TEST_F(InspectorTest, ShowingHoldingAndSteppingLeaveTheGamesFramesAsAHeadlessRunHasThem) {

@@ -10,6 +10,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/object.hpp"
+#include "engine/rendering.hpp"
 #include "host/core/platform.hpp"
 #include "host/core/real_time_loop.hpp"
 
@@ -57,7 +58,10 @@ void Inspector::toggle() { shown_ = !shown_; }
 void Inspector::select(SceneObject* object) { selected_ = object; }
 
 bool Inspector::edit(Component& component, const FieldInfo& field, const FieldEditValue& value) {
-  return writeFieldValue(component, field, value);
+  if (!writeFieldValue(component, field, value)) return false;
+  // A shape's box for culling follows its object's moves; a new mesh, size or centre is told.
+  if (auto* renderer = dynamic_cast<Renderer*>(&component)) renderer->reshaped();
+  return true;
 }
 
 void Inspector::pause(double now) { loop_.hold(now, true); }
