@@ -130,7 +130,8 @@ std::string svgBarChart(const BarChart& chart) {
   for (const auto& s : chart.series)
     for (const double v : s.values) largest = std::max(largest, v);
   const auto [top, step] = valueAxis(largest, chart.yMax, chart.counts);
-  const auto y = [&](double v) { return kBottom - (kBottom - kTop) * std::clamp(v / top, 0.0, 1.0); };
+  // The axis's top is captured by copy: clang 14 cannot capture a structured binding by reference.
+  const auto y = [&, top = top](double v) { return kBottom - (kBottom - kTop) * std::clamp(v / top, 0.0, 1.0); };
 
   std::string out;
   openSvg(out, kHeight, chart.title);
@@ -215,7 +216,9 @@ void drawPanel(std::string& out, const LineChart& chart, const LineChart::Panel&
     for (const double v : values)
       if (!std::isnan(v)) largest = std::max(largest, v);
   const auto [axisTop, tick] = valueAxis(largest, panel.yMax, false);
-  const auto y = [&](double v) { return bottom - (bottom - top) * std::clamp(v / axisTop, 0.0, 1.0); };
+  const auto y = [&, axisTop = axisTop](double v) {
+    return bottom - (bottom - top) * std::clamp(v / axisTop, 0.0, 1.0);
+  };
   drawValueAxis(out, axisTop, tick, y, top, bottom, panel.unit, panel.yLabel);
   for (std::size_t c = 0; c < chart.categories.size(); ++c) text(out, x(c), bottom + 16.0, chart.categories[c], "middle", 11);
   text(out, (kLeft + kRight) / 2.0, bottom + 32.0, chart.xLabel, "middle", 12);
