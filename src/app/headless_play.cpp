@@ -35,7 +35,9 @@ bool StageWatch::find() {
       const SceneObject* goal = p->goal.get();
       startZ_ = lastZ_ = o->position().z;
       goalZ_ = goal != nullptr ? goal->position().z : startZ_;
-      report_ = StageReport{.frames = report_.frames};
+      const std::int64_t frames = report_.frames;
+      report_ = StageReport{};
+      report_.frames = frames;
       report_.health = lastHealth_ = p->playerHelth;
       report_.maxHealth = p->playerMaxHelth;
       report_.courseLength = goalZ_ - startZ_;
@@ -122,6 +124,8 @@ Result<StageReport> playStage(HostCore& host, Autopilot& pilot, const HeadlessPl
   for (std::int64_t i = 0; i < options.maxFrames && !pilot.finished(); ++i) {
     host.runFrame();
     watch.afterFrame();
+    // The game asked for a scene it cannot have: nothing can come of the run from here on.
+    if (!host.engine().sceneLoadErrors().empty()) break;
     // A line for each whole second of game time.
     const auto second = static_cast<std::int64_t>(std::floor(host.engine().time().timeAsDouble + 0.5 * dt));
     if (second >= nextLine) {
@@ -130,8 +134,11 @@ Result<StageReport> playStage(HostCore& host, Autopilot& pilot, const HeadlessPl
     }
   }
   host.setSource(nullptr);
-  if (options.out != nullptr) std::fprintf(options.out, "%s", watch.summary().c_str());
-  return watch.report();
+  StageReport report = watch.report();
+  report.unloadedScene = host.engine().unloadedScene();
+  report.loadErrors = host.engine().sceneLoadErrors();
+  if (options.out != nullptr && report.unloadedScene.empty()) std::fprintf(options.out, "%s", watch.summary().c_str());
+  return report;
 }
 
 int playHeadless(const TypeRegistry& types, const HostOptions& hostOptions, std::FILE* out) {
@@ -143,6 +150,11 @@ int playHeadless(const TypeRegistry& types, const HostOptions& hostOptions, std:
   std::fprintf(out, "runner: no display, so the autopilot plays \"%s\" headless\n", options.scene.c_str());
   Result<StageReport> report = playStage(host, pilot, options);
   if (!report) return cli::reportSceneNotLoaded(options.scene, report.errors());
+  if (!report->unloadedScene.empty()) {
+    cli::reportSceneNotLoaded(report->unloadedScene, report->loadErrors);
+    deliverAttribution(host);
+    return cli::kSceneLoadFailed;
+  }
   deliverAttribution(host);
   const int errorsLogged = host.logLines().count(LogLevel::Error);
   if (errorsLogged > 0) {

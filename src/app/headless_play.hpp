@@ -41,6 +41,10 @@ struct StageReport {
   /// Frames run in all, and the frame in which the outcome happened (-1: none).
   std::int64_t frames = 0;
   std::int64_t outcomeFrame = -1;
+  /// The scene the game asked for and could not load, which ended the run ("" for none), and
+  /// the loader's lines saying why.
+  std::string unloadedScene;
+  std::vector<std::string> loadErrors;
 };
 
 /// Watches a stage run frame by frame from outside the game: where the character is, its speed
@@ -84,13 +88,15 @@ struct HeadlessPlayOptions {
   std::FILE* out = nullptr;
 };
 
-/// Opens the scene in `host` and plays it with `pilot` (attached here) until the pilot is done
-/// or maxFrames have run, and reports the run; or says why the scene cannot be loaded.
+/// Opens the scene in `host` and plays it with `pilot` (attached here) until the pilot is done,
+/// maxFrames have run or the game asked for a scene that could not be loaded (the report names
+/// it), and reports the run; or says why the first scene cannot be loaded.
 Result<StageReport> playStage(HostCore& host, Autopilot& pilot, const HeadlessPlayOptions& options);
 
 /// The `runner` command with no display: plays the start-up scene with the autopilot, printing
 /// progress and the summary to `out`. Returns the exit status (0 once a run was played to its
-/// outcome, 1 when the scene could not be played or the game logged an error).
+/// outcome, 1 when the scene could not be played or the game logged an error, 3 when the game
+/// asked for a scene that could not be loaded).
 /// Pending attribution events then go to the host's endpoint (HostOptions, else the start scene's).
 int playHeadless(const TypeRegistry& types, const HostOptions& hostOptions, std::FILE* out);
 

@@ -43,8 +43,6 @@ int reportFailure(const std::string& line) {
   return 1;
 }
 
-// Exit status of a run in which the game asked for a scene that could not be loaded.
-constexpr int kSceneLoadFailed = 3;
 
 // The assets and data folders a run needs; a problem with either is one line and a failure.
 // Replays (`sim`, `shot`) use a data folder only when one is named: replaying must not record
@@ -80,11 +78,6 @@ constexpr int kSceneLoadFailed = 3;
   return true;
 }
 
-bool sameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec);
-}
-
 // Every scene of the assets folder, for the watches on objects that a later scene brings.
 std::vector<std::shared_ptr<SceneBlueprint>> allScenes(SceneLoader& loader) {
   std::vector<std::shared_ptr<SceneBlueprint>> scenes;
@@ -109,6 +102,11 @@ int runSim(const Common& common, const char* argv0, const std::string& scene, st
     if (!path) return reportFailure(path.message());
     watches.push_back(*path);
   }
+  // Before the host reads (and may move aside) anything.
+  if (auto apart = cli::refuseOutputOverInput(traceFile, "the trace",
+                                              cli::runInputs(scene, options.assets, inputFile, options.dataFolder));
+      !apart)
+    return reportFailure(apart.message());
   HostCore host(types, options);
   cli::WarningEcho warnings(host.engine().log(), host.logLines());
   if (!inputFile.empty()) {
@@ -117,10 +115,6 @@ int runSim(const Common& common, const char* argv0, const std::string& scene, st
     host.script() = std::move(*script);
   }
   const bool toFile = !traceFile.empty() && traceFile != "-";
-  const std::filesystem::path sceneFile =
-      scene.find('/') != std::string::npos || scene.ends_with(".json") ? std::filesystem::path(scene) : host.loader().fileOf(scene);
-  if (toFile && (sameFile(traceFile, sceneFile) || (!inputFile.empty() && sameFile(traceFile, inputFile))))
-    return reportFailure(traceFile + ": is one of the run's inputs; the trace goes to another file");
   OutputFile traceOut;
   if (toFile)
     if (auto opened = traceOut.open(traceFile); !opened) return reportFailure(opened.message());
@@ -159,7 +153,7 @@ int runSim(const Common& common, const char* argv0, const std::string& scene, st
   // Standard output is checked once the command is done, as for every command.
   if (const int logged = host.logLines().count(LogLevel::Error); logged > 0)
     std::fprintf(stderr, "runner: %d error line%s in the log\n", logged, logged == 1 ? "" : "s");
-  return sceneLoadFailed ? kSceneLoadFailed : 0;
+  return sceneLoadFailed ? cli::kSceneLoadFailed : 0;
 }
 
 int runCheck(const Common& common, const char* argv0, const std::vector<std::string>& files) {
@@ -253,6 +247,10 @@ int runAutopilot(const Common& common, const char* argv0, const std::string& sce
   registerAllTypes(types);
   HostOptions options;
   if (!hostOptions(common, argv0, options)) return 1;
+  if (auto apart = cli::refuseOutputOverInput(recordFile, "the recording",
+                                              cli::runInputs(scene, options.assets, "", options.dataFolder));
+      !apart)
+    return reportFailure(apart.message());
   HostCore host(types, options);
   Autopilot pilot(host.engine());
   HeadlessPlayOptions play;
@@ -264,6 +262,11 @@ int runAutopilot(const Common& common, const char* argv0, const std::string& sce
   Result<StageReport> played = playStage(host, pilot, play);
   if (!played) return cli::reportSceneNotLoaded(scene, played.errors());
   const StageReport& report = *played;
+  // The game could not go on, and says so as `sim` does; there is no run to record.
+  if (!report.unloadedScene.empty()) {
+    cli::reportSceneNotLoaded(report.unloadedScene, report.loadErrors);
+    return cli::kSceneLoadFailed;
+  }
   const std::string outcome =
       report.outcome == StageReport::Outcome::Unfinished
           ? "the run had not ended when its " + std::to_string(report.frames) + " frames ran out"
@@ -291,12 +294,20 @@ int runPlay(const Common& common, const char* argv0, const std::string& scene, c
   registerAllTypes(types);
   PlayOptions options;
   if (!hostOptions(common, argv0, options.host)) return 1;
+  if (auto apart = cli::refuseOutputOverInput(
+          recordFile, "the recording", cli::runInputs(scene.empty() ? "Startup" : scene, options.host.assets, "", options.host.dataFolder));
+      !apart)
+    return reportFailure(apart.message());
   options.scene = scene;
   options.recordFile = recordFile;
   options.live = live;
   cli::WarningEcho warnings(stderr, true);
   options.log = &warnings;
   const auto played = playInWindow(types, options);
+  if (played && !played->unloadedScene.empty()) {
+    std::fprintf(stderr, "runner: scene \"%s\" could not be loaded\n", played->unloadedScene.c_str());
+    return cli::kSceneLoadFailed;
+  }
   if (played) return 0;
   const std::string error = played.message();
   const bool noWindow = error.starts_with("cannot start the video system") ||
@@ -312,6 +323,10 @@ int runShot(const Common& common, const char* argv0, ShotOptions options) {
   TypeRegistry types;
   registerAllTypes(types);
   if (!hostOptions(common, argv0, options.host, false)) return 1;
+  if (auto apart = cli::refuseOutputOverInput(
+          options.outFile, "the picture", cli::runInputs(options.scene, options.host.assets, options.inputFile, options.host.dataFolder));
+      !apart)
+    return reportFailure(apart.message());
   const auto shot = renderShot(types, options);
   return shot ? 0 : reportFailure(shot.message());
 }

@@ -15,6 +15,9 @@ namespace runner::cli {
 /// `runner: scene "NAME" could not be loaded`. Returns the exit status, 1.
 int reportSceneNotLoaded(const std::string& scene, const std::vector<std::string>& errors);
 
+/// The exit status of a run in which the game asked for a scene that could not be loaded.
+inline constexpr int kSceneLoadFailed = 3;
+
 /// Writes each distinct warning line of the log to `out` once, as "runner: warning: TEXT" (and,
 /// when asked, each distinct error line as "runner: error: TEXT"). Lines
 /// logged before it was made are taken from `earlier` (the host's kept lines).

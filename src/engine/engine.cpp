@@ -234,12 +234,14 @@ void Engine::endFrame() {
     std::string name = std::move(pendingScene_);
     pendingScene_.clear();
     sceneLoadErrors_.clear();
+    unloadedScene_.clear();
     Result<std::shared_ptr<const SceneBlueprint>> next =
         sceneSource_ ? sceneSource_->load(name) : fail("no scene source to load from");
     if (next) {
       loadSceneNow(std::move(*next));
     } else {
       sceneLoadErrors_ = next.errors();
+      unloadedScene_ = name;
       for (const std::string& e : sceneLoadErrors_)
         log_.error("scene \"" + name + "\" was not loaded: " + e);
     }

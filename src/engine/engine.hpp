@@ -138,6 +138,8 @@ class Engine {
   std::uint64_t sceneSerial() const { return sceneSerial_; }
   /// The problems of the last scene load that failed (empty when it succeeded).
   const std::vector<std::string>& sceneLoadErrors() const { return sceneLoadErrors_; }
+  /// The name of the scene whose load failed, while sceneLoadErrors() holds its problems ("").
+  const std::string& unloadedScene() const { return unloadedScene_; }
 
   // Objects ------------------------------------------------------------------------------------
   /// A new empty object at the root of the scene (tests, hosts).
@@ -312,6 +314,7 @@ class Engine {
   std::uint64_t sceneSerial_ = 0;
   std::string pendingScene_;
   std::vector<std::string> sceneLoadErrors_;
+  std::string unloadedScene_;
   const Material* sky_ = nullptr;
   std::uint64_t createdCount_ = 0;
   bool pointerHeld_ = false;

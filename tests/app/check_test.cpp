@@ -2,6 +2,8 @@
 // watches that could never read anything, main options after the sub-command, names that are
 // not UTF-8, and a run that ends with its frames rather than an outcome.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -179,5 +181,63 @@ TEST_F(CheckTest, AnAutopilotRunCutShortSaysItHadNotEnded) {
   EXPECT_NE(o.output.find("runner: the run had not ended when its 100 frames ran out"), std::string::npos) << o.output;
   EXPECT_EQ(o.output.find("frame -1"), std::string::npos) << o.output;
 }
+
+// The start-up connects and asks for the stage, which cannot be loaded: the autopilot and the
+// headless play say so plainly, with the loader's line, and end as `sim` does (status 3); they
+// used to end with "the run had not ended".
+TEST_F(CheckTest, AStageTheStartUpCannotLoadIsSaidPlainlyAndEndsAsSimDoes) {
+  fs::create_directories(folder_ / "assets" / "scenes");
+  write("assets/scenes/Startup.json",
+        "{\"objects\":[{\"id\":\"a\",\"components\":[{\"type\":\"AttributionStarter\",\"attributionKey\":\"k\"}]}]}");
+  write("assets/scenes/Proposal3.json", "{\"objects\":[{\"id\":\"a\",\"position\":\"here\"}]}");
+  const std::string loader = path("assets/scenes/Proposal3.json") + ":1: object \"a\": position: expected [x, y, z]";
+  const std::string commands[] = {"sim --scene Startup --frames 5 --trace /dev/null", "autopilot --scene Startup --frames 600",
+                                  "--headless"};
+  for (const std::string& command : commands) {
+    const runner::test::ProgramRun o =
+        runProgram("--assets " + path("assets") + " --data " + path("data") + " " + command, "2>&1 >/dev/null");
+    EXPECT_EQ(o.status, 3) << command << "\n" << o.output;
+    if (command.starts_with("sim")) continue;
+    EXPECT_NE(o.output.find(loader), std::string::npos) << command << "\n" << o.output;
+    EXPECT_NE(o.output.find("runner: scene \"Proposal3\" could not be loaded\n"), std::string::npos) << command << "\n" << o.output;
+    EXPECT_EQ(o.output.find("had not ended"), std::string::npos) << command << "\n" << o.output;
+  }
+}
+
+#if RUNNER_HAS_WINDOW
+// The window, closed once the game has asked for the stage and not had it, ends with the same
+// status and line as the headless commands.
+TEST_F(CheckTest, AWindowWhoseStageCannotBeLoadedEndsAsSimDoes) {
+  fs::create_directories(folder_ / "assets" / "scenes");
+  write("assets/scenes/Startup.json",
+        "{\"objects\":[{\"id\":\"a\",\"components\":[{\"type\":\"AttributionStarter\",\"attributionKey\":\"k\"}]}]}");
+  write("assets/scenes/Proposal3.json", "{\"objects\":[{\"id\":\"a\",\"position\":\"here\"}]}");
+  const std::string console = path("window.out");
+  const pid_t window = ::fork();
+  if (window == 0) {
+    const std::string command = "exec env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " RUNNER_BINARY_DIR
+                                "/src/app/runner --assets " + path("assets") + " --data " + path("data") +
+                                " play >" + console + " 2>&1";
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 200 && read(console).find("was not loaded") == std::string::npos; ++i) {
+    if (::waitpid(window, &status, WNOHANG) == window) {
+      ended = true;
+      break;
+    }
+    ::usleep(100000);
+  }
+  if (ended && read(console).find("cannot") != std::string::npos) GTEST_SKIP() << "no window here: " << read(console);
+  ASSERT_FALSE(ended) << read(console);
+  ::kill(window, SIGTERM);  // SDL's quit: the window closes as a user closes it
+  ::waitpid(window, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << read(console);
+  EXPECT_EQ(WEXITSTATUS(status), 3) << read(console);
+  EXPECT_NE(read(console).find("runner: scene \"Proposal3\" could not be loaded\n"), std::string::npos) << read(console);
+}
+#endif
 
 }  // namespace

@@ -92,18 +92,36 @@ TEST_F(SilentFailuresTest, ATraceNeverDestroysAnInputOrAnOlderTrace) {
     std::string args;
     std::string line;
   };
+  // Every command that writes refuses to write over what the run reads: its scene, the scenes the
+  // game may go on to, its input and the data folder's own files (the recordings used to
+  // overwrite their own scene).
+  const std::string data = path("data");
+  const std::string store = data + "/store.txt";
+  write("data/store.txt", "");
+  const std::string stage = kAssets + "/scenes/Proposal3.json";
   const Case refused[] = {
       {"sim --frames 2 --scene " + scene + " --trace " + scene, scene + ": is one of the run's inputs"},
       {"sim --frames 2 --scene " + scene + " --input " + input + " --trace " + input, input + ": is one of the run's inputs"},
       {"sim --frames 2 --scene Demo --trace " + kAssets + "/scenes/Demo.json", kAssets + "/scenes/Demo.json: is one of"},
+      {"sim --frames 2 --scene Demo --trace " + store, store + ": is one of the run's inputs; the trace goes"},
+      {"autopilot --frames 2 --scene " + scene + " --record " + scene, scene + ": is one of the run's inputs; the recording"},
+      {"autopilot --frames 2 --scene Startup --record " + stage, stage + ": is one of the run's inputs"},
+#if RUNNER_HAS_WINDOW
+      {"play --scene " + scene + " --record " + scene, scene + ": is one of the run's inputs; the recording"},
+      {"play --record " + stage, stage + ": is one of the run's inputs"},
+      {"shot --scene " + scene + " --input " + input + " --out " + input, input + ": is one of the run's inputs; the picture"},
+#endif
   };
+  const std::string stageBefore = read(stage);
   for (const Case& c : refused) {
-    const runner::test::ProgramRun o = runProgram("--assets " + kAssets + " " + c.args);
+    const runner::test::ProgramRun o = runProgram("--assets " + kAssets + " --data " + data + " " + c.args);
     EXPECT_EQ(o.status, 1) << c.args << "\n" << o.output;
     EXPECT_NE(o.output.find(c.line), std::string::npos) << c.args << "\n" << o.output;
   }
   EXPECT_EQ(read(scene), sceneBefore);
   EXPECT_EQ(read(input), "2 down 10 10\n3 up\n");
+  EXPECT_EQ(read(stage), stageBefore);
+  EXPECT_EQ(read(store), "");
 
   const std::string trace = write("trace.jsonl", "an older trace\n");
   const runner::test::ProgramRun bad = runProgram("--assets " + kAssets + " sim --scene NoSuch --trace " + trace);

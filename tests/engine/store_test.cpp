@@ -122,14 +122,23 @@ TEST_F(StoreTest, FailedStepOfAWriteIsReportedAndRemovesItsTemporary) {
   }
 }
 
-TEST_F(StoreTest, AtomicWriteRemovesOnlyAbandonedTemporariesOfItsOwnFile) {
+// A write clears what writes that can no longer finish left in its folder: this process's own
+// failed one for the same file, and any file's of a process that has ended. What a live process
+// may still be writing (another file's of this one included) and what is not named as ours stay.
+TEST_F(StoreTest, AtomicWriteRemovesOnlyAbandonedTemporaries) {
   const fs::path file = folder_ / "store.txt";
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
   const std::string ours = ".store.txt.tmp-" + std::to_string(::getpid()) + "-7";
+  const std::string endedWriter = ".other.txt.tmp-" + std::to_string(ended) + "-3";
   const std::string liveWriter = ".store.txt.tmp-" + std::to_string(::getppid()) + "-0";
-  const std::vector<std::string> kept = {liveWriter, ".other.txt.tmp-1-0", ".store.txt.tmp-x-0",
-                                         "store.txt.tmp-1-0"};
+  const std::vector<std::string> kept = {liveWriter, ".other.txt.tmp-1-0", ".store.txt.tmp-x-0", "store.txt.tmp-1-0",
+                                         ".other.txt.tmp-" + std::to_string(::getpid()) + "-0"};
   for (const auto& name : kept) writeText(folder_ / name, "leftover");
   writeText(folder_ / ours, "leftover");
+  writeText(folder_ / endedWriter, "leftover");
 
   writeText(file, "content");
 
@@ -355,6 +364,7 @@ TEST_F(StoreTest, CorruptFileIsReportedOnceAndReplacedByAnEmptyStore) {
     EXPECT_TRUE(afterSave.open(file));
     EXPECT_EQ(afterSave.getInt("best"), 5);
     fs::remove(file);
+    fs::remove(aside);  // each case's copy of its own (a second damage would go beside the first)
   }
 }
 

@@ -2,6 +2,7 @@
 // minutes a frame: each is refused in one line naming it, quickly, never a crash or a hang.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -221,6 +222,50 @@ TEST_F(HostileFilesTest, APositionThatRunsAwayIsAnErrorNeverANull) {
   EXPECT_EQ(lineCount(lines), 90);
   const std::string error = "object \\\"a\\\": a non-finite position was refused and the object kept its own";
   EXPECT_NE(lines.find(error), std::string::npos) << lines.substr(0, 2000);
+}
+
+// The data folder's lock file is opened without following links: a link there to another file
+// (or a second name of one) is refused in one line, the run goes on without the data folder,
+// and the file the link names keeps what it held (it used to be cut and given a process id).
+TEST_F(HostileFilesTest, ALockFileThatIsALinkLeavesItsTargetAlone) {
+  const std::string victim = write("precious.txt", "kept as it is\n");
+  struct Case {
+    bool symbolic;
+    const char* line;
+  };
+  const Case cases[] = {{true, "/.lock: is a link; the lock file must be a file of its own"},
+                        {false, "/.lock: is linked to another name; the lock file must be a file of its own"}};
+  for (const Case& c : cases) {
+    const fs::path lock = folder_ / "data" / ".lock";
+    fs::remove(lock);
+    if (c.symbolic) fs::create_symlink(victim, lock);
+    else fs::create_hard_link(victim, lock);
+    const runner::test::ProgramRun o = run("sim --scene Demo --frames 2 --trace " + path("trace.jsonl"));
+    EXPECT_EQ(o.status, 0) << o.output;
+    EXPECT_NE(o.output.find(c.line), std::string::npos) << o.output;
+    EXPECT_EQ(read(victim), "kept as it is\n");
+  }
+}
+
+// A trace written by a run that was killed leaves its temporary beside the trace; the next run
+// that writes in that folder clears the temporaries of processes that have ended, whatever file
+// they were for, and leaves those of a live process alone.
+TEST_F(HostileFilesTest, TemporariesOfKilledRunsGoWithTheNextRunInTheirFolder) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);
+  const std::string dead = std::to_string(ended), alive = std::to_string(::getpid());
+  const std::string left[] = {".trace.jsonl.tmp-" + dead + "-1000000", ".other.jsonl.tmp-" + dead + "-1000003",
+                              ".store.txt.tmp-" + dead + "-7"};
+  for (const std::string& name : left) write(name, "half a trace");
+  const std::string live = ".trace.jsonl.tmp-" + alive + "-1000001";
+  write(live, "being written");
+  const runner::test::ProgramRun o = run("sim --scene Demo --frames 2 --trace " + path("trace.jsonl"));
+  EXPECT_EQ(o.status, 0) << o.output;
+  for (const std::string& name : left) EXPECT_FALSE(fs::exists(folder_ / name)) << name;
+  EXPECT_TRUE(fs::exists(folder_ / live));
+  EXPECT_EQ(lineCount(read(path("trace.jsonl"))), 2);
 }
 
 }  // namespace

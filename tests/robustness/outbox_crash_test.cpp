@@ -23,6 +23,7 @@
 #include "backends/attribution/outbox_attribution.hpp"
 #include "engine/log.hpp"
 #include "engine/store/atomic_file.hpp"
+#include "engine/store/key_value_store.hpp"
 #include "engine/time.hpp"
 #include "host/core/host.hpp"
 #include "support/case_name.hpp"
@@ -35,6 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kKey = "k3y-for-crash-tests";
+constexpr const char* kOriginalId = "0123456789abcdef0123456789abcdef";
 
 class OutboxCrashTest : public ::testing::Test {
  protected:
@@ -179,6 +181,7 @@ struct CorruptOutbox {
   std::string bytes;
   std::vector<std::uint64_t> kept;  // sequences of the events that survive the damage
   std::uint64_t next;               // the sequence of the next event recorded
+  bool newId = false;               // the numbering is lost: the next event comes under a new outbox id
 };
 
 class CorruptOutboxTest : public OutboxCrashTest, public ::testing::WithParamInterface<CorruptOutbox> {};
@@ -220,6 +223,16 @@ TEST_P(CorruptOutboxTest, IsReportedOnceAndKeepsItsWholeRecords) {
   const std::uint64_t next = GetParam().next;
   expected.push_back(next);
   EXPECT_EQ(sequences(), expected);
+  // An event is named by the outbox's id and its sequence: a sequence that starts again under
+  // the old id would name a new event as one the endpoint already has.
+  const std::string firstId = kOriginalId;
+  auto after = Outbox::parse(fileText(outboxFile()));
+  ASSERT_TRUE(after) << after.message();
+  if (GetParam().newId) {
+    EXPECT_NE(after->id, firstId);
+  } else if (GetParam().bytes.find(firstId) != std::string::npos && !GetParam().kept.empty()) {
+    EXPECT_EQ(after->id, firstId);
+  }
 
   const std::vector<std::string> second = start();
   EXPECT_EQ(second, std::vector<std::string>{});
@@ -229,11 +242,24 @@ TEST_P(CorruptOutboxTest, IsReportedOnceAndKeepsItsWholeRecords) {
 
 std::vector<CorruptOutbox> corruptOutboxes() {
   Outbox valid;
+  valid.id = kOriginalId;
   valid.record(keyDigest(kKey), "GooglePlay", 0.5);
   valid.record(keyDigest(kKey), "GooglePlay", 9.0);
   const std::string text = valid.serialize();
   std::string flipped = text;
   flipped[flipped.find("session")] = 'S';
+  // Ten events, for the cuts and newlines of the review: the file's own bookkeeping (its next
+  // sequence, first and last) shows what a cut took.
+  Outbox ten = valid;
+  for (int i = 3; i <= 10; ++i) ten.record(keyDigest(kKey), "GooglePlay", i);
+  const std::string tenText = ten.serialize();
+  std::size_t third = tenText.find("event 3 ");
+  const std::string cut = tenText.substr(0, third);  // at a record boundary, after event 2
+  std::string joined = tenText, changed = tenText;
+  joined.erase(third - 1, 1);    // event 2's newline lost: events 2 and 3 run together
+  changed[third - 1] = 'x';      // or changed into another byte
+  const std::size_t opening = tenText.find("next ");
+  const std::string inTheOpening = tenText.substr(0, opening + 8);  // the id whole, the numbering cut
   return {
       // Two events were recorded: where any record of them survives, the next is the third,
       // even when the second event itself is lost.
@@ -244,11 +270,38 @@ std::vector<CorruptOutbox> corruptOutboxes() {
       {"Binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18), {}, 1},
       {"AnotherFile", "runner key-value store 1\ni best 3\n", {}, 1},
       {"TwiceOver", text + text, {1, 2}, 3},
+      {"CutAtARecordBoundary", cut, {1, 2}, 11},
+      {"NewlineLost", joined, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 11},
+      {"NewlineChanged", changed, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 11},
+      {"CutInTheOpeningNext", inTheOpening, {}, 1, true},
   };
 }
 
 INSTANTIATE_TEST_SUITE_P(Outboxes, CorruptOutboxTest, ::testing::ValuesIn(corruptOutboxes()),
                          CaseName());
+
+// Each damage keeps its own copy: a second damaged outbox (or store) goes aside under the next
+// number, and the first copy stays as it was.
+TEST_F(OutboxCrashTest, EveryDamagedCopyIsKeptUnderANumberOfItsOwn) {
+  const std::string damages[] = {"first damage\n", "second damage\n", "third damage\n"};
+  for (const std::string& bytes : damages) {
+    ASSERT_TRUE(writeFileAtomically(outboxFile(), bytes));
+    OutboxAttributionService service(folder_, clock_, log_);
+  }
+  EXPECT_EQ(fileText(outboxFile().string() + ".corrupt"), damages[0]);
+  EXPECT_EQ(fileText(outboxFile().string() + ".corrupt.2"), damages[1]);
+  EXPECT_EQ(fileText(outboxFile().string() + ".corrupt.3"), damages[2]);
+  EXPECT_NE(warnings().find("kept aside as " + outboxFile().string() + ".corrupt.3"), std::string::npos) << warnings();
+
+  const fs::path store = folder_ / "store.txt";
+  for (const std::string& bytes : damages) {
+    ASSERT_TRUE(writeFileAtomically(store, bytes));
+    KeyValueStore kept;
+    EXPECT_FALSE(kept.open(store));
+  }
+  EXPECT_EQ(fileText(store.string() + ".corrupt"), damages[0]);
+  EXPECT_EQ(fileText(store.string() + ".corrupt.3"), damages[2]);
+}
 
 }  // namespace
 }  // namespace runner::test

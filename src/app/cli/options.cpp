@@ -27,6 +27,31 @@ std::filesystem::path findDataFolder(const std::string& option) {
   return defaultDataFolder();
 }
 
+std::vector<std::filesystem::path> runInputs(const std::string& scene, const std::filesystem::path& assets,
+                                             const std::string& inputFile, const std::filesystem::path& dataFolder) {
+  std::vector<std::filesystem::path> inputs;
+  const bool isPath = scene.find('/') != std::string::npos || scene.ends_with(".json");
+  inputs.push_back(isPath ? std::filesystem::path(scene) : assets / "scenes" / (scene + ".json"));
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(assets / "scenes", ec))
+    if (entry.path().extension() == ".json") inputs.push_back(entry.path());
+  if (!inputFile.empty()) inputs.emplace_back(inputFile);
+  if (!dataFolder.empty())
+    for (const char* kept : {"store.txt", "attribution_outbox.txt", ".lock"}) inputs.push_back(dataFolder / kept);
+  return inputs;
+}
+
+Result<void> refuseOutputOverInput(const std::string& output, const char* what,
+                                   const std::vector<std::filesystem::path>& inputs) {
+  if (output.empty() || output == "-") return ok();
+  for (const std::filesystem::path& input : inputs) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(output, input, ec))
+      return fail(output + ": is one of the run's inputs; " + what + " goes to another file");
+  }
+  return ok();
+}
+
 namespace {
 Failure refused(std::string_view option, const std::string& text, const std::string& expected) {
   return fail(std::string(option) + ": expected " + expected + ", got \"" + text + "\"");

@@ -33,6 +33,11 @@ struct Outbox {
   /// Events not yet delivered, in sequence order.
   std::vector<AttributionEvent> pending;
 
+  /// How far past the last event read a damaged file's numbering goes on when both of its next
+  /// sequences are lost: further than any install could have recorded events since (2^40), so
+  /// that no event lost with them shares an id with a new one.
+  static constexpr std::uint64_t kSequenceJump = std::uint64_t{1} << 40;
+
   /// Records one connection of the key with that digest and returns the event.
   const AttributionEvent& record(std::string_view keyDigest, std::string_view store, double gameTime);
 
@@ -40,9 +45,12 @@ struct Outbox {
   std::string serialize() const;
   /// The outbox in file content written by serialize(), or what is wrong with its line number.
   static Result<Outbox> parse(std::string_view text);
-  /// Reads what is whole of file content into `out`: every record whose checksum holds, events
-  /// in sequence order, and a next sequence past every event seen. Fails if the content was not
-  /// whole, saying what was dropped (with the first damaged line); `out` then holds the rest.
+  /// Reads what is whole of file content into `out`: every record whose checksum holds (records
+  /// whose newline was lost or changed read apart), events in sequence order, and a next
+  /// sequence that no event of this outbox has had. Fails if the content was not whole, saying
+  /// what was dropped (with the first damaged line) or that the file was cut short (its closing
+  /// next sequence missing); `out` then holds the rest. With both next sequences lost and no
+  /// event left, `out` has no id: the events it records next take a new one.
   static Result<void> recover(std::string_view text, Outbox& out);
 };
 

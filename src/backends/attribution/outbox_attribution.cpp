@@ -37,13 +37,11 @@ OutboxAttributionService::OutboxAttributionService(const std::filesystem::path& 
   if (!text) {
     log_.warning("attribution outbox: " + text.message());
   } else if (auto whole = Outbox::recover(*text, outbox_); !whole) {
-    // What is whole is kept; the damaged file stays beside it for a look, as the store's does.
-    std::filesystem::path aside = file_;
-    aside += ".corrupt";
-    std::error_code renameError;
-    std::filesystem::rename(file_, aside, renameError);
+    // What is whole is kept; the damaged file stays beside it for a look, as the store's does,
+    // every damaged copy under a name of its own.
+    Result<std::filesystem::path> aside = keepAside(file_);
     log_.warning("attribution outbox " + file_.string() + " is damaged (" + whole.message() + "); " +
-                 (renameError ? "cannot keep it aside: " + renameError.message() : "kept aside as " + aside.string()));
+                 (aside ? "kept aside as " + aside->string() : aside.message()));
     write();
   }
 }

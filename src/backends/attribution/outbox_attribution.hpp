@@ -32,6 +32,7 @@ class OutboxAttributionService final : public AttributionService {
   /// Events kept while an endpoint is set but does not take them: as many as a file that is
   /// still read back holds (past it the oldest go, rather than the whole file one day).
   static constexpr std::size_t kMaxHeldEvents = 25000;
+  static_assert(kMaxHeldEvents * 150 < kMaxOutboxBytes, "an outbox of held events is read back whole");
 
   /// `dataFolder` empty keeps the outbox in memory. `clock` stamps events with game time and
   /// `log` takes warnings (file problems, never a key); both must outlive every call made here.

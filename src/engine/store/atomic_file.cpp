@@ -65,40 +65,62 @@ bool parseDigits(std::string_view text, long long& value) {
   return error == std::errc() && end == text.data() + text.size() && value >= 0;
 }
 
-// The writer's process id, or -1 if `name` is not one of our temporaries for `targetName`.
-long long temporaryOwner(std::string_view name, std::string_view targetName) {
-  if (name.size() < 1 + targetName.size() + kTemporaryMarker.size() || name[0] != '.') return -1;
-  name.remove_prefix(1);
-  if (name.substr(0, targetName.size()) != targetName) return -1;
-  name.remove_prefix(targetName.size());
-  if (name.substr(0, kTemporaryMarker.size()) != kTemporaryMarker) return -1;
-  name.remove_prefix(kTemporaryMarker.size());
-  const auto dash = name.find('-');
-  if (dash == std::string_view::npos) return -1;
+// One of our temporaries, read from its name: the file it was to become and the writer's
+// process id (-1 when `name` is no temporary of ours).
+struct Temporary {
+  std::string_view target;
+  long long owner = -1;
+};
+
+Temporary temporaryOf(std::string_view name) {
+  const auto marker = name.rfind(kTemporaryMarker);
+  if (name.size() < 2 || name[0] != '.' || marker == std::string_view::npos || marker < 2) return {};
+  std::string_view rest = name.substr(marker + kTemporaryMarker.size());
+  const auto dash = rest.find('-');
+  if (dash == std::string_view::npos) return {};
   long long pid = 0, serial = 0;
-  if (!parseDigits(name.substr(0, dash), pid) || !parseDigits(name.substr(dash + 1), serial)) return -1;
-  return pid;
+  if (!parseDigits(rest.substr(0, dash), pid) || !parseDigits(rest.substr(dash + 1), serial)) return {};
+  return {name.substr(1, marker - 1), pid};
 }
 
-bool ownerIsGone(long long owner) {
-  if (owner == static_cast<long long>(::getpid())) return true;  // ours, from an earlier failed write
-  return ::kill(static_cast<pid_t>(owner), 0) == -1 && errno == ESRCH;
-}
-
-// Best effort: a temporary that cannot be listed or deleted only costs disk space.
+// Best effort: a temporary that cannot be listed or deleted only costs disk space. A temporary
+// of a process that has ended is abandoned; one of this process for `targetName` is a failed
+// write's (writes to one file take turns); another of this process may be being written.
 void removeStaleTemporaries(const std::filesystem::path& folder, std::string_view targetName,
                             FileOperations& operations) {
   std::error_code error;
   std::filesystem::directory_iterator entries(folder, error);
   if (error) return;
+  const auto self = static_cast<long long>(::getpid());
   for (const auto& entry : entries) {
     const std::string name = entry.path().filename().string();
-    const long long owner = temporaryOwner(name, targetName);
-    if (owner >= 0 && ownerIsGone(owner)) operations.remove(entry.path());
+    const Temporary t = temporaryOf(name);
+    if (t.owner < 0) continue;
+    const bool gone = t.owner == self ? t.target == targetName
+                                      : ::kill(static_cast<pid_t>(t.owner), 0) == -1 && errno == ESRCH;
+    if (gone) operations.remove(entry.path());
   }
 }
 
 }  // namespace
+
+Result<std::filesystem::path> keepAside(const std::filesystem::path& file) {
+  for (int n = 1; n <= kMostCopiesAside; ++n) {
+    std::filesystem::path aside = file;
+    aside += n == 1 ? std::string(".corrupt") : ".corrupt." + std::to_string(n);
+    std::error_code ec;
+    if (std::filesystem::symlink_status(aside, ec).type() != std::filesystem::file_type::not_found) continue;
+    // The program holds its data folder alone (DataFolderLock), so the name stays free.
+    std::filesystem::rename(file, aside, ec);
+    if (ec) return fail(file.string() + ": cannot keep it aside as " + aside.string() + ": " + ec.message());
+    return aside;
+  }
+  return fail(file.string() + ": not kept aside: " + std::to_string(kMostCopiesAside) + " damaged copies are there already");
+}
+
+void removeAbandonedTemporaries(const std::filesystem::path& folder) {
+  removeStaleTemporaries(folder.empty() ? std::filesystem::path(".") : folder, {}, systemFileOperations());
+}
 
 FileOperations& systemFileOperations() {
   static SystemFileOperations operations;

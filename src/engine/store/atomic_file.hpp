@@ -33,12 +33,26 @@ class FileOperations {
   virtual int remove(const std::filesystem::path& file) = 0;
 };
 
+/// Deletes the temporaries that writes of processes no longer running left in `folder`, for any
+/// file: those of writeFileAtomically and of the output files, ".<file>.tmp-<pid>-<n>". Every
+/// write into a folder does it first, so that a killed write leaves nothing behind past the next
+/// run that writes there. Best effort: what cannot be listed or deleted stays.
+void removeAbandonedTemporaries(const std::filesystem::path& folder);
+
+/// Moves a damaged file aside for a look, to the first free name of "<file>.corrupt",
+/// "<file>.corrupt.2", "<file>.corrupt.3" and on, so that a later damage never replaces an earlier
+/// copy; returns the name it now has. Up to kMostCopiesAside copies are kept; past them, and when
+/// the rename fails, it fails in one line and the file stays where it is.
+Result<std::filesystem::path> keepAside(const std::filesystem::path& file);
+inline constexpr int kMostCopiesAside = 1000;
+
 /// The running system's file operations; the object lives for the whole program.
 FileOperations& systemFileOperations();
 
 /// Replaces the file's content so that a crash at any point leaves either the old or the new content.
 /// Writes a uniquely named temporary file beside `file`, syncs it, renames it over `file` and syncs
-/// the folder; temporaries that an earlier, interrupted write left beside `file` are deleted first.
+/// the folder; temporaries that interrupted writes left in the folder are deleted first
+/// (removeAbandonedTemporaries, and a failed earlier write of this process to `file`).
 /// A failure is one line naming the path and the system's error. Processes may write the same
 /// file at once (the last rename wins); threads of one process must take turns.
 Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_view contents);

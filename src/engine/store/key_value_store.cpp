@@ -134,14 +134,10 @@ Result<void> KeyValueStore::open(const std::filesystem::path& file) {
   }
 
   std::string warning = file.string() + ": corrupt store (" + parsed.message() + "); ";
-  std::filesystem::path aside = file;
-  aside += ".corrupt";
-  std::error_code renameError;
-  std::filesystem::rename(file, aside, renameError);
-  if (renameError) {
-    warning += "cannot move it aside: " + renameError.message() + "; ";
+  if (Result<std::filesystem::path> aside = keepAside(file); !aside) {
+    warning += aside.message() + "; ";
   } else {
-    warning += "moved aside to " + aside.string() + "; ";
+    warning += "moved aside to " + aside->string() + "; ";
   }
   warning += "starting with an empty store";
   return fail(std::move(warning));

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -55,10 +56,19 @@ Result<void> DataFolderLock::acquire(const std::filesystem::path& folder, bool w
   busy = false;
   if (descriptor_ >= 0) return ok();  // held already (a fall-back to another mode of play)
   const std::filesystem::path file = folder / ".lock";
-  const int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // The lock file is written (the holder's process id): through a link it would truncate and
+  // write whatever file the link names, so a link is refused, as anything but a file of its own.
+  const int descriptor = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
   if (descriptor < 0) {
     const int cause = errno;
+    if (cause == ELOOP) return fail(file.string() + ": is a link; the lock file must be a file of its own");
     return fail(file.string() + ": cannot open the lock file: " + std::error_code(cause, std::generic_category()).message());
+  }
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_nlink != 1) {
+    ::close(descriptor);
+    return fail(file.string() + (S_ISREG(status.st_mode) ? ": is linked to another name" : ": not a regular file") +
+                "; the lock file must be a file of its own");
   }
   while (::flock(descriptor, LOCK_EX | (wait ? 0 : LOCK_NB)) != 0) {
     const int cause = errno;

@@ -87,6 +87,8 @@ Result<void> OutputFile::open(const std::filesystem::path& file) {
     static std::atomic<unsigned> serial{0};
     std::filesystem::path folder = file.parent_path();
     if (folder.empty()) folder = ".";
+    // What writes killed here before left behind goes first.
+    removeAbandonedTemporaries(folder);
     temporary_ = folder / ("." + file.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
                            std::to_string(1'000'000 + serial++));
     descriptor_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);

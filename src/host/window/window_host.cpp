@@ -99,7 +99,7 @@ bool WindowSession::step() {
   }
   const auto simulated = std::chrono::steady_clock::now();
   const int ran = loop_.advance(now);
-  const std::vector<std::string>& errors = live_ ? live_->errors() : kNoErrors;
+  const std::vector<std::string>& errors = problems();
 #if RUNNER_HAS_INSPECTOR
   if (inspector_ && ran > 0) {
     const double each = secondsSince(simulated) / ran;
@@ -116,7 +116,10 @@ bool WindowSession::step() {
   renderer_->draw(host_.engine(), width, height, input.screenWidth, input.screenHeight);
 #if RUNNER_HAS_INSPECTOR
   if (inspector_) {
-    inspector_->draw(width, height, errors, now);
+    if (!unloadedLines_.empty() && &errors == &unloadedLines_)
+      inspector_->draw(width, height, errors, now, "The game cannot go on: a scene it asked for could not be loaded");
+    else
+      inspector_->draw(width, height, errors, now);
     inspector_->recordDrawing(secondsSince(drawn));
   }
 #else
@@ -130,22 +133,34 @@ bool WindowSession::step() {
   return true;
 }
 
+const std::vector<std::string>& WindowSession::problems() {
+  if (live_ && !live_->errors().empty()) return live_->errors();
+  const Engine& engine = host_.engine();
+  if (engine.sceneLoadErrors().empty()) return kNoErrors;
+  if (unloadedScene_.empty()) unloadedScene_ = engine.unloadedScene();
+  if (unloadedLines_.size() != engine.sceneLoadErrors().size() + 1) {
+    unloadedLines_.assign(1, "The game could not load the scene \"" + engine.unloadedScene() + "\":");
+    unloadedLines_.insert(unloadedLines_.end(), engine.sceneLoadErrors().begin(), engine.sceneLoadErrors().end());
+  }
+  return unloadedLines_;
+}
+
 void WindowSession::wait() {
   const double now = platform_.now();
   double longest = 0.1;
 #if RUNNER_HAS_INSPECTOR
-  if (inspector_ && inspector_->active(live_ ? live_->errors() : kNoErrors)) longest = 1.0 / 60.0;
+  if (inspector_ && inspector_->active(problems())) longest = 1.0 / 60.0;
 #endif
   platform_.waitUntil(std::min(loop_.nextFrameTime(), now + longest));
 }
 
-Result<void> playInWindow(const TypeRegistry& types, const PlayOptions& options) {
+Result<WindowPlay> playInWindow(const TypeRegistry& types, const PlayOptions& options) {
   auto platform = makeSdlPlatform({});
   if (!platform) return platform.failure();
   // Warnings and errors (a frame-pacing drop, a behaviour's failure) reach the console through
   // the options' log sink (the play command's warning echo).
   WindowSession session(types, **platform, options);
-  if (auto started = session.start(); !started) return started;
+  if (auto started = session.start(); !started) return started.failure();
   while (session.step()) session.wait();
   // What the player made is written first: a delivery that hangs, and a window then killed or
   // hung up on, would otherwise take the recording with it.
@@ -154,7 +169,8 @@ Result<void> playInWindow(const TypeRegistry& types, const PlayOptions& options)
     recorded = writeOutputFile(options.recordFile, recordingHeader(session, options) + session.recorded().text());
   // Once the game is over, outside its frames.
   deliverAttribution(session.host());
-  return recorded;
+  if (!recorded) return recorded.failure();
+  return WindowPlay{session.unloadedScene()};
 }
 
 Result<void> renderShot(const TypeRegistry& types, const ShotOptions& options) {

@@ -59,6 +59,8 @@ class WindowSession {
   Inspector* inspector() { return inspector_.get(); }
   /// The live reload of the scene's files, when the options ask for it.
   LiveScene* live() { return live_.get(); }
+  /// The scene the game asked for and could not load, the first time one failed ("" for none).
+  const std::string& unloadedScene() const { return unloadedScene_; }
 
  private:
   Platform& platform_;
@@ -70,11 +72,22 @@ class WindowSession {
   std::unique_ptr<LiveScene> live_;
   std::unique_ptr<Inspector> inspector_;
   std::int64_t draws_ = 0;
+  std::string unloadedScene_;
+  /// What is shown over the picture: a live reload's problems, or a scene the game asked for
+  /// and could not load (its line, then the loader's).
+  const std::vector<std::string>& problems();
+  std::vector<std::string> unloadedLines_;
+};
+
+/// How a game in the window went.
+struct WindowPlay {
+  /// The scene the game asked for and could not load ("" when every load it asked for came).
+  std::string unloadedScene;
 };
 
 /// Plays until the window is closed; fails with a reason when it cannot start (or cannot write
 /// the recording).
-Result<void> playInWindow(const TypeRegistry& types, const PlayOptions& options);
+Result<WindowPlay> playInWindow(const TypeRegistry& types, const PlayOptions& options);
 
 struct ShotOptions {
   HostOptions host;

@@ -50,6 +50,18 @@ class LiveSceneTest : public SessionFixture {
     return std::regex_replace(read(RUNNER_SOURCE_DIR "/assets/scenes/Proposal3.json"), std::regex("\"runSpeed\": *[-0-9.e]+"), "\"runSpeed\": " + value, std::regex_constants::format_first_only);
   }
   float runSpeed() { return test::componentIn<PlayerScript>(engine(), "player").runSpeed; }
+  /// How much redder than blue the band across the top of the picture is, under the window's title
+  /// bar: where the problems' dark red panel shows, or the sky.
+  static long redOverBlue(const std::vector<std::uint8_t>& rgba) {
+    long red = 0, blue = 0;
+    for (int y = 30; y < 60; ++y)
+      for (int x = 10; x < FakePlatform::kWidth - 10; ++x) {
+        const std::size_t i = (static_cast<std::size_t>(y) * FakePlatform::kWidth + static_cast<std::size_t>(x)) * 4;
+        red += rgba[i];
+        blue += rgba[i + 2];
+      }
+    return red - blue;
+  }
   Vec3 cameraPosition() { return Camera::main(engine())->object().position(); }
 
   const test::TempFolder temp_;
@@ -114,16 +126,6 @@ TEST_F(LiveSceneTest, ABrokenFileKeepsTheRunningSceneAndShowsItsProblem) {
 #if RUNNER_HAS_INSPECTOR
   // On screen: a dark red panel across the top of the picture, under its title bar, where the
   // sky was.
-  const auto redOverBlue = [](const std::vector<std::uint8_t>& rgba) {
-    long red = 0, blue = 0;
-    for (int y = 30; y < 60; ++y)
-      for (int x = 10; x < FakePlatform::kWidth - 10; ++x) {
-        const std::size_t i = (static_cast<std::size_t>(y) * FakePlatform::kWidth + static_cast<std::size_t>(x)) * 4;
-        red += rgba[i];
-        blue += rgba[i + 2];
-      }
-    return red - blue;
-  };
   EXPECT_GT(redOverBlue(platform_->pixels()), 0);
   EXPECT_LT(redOverBlue(before), 0);
 #endif
@@ -152,6 +154,29 @@ TEST_F(LiveSceneTest, ARewriteTheSceneCouldNotBeBuiltFromKeepsTheRunningScene) {
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find(":1: object \"a\": ParticleSystem.maxParticles: must lie between 0 and 10000"), std::string::npos)
       << errors[0];
+}
+
+// The start-up asks for a stage that cannot be loaded: the window says so over the picture (it
+// used to show an empty sky) and names the scene for the program's exit status.
+class UnloadedStageTest : public LiveSceneTest {
+ protected:
+  void configure(PlayOptions& options) override {
+    LiveSceneTest::configure(options);
+    options.live = false;
+    options.scene = "Startup";
+    std::ofstream(folder_ / "scenes" / "Proposal3.json", std::ios::trunc) << "{\"objects\": [ {\"id\": 3} ]}";
+  }
+};
+
+TEST_F(UnloadedStageTest, TheWindowSaysTheSceneCouldNotBeLoaded) {
+  const std::vector<std::uint8_t> before = platform_->pixels();
+  ::testing::internal::CaptureStderr();
+  playUntil(0.5);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(session_->unloadedScene(), "Proposal3");
+#if RUNNER_HAS_INSPECTOR
+  EXPECT_GT(redOverBlue(platform_->pixels()), 0);
+#endif
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ void Inspector::Graph::add(double seconds) {
 void Inspector::recordSimulation(double seconds) { simulation_.add(seconds); }
 void Inspector::recordDrawing(double seconds) { drawing_.add(seconds); }
 
-void Inspector::draw(int width, int height, const std::vector<std::string>& errors, double now) {
+void Inspector::draw(int width, int height, const std::vector<std::string>& errors, double now, const char* title) {
   const bool on = ready_ && active(errors);
   if (on != uiOn_) {
     uiInput_ = platform_.setUiActive(on);
@@ -98,7 +98,7 @@ void Inspector::draw(int width, int height, const std::vector<std::string>& erro
   lastDraw_ = now;
   ImGui_ImplOpenGL3_NewFrame();
   ImGui::NewFrame();
-  if (!errors.empty()) drawErrors(errors, width);
+  if (!errors.empty()) drawErrors(errors, width, title);
   if (shown_) {
     drawObjects();
     drawSelected();
@@ -116,11 +116,11 @@ void Inspector::draw(int width, int height, const std::vector<std::string>& erro
   }
 }
 
-void Inspector::drawErrors(const std::vector<std::string>& errors, int width) {
+void Inspector::drawErrors(const std::vector<std::string>& errors, int width, const char* title) {
   ImGui::SetNextWindowPos(ImVec2(8, 8), ImGuiCond_Always);
   ImGui::SetNextWindowSize(ImVec2(static_cast<float>(std::max(width - 16, 100)), 0), ImGuiCond_Always);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, ImVec4(0.25f, 0.02f, 0.02f, 0.92f));
-  ImGui::Begin("The scene file has problems; the scene keeps running as it was", nullptr,
+  ImGui::Begin(title, nullptr,
                ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
                    ImGuiWindowFlags_NoSavedSettings);
   for (const std::string& e : errors) ImGui::TextWrapped("%s", e.c_str());

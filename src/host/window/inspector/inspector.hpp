@@ -56,8 +56,10 @@ class Inspector {
   void recordDrawing(double seconds);
 
   /// Draws over the frame just drawn: the inspector's windows when shown, and `errors` (a live
-  /// reload's problems) whenever there are any. `now` is the platform's clock.
-  void draw(int width, int height, const std::vector<std::string>& errors, double now);
+  /// reload's problems, or a scene the game could not load) under `title` whenever there are
+  /// any. `now` is the platform's clock.
+  void draw(int width, int height, const std::vector<std::string>& errors, double now,
+            const char* title = "The scene file has problems; the scene keeps running as it was");
   /// Draws something this frame (the host then draws every frame, to keep the UI live).
   bool active(const std::vector<std::string>& errors) const { return shown_ || !errors.empty(); }
 
@@ -72,7 +74,7 @@ class Inspector {
   void drawTree(SceneObject& object);
   void drawSelected();
   void drawTiming();
-  void drawErrors(const std::vector<std::string>& errors, int width);
+  void drawErrors(const std::vector<std::string>& errors, int width, const char* title);
 
   Platform& platform_;
   HostCore& host_;
