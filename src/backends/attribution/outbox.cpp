@@ -179,7 +179,7 @@ Result<void> parseVersion1(std::string_view text, Outbox& out) {
     std::size_t n = 0;
     if (!split(line, t, 6, n) || n == 0) return fail("unexpected record");
     if (t[0] == "next" && n == 2 && !sawNext) {
-      if (!readNumber(t[1], read.nextSequence) || read.nextSequence == 0)
+      if (!readNumber(t[1], read.nextSequence) || read.nextSequence == 0 || read.nextSequence > kLargestSequence)
         return fail("bad next sequence");
       sawNext = true;
     } else if (t[0] == "installed" && n == 2) {
@@ -187,7 +187,9 @@ Result<void> parseVersion1(std::string_view text, Outbox& out) {
       read.installed.emplace(t[1]);
     } else if (t[0] == "event" && n == 6) {
       AttributionEvent e;
-      if (!readNumber(t[1], e.sequence)) return fail("bad event sequence");
+      // As the later version reads them: what this one takes, the file it is written to keeps.
+      if (!readNumber(t[1], e.sequence) || e.sequence == 0 || e.sequence >= kLargestSequence)
+        return fail("bad event sequence");
       if (t[2] == "install") e.kind = AttributionEventKind::Install;
       else if (t[2] == "session") e.kind = AttributionEventKind::Session;
       else return fail("bad event kind");

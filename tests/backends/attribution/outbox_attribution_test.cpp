@@ -168,6 +168,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadOutboxCase{"ClearKey", "runner attribution outbox 1\nnext 2\ninstalled k3y-for-tests-7Qz\n",
                       "line 3: bad key digest"},
         BadOutboxCase{"Torn", "runner attribution outbox 1\nnext 2", "line 2: the last line is not terminated"},
+        // A sequence the later version would not read back (found by the outbox's fuzz target).
+        BadOutboxCase{"SequenceZero",
+                      "runner attribution outbox 1\nnext 2\nevent 0 install GooglePlay 0.5 "
+                      "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n",
+                      "line 3: bad event sequence"},
         BadOutboxCase{"SequenceBehind",
                       "runner attribution outbox 1\nnext 1\nevent 1 install GooglePlay 0.5 "
                       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\n",
