@@ -215,9 +215,11 @@ TEST_F(CheckTest, AWindowWhoseStageCannotBeLoadedEndsAsSimDoes) {
   const std::string console = path("window.out");
   const pid_t window = ::fork();
   if (window == 0) {
-    const std::string command = "exec env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy " RUNNER_BINARY_DIR
-                                "/src/app/runner --assets " + path("assets") + " --data " + path("data") +
-                                " play >" + console + " 2>&1";
+    // (The GL driver the window loads keeps allocations it never frees, which a sanitized build's
+    // leak check at the program's exit would report against the window's status.)
+    const std::string command = "exec env SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "
+                                RUNNER_BINARY_DIR "/src/app/runner --assets " + path("assets") + " --data " +
+                                path("data") + " play >" + console + " 2>&1";
     ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
     ::_exit(127);
   }

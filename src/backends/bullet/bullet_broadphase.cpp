@@ -40,13 +40,6 @@ struct MeetNew final : btDbvt::ICollide {
   }
 };
 
-// Hands each leaf it meets to an aabbTest's callback, as Bullet's own aabbTest does.
-struct MeetQuery final : btDbvt::ICollide {
-  btBroadphaseAabbCallback& callback;
-  explicit MeetQuery(btBroadphaseAabbCallback& c) : callback(c) {}
-  void Process(const btDbvtNode* leaf) override { callback.process(static_cast<btBroadphaseProxy*>(leaf->data)); }
-};
-
 bool isScenery(const void* userPtr) {
   return userPtr != nullptr && static_cast<const btCollisionObject*>(userPtr)->isStaticObject();
 }
@@ -146,13 +139,6 @@ void SceneryBroadphase::calculateOverlappingPairs(btDispatcher* dispatcher) {
   fileWaiting();
   thisStep_ = 0;
   btDbvtBroadphase::calculateOverlappingPairs(dispatcher);
-}
-
-void SceneryBroadphase::aabbTestMoving(const btVector3& aabbMin, const btVector3& aabbMax,
-                                       btBroadphaseAabbCallback& callback) {
-  fileWaiting();
-  MeetQuery meet(callback);
-  m_sets[0].collideTV(m_sets[0].m_root, btDbvtVolume::FromMM(aabbMin, aabbMax), meet);
 }
 
 void SceneryBroadphase::getBroadphaseAabb(btVector3& aabbMin, btVector3& aabbMax) const {

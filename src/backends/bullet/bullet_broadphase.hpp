@@ -47,11 +47,6 @@ class SceneryBroadphase final : public btDbvtBroadphase {
   /// Builds the waiting scenery into the still tree; nothing to do when none waits.
   void fileWaiting();
 
-  /// aabbTest over the tree of moving objects alone. The world updates every body's bounds (and
-  /// its triggers') before each step, which keeps them in that tree, so scenery, which pairs only
-  /// with them, finds all it may pair with there without visiting the scenery it lies in.
-  void aabbTestMoving(const btVector3& aabbMin, const btVector3& aabbMax, btBroadphaseAabbCallback& callback);
-
  private:
   std::vector<btDbvtProxy*> waiting_;
   std::uint32_t thisStep_ = 0;  // scenery filed one at a time since the last step

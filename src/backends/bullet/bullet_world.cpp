@@ -138,6 +138,7 @@ void BulletWorld::addCollider(Collider& collider) {
   rec.sequence = nextSequence_++;
   rec.live = true;
   rec.refused = false;
+  rec.arrivingPairs = 0;
   collider.backendIndex = i;
   attach(i);
   rec.arriving = rec.body == kNone;

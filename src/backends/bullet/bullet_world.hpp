@@ -111,6 +111,7 @@ class BulletWorld final : public PhysicsBackend {
     int layer = 0;
     bool refused = false;   // out of Bullet's world: refused for the pair budget, or a refused body's
     bool arriving = false;  // made since the last step, not yet weighed against the budget
+    std::uint32_t arrivingPairs = 0;  // arriving scenery: the bodies in the world it meets
   };
 
   struct BodyRecord {
@@ -185,6 +186,9 @@ class BulletWorld final : public PhysicsBackend {
   void admitArrivals();
   /// Pairs the arrival's object would make with objects already in the world or admitted before it.
   std::size_t pairsOf(const btCollisionObject& object);
+  /// Counts, for each arriving static collider, the bodies (and body triggers) already in the
+  /// world that it meets, into its arrivingPairs.
+  void countArrivingScenery();
   bool waitsToBeWeighed(const btCollisionObject& object) const;
   /// Takes a body and its triggers, or a static collider, out of Bullet's world for good.
   void refuseBody(BodyRecord& body);
