@@ -175,6 +175,9 @@ TEST_F(BalanceCommand, BadOptionsAreRefusedWithOneLine) {
       {"--runs 2 --skill sharp,wizard", "runner: --skill: expected one of perfect, sharp, average, clumsy, got \"wizard\""},
       {"--runs 2 --skill clumsy,clumsy", "runner: --skill: clumsy is listed twice"},
       {"--runs 2 --jobs 0", "runner: --jobs: expected a whole number from 1 to 1024, got \"0\""},
+      // An option given with an empty value is malformed, not left out.
+      {"--runs ''", "runner: --runs: expected a whole number from 1 to 1000000, got \"\""},
+      {"--runs 2 --jobs ''", "runner: --jobs: expected a whole number from 1 to 1024, got \"\""},
       {"--runs 2 --seed -4", "runner: --seed: expected a whole number from 0 to 9223372036854775807, got \"-4\""},
       {"--runs 2 --scene NoSuchStage", "runner: " + kAssets.string() + "/scenes/NoSuchStage.json: no such scene file"},
       {"--runs 2 --scene Demo", "runner: " + kAssets.string() + "/scenes/Demo.json: no object has a PlayerScript"},

@@ -60,8 +60,8 @@ Result<void> sweepFrom(const BalanceArgs& args, BalancePlan& plan) {
       if (earlier.path() == field->path()) return fail("--set: " + field->path() + " is set twice");
     plan.sweep.fields.push_back(std::move(*field));
   }
-  if (!args.targetShare.empty()) {
-    auto share = cli::readDecimal("--target-share", args.targetShare, 0.0f, 100.0f);
+  if (args.targetShare) {
+    auto share = cli::readDecimal("--target-share", *args.targetShare, 0.0f, 100.0f);
     if (!share) return share.failure();
     if (plan.sweep.fields.empty()) return fail("--target-share: names the swept value nearest a goal share; give --set too");
     plan.targetShare = static_cast<double>(*share);
@@ -83,7 +83,7 @@ Result<BalanceShard> shardFrom(const std::string& text) {
 
 /// The plan from the options as typed, or the one line saying what is wrong.
 Result<void> planFrom(const BalanceArgs& args, BalancePlan& plan, int& jobs) {
-  auto runs = cli::readWholeNumber("--runs", args.runs, 1, kMostRuns);
+  auto runs = cli::readWholeNumber("--runs", *args.runs, 1, kMostRuns);
   if (!runs) return runs.failure();
   plan.runs = static_cast<int>(*runs);
   auto seed = cli::readWholeNumber("--seed", args.seed, 0, INT64_MAX);
@@ -91,8 +91,8 @@ Result<void> planFrom(const BalanceArgs& args, BalancePlan& plan, int& jobs) {
   plan.seed = static_cast<std::uint64_t>(*seed);
   const unsigned cores = std::thread::hardware_concurrency();
   jobs = cores > 0 ? static_cast<int>(cores) : 1;
-  if (!args.jobs.empty()) {
-    auto asked = cli::readWholeNumber("--jobs", args.jobs, 1, kMostJobs);
+  if (args.jobs) {
+    auto asked = cli::readWholeNumber("--jobs", *args.jobs, 1, kMostJobs);
     if (!asked) return asked.failure();
     jobs = static_cast<int>(*asked);
   }
@@ -227,7 +227,7 @@ int runMerge(const BalanceArgs& args) {
 
 int runBalanceCommand(const BalanceArgs& args, const std::filesystem::path& assets) {
   if (args.merge) return runMerge(args);
-  if (args.runs.empty()) {
+  if (!args.runs) {
     std::fprintf(stderr, "runner: --runs is required\n");
     return static_cast<int>(CLI::ExitCodes::RequiredError);
   }
@@ -235,8 +235,8 @@ int runBalanceCommand(const BalanceArgs& args, const std::filesystem::path& asse
   int jobs = 1;
   if (auto planned = planFrom(args, plan, jobs); !planned) return refuse(planned.message());
   BalanceShard shard;
-  if (!args.shard.empty()) {
-    auto asked = shardFrom(args.shard);
+  if (args.shard) {
+    auto asked = shardFrom(*args.shard);
     if (!asked) return refuse(asked.message());
     shard = *asked;
   }
@@ -255,7 +255,7 @@ int runBalanceCommand(const BalanceArgs& args, const std::filesystem::path& asse
   }
   BalanceResults& results = *prepared;
   if (auto played = playBalance(types, assets, jobs, results, shard); !played) return refuse(played.message());
-  if (!args.shard.empty()) return writeShard(results, shard, folder);
+  if (args.shard) return writeShard(results, shard, folder);
   return report(results, folder);
 }
 

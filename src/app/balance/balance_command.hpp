@@ -3,6 +3,7 @@
 /// values), over the machine's cores or as one shard of many, and writes a report with plots;
 /// `runner balance merge` makes the report of a set of shards.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,16 +15,18 @@ namespace runner {
 
 /// The sub-command's options as typed (checked by runBalanceCommand, each with a one-line error).
 struct BalanceArgs {
-  std::string runs;
+  // Options with no default are held as given or not: an empty value given is refused, not
+  // taken for the option left out.
+  std::optional<std::string> runs;
   std::string difficulties = "1,1.5,2";
   std::string skills = "sharp,average,clumsy";
-  std::string jobs;  // "": one per core
+  std::optional<std::string> jobs;  // not given: one per core
   std::string seed = "1";
   std::string out = "balance-report";
   std::string scene = "Proposal3";
   std::vector<std::string> sets;  // each --set as typed
-  std::string targetShare;        // "": none
-  std::string shard;              // "K/N", or "": the whole plan
+  std::optional<std::string> targetShare;  // not given: none
+  std::optional<std::string> shard;        // "K/N", or not given: the whole plan
   /// `balance merge DIR…`: the shard files' folders (or the files), and the report folder.
   bool merge = false;
   std::vector<std::string> shardPaths;
