@@ -1,8 +1,9 @@
 // The browser build in WebKit (WebKitGTK's MiniBrowser, the engine of every iPhone browser) on a
 // phone's window (390 × 844 CSS pixels): the page loads and draws with WebGL 2 and no error, a
 // press on START starts the run, a drag steers by the drag rule's amount, the shipped goal run
-// replays to the desktop build's trace byte for byte, and the store survives a reload. WebDriver's
-// pointer actions drive it as a mouse (its touch actions are not known to reach WebKitGTK's pages).
+// replays to the desktop build's trace byte for byte, and the store survives a reload (served by
+// the page's service worker). WebDriver's pointer actions drive it as a mouse (its touch actions
+// are not known to reach WebKitGTK's pages).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { webkitAndPage, inPage, problems, state, firstFrame, until, frames, mouse, phoneWindow } from './webkit_support.mjs';
@@ -90,13 +91,20 @@ test('in WebKit the page loads, draws, starts by a press, steers by a drag, repl
     t.diagnostic(compareWithDesktop(text, desktop));
   });
 
-  await t.test('the store\'s keys are still there after a reload', async () => {
+  await t.test('the store\'s keys are still there after a reload, which the service worker serves', async () => {
     assert.equal(await inPage(driver, () => window.runnerStore.get('webTest')), null);
     assert.equal(await inPage(driver, () => window.runnerStore.set('webTest', 'kept')), '');
     await inPage(driver, () => window.runnerStore.saved());
     await driver.navigate().refresh();
     await firstFrame(driver);
     assert.equal(await inPage(driver, () => window.runnerStore.get('webTest')), 'kept');
+    const worker = await inPage(driver, async () => ({
+      controlled: !!navigator.serviceWorker.controller,
+      caches: await caches.keys(),
+      build: (await (await fetch('build.txt')).text()).trim(),
+    }));
+    assert.ok(worker.controlled, 'no service worker controls the reloaded page');
+    assert.deepEqual(worker.caches, [`runner-${worker.build}`]);
     assert.deepEqual(await problems(driver), []);
   });
 });
