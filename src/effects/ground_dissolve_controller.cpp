@@ -270,7 +270,7 @@ void GroundDissolveController::schedulePiece() {
   SceneObject* target = player.get();
   if (target == nullptr || !(b > a)) return;
   for (const auto& c : object().components())
-    if (c.get() != this && dynamic_cast<const GroundDissolveController*>(c.get()) != nullptr) return;
+    if (c.get() != this && componentAs<GroundDissolveController>(c.get()) != nullptr) return;
   schedule = DissolveSchedule::of(engine(), *target, a, b);
   schedule->join(*this);
   object().setMoveListener(this);

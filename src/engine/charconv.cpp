@@ -1,11 +1,15 @@
 #include "engine/charconv.hpp"
 
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <algorithm>
+#include <bit>
 #include <string>
 #include <system_error>
 
@@ -21,6 +25,80 @@ namespace chosen = std;
 
 std::to_chars_result toChars(char* first, char* last, float value) { return chosen::to_chars(first, last, value); }
 std::to_chars_result toChars(char* first, char* last, double value) { return chosen::to_chars(first, last, value); }
+
+namespace {
+constexpr std::uint64_t kPowersOfTen[] = {
+    1ull,           10ull,           100ull,           1000ull,           10000ull,           100000ull,
+    1000000ull,     10000000ull,     100000000ull,     1000000000ull,     10000000000ull,     100000000000ull,
+    1000000000000ull, 10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+    100000000000000000ull};
+
+// The general form of a value from 1 up to (not including) 10^precision, which is always written
+// without an exponent: its `precision` leading digits, rounded from the exact binary value to the
+// nearest, ties to even (as printf does), with the fraction's trailing zeros dropped. Counts and
+// rates take this path; false (nothing written) for anything else.
+bool writeGeneralFixed(char*& first, char* last, double value, int precision) {
+  if (precision < 1 || precision > 17 || !std::isfinite(value)) return false;
+  const double magnitude = std::fabs(value);
+  if (magnitude < 1.0 || magnitude >= static_cast<double>(kPowersOfTen[precision])) return false;
+  int digitsBefore = 1;  // digits before the point
+  while (digitsBefore < precision && magnitude >= static_cast<double>(kPowersOfTen[digitsBefore])) ++digitsBefore;
+  // magnitude = mantissa · 2^exponent exactly (the mantissa odd), scaled to `precision` digits
+  // in 64-bit whole numbers; a mantissa too long for that takes the general conversion (a
+  // float's always fits, up to a precision of 12).
+  std::uint64_t bits = 0;
+  static_assert(sizeof bits == sizeof magnitude);
+  std::memcpy(&bits, &magnitude, sizeof bits);  // the page's library has no std::bit_cast
+  std::uint64_t mantissa = (bits & ((1ull << 52) - 1)) | (1ull << 52);
+  int exponent = static_cast<int>((bits >> 52) & 0x7ff) - 1075;
+  const int zeros = std::countr_zero(mantissa);
+  mantissa >>= zeros;
+  exponent += zeros;
+  const std::uint64_t scale = kPowersOfTen[precision - digitsBefore];
+  if (mantissa > std::numeric_limits<std::uint64_t>::max() / scale) return false;
+  std::uint64_t scaled = mantissa * scale;
+  if (exponent >= 0) {
+    if (scaled > (std::numeric_limits<std::uint64_t>::max() >> exponent)) return false;
+    scaled <<= exponent;
+  } else {
+    // At most 52 places: the magnitude is at least 1.
+    const std::uint64_t rest = scaled & ((1ull << -exponent) - 1);
+    const std::uint64_t half = 1ull << (-exponent - 1);
+    scaled >>= -exponent;
+    if (rest > half || (rest == half && (scaled & 1) != 0)) ++scaled;
+  }
+  // Rounded up to a digit more: 10^precision, which the exponent form writes.
+  if (scaled >= kPowersOfTen[precision]) return false;
+  char digits[20];
+  const auto end = std::to_chars(digits, digits + sizeof digits, scaled).ptr;
+  auto fractionEnd = end;
+  while (fractionEnd > digits + digitsBefore && fractionEnd[-1] == '0') --fractionEnd;
+  const auto fraction = static_cast<std::size_t>(fractionEnd - digits - digitsBefore);
+  const std::size_t size = (value < 0.0 ? 1 : 0) + static_cast<std::size_t>(digitsBefore) + (fraction > 0 ? fraction + 1 : 0);
+  if (static_cast<std::size_t>(last - first) < size) return false;
+  if (value < 0.0) *first++ = '-';
+  first = std::copy(digits, digits + digitsBefore, first);
+  if (fraction > 0) {
+    *first++ = '.';
+    first = std::copy(digits + digitsBefore, fractionEnd, first);
+  }
+  return true;
+}
+}  // namespace
+
+std::to_chars_result toCharsGeneral(char* first, char* last, double value, int precision) {
+  if (char* out = first; writeGeneralFixed(out, last, value, precision)) return {out, std::errc{}};
+#ifdef __EMSCRIPTEN__
+  char text[64];
+  const int n = std::snprintf(text, sizeof text, "%.*g", precision, value);
+  const auto size = static_cast<std::size_t>(n > 0 ? n : 0);
+  if (size >= sizeof text || static_cast<std::size_t>(last - first) < size) return {last, std::errc::value_too_large};
+  std::memcpy(first, text, size);
+  return {first + size, std::errc{}};
+#else
+  return std::to_chars(first, last, value, std::chars_format::general, precision);
+#endif
+}
 std::from_chars_result fromChars(const char* first, const char* last, float& value) {
   return chosen::from_chars(first, last, value);
 }

@@ -21,6 +21,9 @@ std::to_chars_result toChars(char* first, char* last, float value);
 std::to_chars_result toChars(char* first, char* last, double value);
 std::from_chars_result fromChars(const char* first, const char* last, float& value);
 std::from_chars_result fromChars(const char* first, const char* last, double& value);
+/// `value` as printf's "%.<precision>g" writes it (std::to_chars's general form with a precision),
+/// at a fraction of printf's cost where the library has the overload.
+std::to_chars_result toCharsGeneral(char* first, char* last, double value, int precision);
 
 /// The standard library's floating-point conversions (named as there), built on the C library's
 /// printf and strtod, which round correctly.

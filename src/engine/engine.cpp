@@ -23,8 +23,9 @@ Engine::Engine(const TypeRegistry& types) : types_(types) {
 
 Engine::~Engine() { tearDownScene(); }
 
-void Engine::adoptSystem(std::unique_ptr<EngineSystem> system) {
+void Engine::adoptSystem(std::unique_ptr<EngineSystem> system, const void* kind) {
   systems_.push_back(system.get());
+  systemKinds_.push_back(kind);
   ownedSystems_.push_back(std::move(system));
 }
 
@@ -151,7 +152,7 @@ void Engine::deliver(const PhysicsEvent& e) {
   // Handlers may add or destroy components; walk by index over the count at the start.
   const std::size_t n = receiver->components_.size();
   for (std::size_t i = 0; i < n && i < receiver->components_.size(); ++i) {
-    auto* b = dynamic_cast<Behaviour*>(receiver->components_[i].get());
+    auto* b = componentAs<Behaviour>(receiver->components_[i].get());
     if (b == nullptr || !b->started_ || !receiver->activeInHierarchy()) continue;
     guarded(*b, [&] {
       switch (e.kind) {

@@ -102,12 +102,17 @@ class Engine {
   /// Adds a system the engine owns until it is destroyed (the built-in ones, see
   /// installBuiltinSystems). Between frames only, never from a system's own step: the frame
   /// walks the list.
-  void adoptSystem(std::unique_ptr<EngineSystem> system);
-  /// The first system of kind T, or null. The pointer lives as long as the engine.
+  template <class T>
+  void adoptSystem(std::unique_ptr<T> system) {
+    adoptSystem(std::move(system), systemKind<T>());
+  }
+  /// The system adopted as a T, or null. The pointer lives as long as the engine. Told by the
+  /// kind it was adopted as, not by a C++ runtime cast: components look their systems up as
+  /// they are made, which a frame does when the game creates objects.
   template <class T>
   T* system() const {
-    for (EngineSystem* s : systems_)
-      if (auto* t = dynamic_cast<T*>(s)) return t;
+    for (std::size_t i = 0; i < systems_.size(); ++i)
+      if (systemKinds_[i] == systemKind<T>()) return static_cast<T*>(systems_[i]);
     return nullptr;
   }
   /// Adds an observer, called after those added before it. Not owned: it must be removed before
@@ -283,7 +288,16 @@ class Engine {
   SceneSource* sceneSource_ = nullptr;
   KeyValueStore* store_ = nullptr;
   AttributionService* attribution_ = nullptr;
+  /// One address per system type: the kind a system is adopted and looked up as.
+  template <class T>
+  static const void* systemKind() {
+    static const char kind = 0;
+    return &kind;
+  }
+  void adoptSystem(std::unique_ptr<EngineSystem> system, const void* kind);
+
   std::vector<EngineSystem*> systems_;
+  std::vector<const void*> systemKinds_;  // beside systems_: the kind each was adopted as
   std::vector<std::unique_ptr<EngineSystem>> ownedSystems_;
   std::vector<EngineObserver*> observers_;
   int notifying_ = 0;  // depth of observer calls under way (they may nest)

@@ -35,7 +35,7 @@ void Engine::attachComponent(SceneObject& object, std::unique_ptr<Component> com
   c.slot_ = slots_.acquire(&c);
   labelReferences(c);
   object.components_.push_back(std::move(component));
-  if (auto* b = dynamic_cast<Behaviour*>(&c)) {
+  if (auto* b = componentAs<Behaviour>(&c)) {
     b->active_ = object.activeInHierarchy_;
     behaviours_.push_back(b);
     unstarted_.push_back(b);
@@ -71,7 +71,7 @@ void Engine::applyActivation(SceneObject& object, bool parentActive) {
   if (was != now) {
     object.activeInHierarchy_ = now;
     for (const auto& c : object.components_)
-      if (auto* b = dynamic_cast<Behaviour*>(c.get())) b->active_ = now;
+      if (auto* b = componentAs<Behaviour>(c.get())) b->active_ = now;
     if (now) {
       const bool first = !object.created_;
       object.created_ = true;
@@ -83,7 +83,7 @@ void Engine::applyActivation(SceneObject& object, bool parentActive) {
     } else {
       for (std::size_t i = 0; i < object.components_.size(); ++i) {
         Component& c = *object.components_[i];
-        if (auto* b = dynamic_cast<Behaviour*>(&c)) endSequencesOf(*b);
+        if (auto* b = componentAs<Behaviour>(&c)) endSequencesOf(*b);
         guarded(c, [&] { c.onDisable(); });
       }
     }
@@ -115,13 +115,13 @@ void Engine::sweepDestroyed() {
   for (std::size_t i = 0; i < doomed_.size(); ++i) {
     SceneObject& o = *doomed_[i];
     for (auto& c : o.components_) {
-      if (auto* b = dynamic_cast<Behaviour*>(c.get())) endSequencesOf(*b);
+      if (auto* b = componentAs<Behaviour>(c.get())) endSequencesOf(*b);
       if (o.activeInHierarchy_) guarded(*c, [&] { c->onDisable(); });
       guarded(*c, [&] { c->onDestroy(); });
     }
     o.activeInHierarchy_ = false;
     for (auto& c : o.components_)
-      if (auto* b = dynamic_cast<Behaviour*>(c.get())) b->active_ = false;
+      if (auto* b = componentAs<Behaviour>(c.get())) b->active_ = false;
   }
   for (SceneObject* o : doomed_) {
     notifyObservers([&](EngineObserver& obs) { obs.objectDestroyed(*o); });

@@ -60,10 +60,7 @@ SceneObject& Engine::buildTree(const ObjectBlueprint& bp, SceneObject* parent, B
 
 namespace {
 Component* findComponentOfType(SceneObject* o, const TypeInfo& type) {
-  if (o == nullptr) return nullptr;
-  for (const auto& c : o->components())
-    if (type.isA(*c)) return c.get();
-  return nullptr;
+  return o != nullptr ? o->getComponent(type) : nullptr;
 }
 }  // namespace
 

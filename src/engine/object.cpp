@@ -64,9 +64,7 @@ void SceneObject::invalidateWorld() {
   worldStale_ = true;
   // Its shown renderers keep boxes for culling. A placement read since the last change (as
   // bringing a box up to date reads it) is not stale, so every change after that comes here.
-  if (shownRenderers_ != 0)
-    for (const auto& c : components_)
-      if (auto* r = dynamic_cast<Renderer*>(c.get())) r->placementChanged();
+  if (shownRenderers_ != 0) forEachComponent<Renderer>(*this, [](Renderer& r) { r.placementChanged(); });
   // A child that was stale already has not been read since its listener was last told.
   for (SceneObject* child : children_) {
     if (child->moveListener_ != nullptr && !child->worldStale_) child->moveListener_->worldMoved(*child);
@@ -197,7 +195,7 @@ void SceneObject::markMoved() {
 
 Component* SceneObject::getComponent(const TypeInfo& type) const {
   for (const auto& c : components_)
-    if (&c->type() == &type) return c.get();
+    if (c->type().standsFor(type)) return c.get();
   return nullptr;
 }
 

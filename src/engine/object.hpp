@@ -15,6 +15,15 @@ class Component;
 class Engine;
 class SceneObject;
 struct TypeInfo;
+template <class T>
+class Describe;
+template <class T>
+const TypeInfo& typeInfo();
+
+/// T has a description of its own (a static describe(Describe<T>&), see engine/reflect.hpp): the
+/// type registry knows which components are T's, so finding one needs no C++ runtime cast.
+template <class T>
+concept Described = requires(Describe<T>& d) { T::describe(d); };
 
 /// Told when an object's world placement may have changed: a write by code to its transform or to
 /// a parent's, a new parent, a pose from physics. Called from inside that write, before it returns:
@@ -95,14 +104,13 @@ class SceneObject final : public Trackable {
   std::span<SceneObject* const> children() const { return children_; }
 
   // Components --------------------------------------------------------------------------------
-  /// The first component of kind T (or derived from it), or null.
-  template <class T>
+  /// The first component of kind T (or of a type described as deriving from it), or null.
+  template <Described T>
   T* getComponent() const {
-    for (const auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get())) return t;
-    return nullptr;
+    return static_cast<T*>(getComponent(typeInfo<T>()));
   }
-  /// The first component whose type is `type`, or null.
+  /// The first component whose type stands for `type` (is it, or is described as deriving from
+  /// it), or null.
   Component* getComponent(const TypeInfo& type) const;
   std::span<const std::unique_ptr<Component>> components() const { return components_; }
 

@@ -118,7 +118,7 @@ template <class Fn>
 void forEachBelow(SceneObject& object, Fn fn) {
   for (SceneObject* child : object.children()) {
     for (const auto& c : child->components())
-      if (auto* ps = dynamic_cast<ParticleSystem*>(c.get())) fn(*ps);
+      if (auto* ps = componentAs<ParticleSystem>(c.get())) fn(*ps);
     forEachBelow(*child, fn);
   }
 }

@@ -34,13 +34,6 @@ const FieldInfo* TypeInfo::findField(std::string_view fieldName) const {
   return nullptr;
 }
 
-bool TypeInfo::standsFor(const TypeInfo& other) const {
-  if (this == &other) return true;
-  for (const TypeInfo* b : bases)
-    if (b->standsFor(other)) return true;
-  return false;
-}
-
 const MethodInfo* TypeInfo::findMethod(std::string_view methodName) const {
   for (const MethodInfo& m : methods)
     if (methodName == m.name) return &m;
@@ -92,6 +85,15 @@ std::size_t utf8Length(std::string_view s) {
 void appendJsonString(std::string& out, std::string_view s) {
   out += '"';
   while (!s.empty()) {
+    // Plain characters, most of any text, go in as one run.
+    const auto special = std::find_if(s.begin(), s.end(), [](char ch) {
+      const auto u = static_cast<unsigned char>(ch);
+      return ch == '"' || ch == '\\' || u < 0x20 || u >= 0x80;
+    });
+    const auto plain = static_cast<std::size_t>(special - s.begin());
+    out.append(s.data(), plain);
+    s.remove_prefix(plain);
+    if (s.empty()) break;
     const char c = s.front();
     std::size_t used = 1;
     if (c == '"' || c == '\\') {
@@ -101,8 +103,6 @@ void appendJsonString(std::string& out, std::string_view s) {
       char buf[8];
       std::snprintf(buf, sizeof buf, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
       out += buf;
-    } else if (static_cast<unsigned char>(c) < 0x80) {
-      out += c;
     } else if (const std::size_t n = utf8Length(s); n > 0) {
       out.append(s.substr(0, n));
       used = n;

@@ -116,20 +116,26 @@ struct MethodInfo {
 struct TypeInfo {
   std::string name;
   std::unique_ptr<Component> (*create)() = nullptr;
-  /// Types this one may stand in for in a reference (itself and its described bases).
-  bool (*isA)(const Component&) = nullptr;
+  /// A Behaviour: the engine calls its frame steps.
   bool isBehaviour = false;
   /// An object may carry at most one component of this type (a second rigid body would leave
   /// the object with two bodies in the physics world).
   bool onePerObject = false;
-  /// Described base types (through Describe::inherit).
+  /// Every described type this one derives from (Describe::inherit; a base's describe adds its
+  /// own bases here too, so the list holds them all).
   std::vector<const TypeInfo*> bases;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
 
   const FieldInfo* findField(std::string_view name) const;
-  /// This type is `other` or derives from it (as far as the descriptions say).
-  bool standsFor(const TypeInfo& other) const;
+  /// This type is `other` or derives from it (as far as the descriptions say): it may stand in
+  /// for `other` in a reference, and a lookup of `other`'s components finds it.
+  bool standsFor(const TypeInfo& other) const {
+    if (this == &other) return true;
+    for (const TypeInfo* b : bases)
+      if (b == &other) return true;
+    return false;
+  }
   const MethodInfo* findMethod(std::string_view name) const;
 };
 
@@ -272,21 +278,52 @@ class Describe {
   TypeInfo& info_;
 };
 
+namespace detail {
+/// T's description, from T::describe. Kept out of line, so that typeInfo stays small enough to
+/// inline where components are looked up by kind.
+template <class T>
+[[gnu::noinline]] TypeInfo describeType() {
+  TypeInfo i;
+  Describe<T> d(i);
+  T::describe(d);
+  if constexpr (!std::is_abstract_v<T>) {
+    i.create = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
+  }
+  i.isBehaviour = std::is_base_of_v<Behaviour, T>;
+  return i;
+}
+}  // namespace detail
+
 /// The one description of T, built on first use from T::describe.
 template <class T>
 const TypeInfo& typeInfo() {
-  static const TypeInfo info = [] {
-    TypeInfo i;
-    Describe<T> d(i);
-    T::describe(d);
-    if constexpr (!std::is_abstract_v<T>) {
-      i.create = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };
-    }
-    i.isA = [](const Component& c) { return dynamic_cast<const T*>(&c) != nullptr; };
-    i.isBehaviour = std::is_base_of_v<Behaviour, T>;
-    return i;
-  }();
+  static const TypeInfo info = detail::describeType<T>();
   return info;
+}
+
+/// `component` as a T, or null when it is none: told by its described type (TypeInfo::standsFor),
+/// not by the C++ runtime's cast, whose failures compare type names.
+template <class T>
+T* componentAs(Component* component) {
+  if (component == nullptr) return nullptr;
+  if constexpr (std::is_same_v<T, Behaviour>) {
+    return component->type().isBehaviour ? static_cast<Behaviour*>(component) : nullptr;
+  } else {
+    return component->type().standsFor(typeInfo<T>()) ? static_cast<T*>(component) : nullptr;
+  }
+}
+template <class T>
+const T* componentAs(const Component* component) {
+  return componentAs<T>(const_cast<Component*>(component));
+}
+
+/// Calls `fn(T&)` for each component of `object` that is a T, in order; `fn` must not add or
+/// remove components of `object`.
+template <class T, class Fn>
+void forEachComponent(const SceneObject& object, Fn fn) {
+  const TypeInfo& kind = typeInfo<T>();
+  for (const auto& c : object.components())
+    if (c->type().standsFor(kind)) fn(static_cast<T&>(*c));
 }
 
 /// The component types a scene may name, by name.

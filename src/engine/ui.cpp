@@ -90,10 +90,49 @@ Vec2 RectTransform::size() const {
 Vec2 RectTransform::anchoredPosition() const {
   if (!placed_) return anchoredPosition_;  // not shown yet: the scene's placement still stands
   const SceneObject* parent = object().parent();
-  const Frame frame = parent != nullptr ? frameOf(*parent) : Frame{};
+  return anchoredPositionIn(parent != nullptr ? frameOf(*parent) : Frame{});
+}
+
+Vec2 RectTransform::anchoredPositionIn(const Frame& parent) const {
   const Vec3 local = object().localPosition();
-  anchoredPosition_ = Vec2(local.x, local.y) - referencePoint(frame);
+  anchoredPosition_ = Vec2(local.x, local.y) - referencePoint(parent);
   return anchoredPosition_;
+}
+
+class RectTransform::WalkFrame {
+ public:
+  /// The rectangle of `object` (null: none), whose parent's is `parent` (null: frameOf's own walk up).
+  WalkFrame(const SceneObject* object, const WalkFrame* parent) : object_(object), parent_(parent) {}
+
+  /// frameOf(object), each rectangle up the chain worked out once, in the order frameOf would.
+  const Frame& get() const {
+    if (known_) return frame_;
+    known_ = true;
+    if (object_ == nullptr) {
+      frame_ = {};
+    } else if (parent_ == nullptr) {
+      frame_ = frameOf(*object_);
+    } else if (Canvas* c = object_->getComponent<Canvas>()) {
+      frame_ = {c->size(), Vec2(0.0f)};
+    } else if (const RectTransform* r = object_->getComponent<RectTransform>()) {
+      frame_ = {r->sizeIn(parent_->get()), r->pivot_};
+    }
+    return frame_;
+  }
+
+ private:
+  const SceneObject* object_;
+  const WalkFrame* parent_;
+  mutable Frame frame_;
+  mutable bool known_ = false;
+};
+
+void RectTransform::refreshAnchors(SceneObject& object, const WalkFrame& parent) {
+  if (!object.activeInHierarchy()) return;
+  if (const RectTransform* rect = object.getComponent<RectTransform>(); rect != nullptr && rect->placed_)
+    (void)rect->anchoredPositionIn(parent.get());
+  const WalkFrame own(&object, &parent);
+  for (SceneObject* child : object.children()) refreshAnchors(*child, own);
 }
 
 void RectTransform::setAnchoredPosition(Vec2 p) {
@@ -287,12 +326,6 @@ void topmostIn(SceneObject& object, Vec2 screen, SceneObject*& top) {
   }
 }
 
-void refreshAnchors(SceneObject& object) {
-  if (!object.activeInHierarchy()) return;
-  if (const RectTransform* rect = object.getComponent<RectTransform>()) (void)rect->anchoredPosition();
-  for (SceneObject* child : object.children()) refreshAnchors(*child);
-}
-
 }  // namespace
 
 SceneObject* EventSystem::elementAt(Vec2 screen) const {
@@ -331,7 +364,7 @@ void EventSystem::routePointer(Engine& /*engine*/, const PointerEvent& event) {
       if (receiver == nullptr) return;
       // Bindings may add components: walk by index.
       for (std::size_t i = 0; i < receiver->components().size(); ++i)
-        if (auto* p = dynamic_cast<PointerEvents*>(receiver->components()[i].get())) callAll(p->onPointerDown_);
+        if (auto* p = componentAs<PointerEvents>(receiver->components()[i].get())) callAll(p->onPointerDown_);
       return;
     }
     case PointerEvent::Kind::Up: {
@@ -342,10 +375,10 @@ void EventSystem::routePointer(Engine& /*engine*/, const PointerEvent& event) {
       // runs and changes the UI.
       const bool click = receiverAt(event.position) == receiver;
       for (std::size_t i = 0; i < receiver->components().size(); ++i)
-        if (auto* p = dynamic_cast<PointerEvents*>(receiver->components()[i].get())) callAll(p->onPointerUp_);
+        if (auto* p = componentAs<PointerEvents>(receiver->components()[i].get())) callAll(p->onPointerUp_);
       if (!click) return;
       for (std::size_t i = 0; i < receiver->components().size(); ++i) {
-        auto* b = dynamic_cast<Button*>(receiver->components()[i].get());
+        auto* b = componentAs<Button>(receiver->components()[i].get());
         if (b != nullptr && b->interactable_ && receiver->activeInHierarchy()) callAll(b->onClick_);
       }
       return;
@@ -356,7 +389,9 @@ void EventSystem::routePointer(Engine& /*engine*/, const PointerEvent& event) {
 void EventSystem::advance(Engine& /*engine*/, float /*deltaTime*/) {
   for (Canvas* canvas : canvases_) {
     canvas->sync();
-    refreshAnchors(canvas->object());
+    // Every rectangle once, on the way down: each element's parent's, up to the canvas.
+    const RectTransform::WalkFrame above(canvas->object().parent(), nullptr);
+    RectTransform::refreshAnchors(canvas->object(), above);
   }
 }
 

@@ -115,6 +115,14 @@ class RectTransform : public Component {
     Vec2 pivot{0.0f};
   };
   static Frame frameOf(const SceneObject& object);
+  /// A parent's rectangle for the walk that refreshes the anchored positions: worked out once,
+  /// when a child first needs it, from its own parent's.
+  class WalkFrame;
+  /// Refreshes the anchored position of every shown element at and below `object`, whose
+  /// parent's rectangle is `parent`.
+  static void refreshAnchors(SceneObject& object, const WalkFrame& parent);
+  /// The anchored position against the parent's rectangle `parent`, kept for traces.
+  Vec2 anchoredPositionIn(const Frame& parent) const;
   Vec2 referencePoint(const Frame& parent) const;
   Vec2 sizeIn(const Frame& parent) const;
   void placeFromScene();

@@ -1,7 +1,6 @@
 #include "stage/game_manager.hpp"
 
-#include <cstdio>
-
+#include "engine/charconv.hpp"
 #include "engine/engine.hpp"
 #include "engine/object.hpp"
 #include "engine/store/key_value_store.hpp"
@@ -30,9 +29,10 @@ void GameManager::onUpdate() {
   // The average rate since the app started, not the last frame's: neither count restarts with a
   // scene load. A failed clear branch above skips this line for that frame.
   const float fps = static_cast<float>(time().frameCount) / time().time;
-  char line[48];
-  const int n = std::snprintf(line, sizeof line, "FPS: %.7g", static_cast<double>(fps));
-  log().info(std::string_view(line, n > 0 ? static_cast<std::size_t>(n) : 0));
+  char line[48] = "FPS: ";
+  constexpr std::size_t kPrefix = 5;
+  const auto written = toCharsGeneral(line + kPrefix, line + sizeof line, static_cast<double>(fps), 7);
+  log().info(std::string_view(line, static_cast<std::size_t>(written.ptr - line)));
 }
 
 void GameManager::ReStart() {

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <random>
 #include <string>
@@ -70,6 +71,29 @@ void expectSameText() {
 
 TEST(Charconv, FloatsAreWrittenAsTheStandardLibraryWritesThem) { expectSameText<float>(); }
 TEST(Charconv, DoublesAreWrittenAsTheStandardLibraryWritesThem) { expectSameText<double>(); }
+
+// The stage's "FPS: " line and anything else that once went through printf's %g.
+TEST(Charconv, GeneralFormWithAPrecisionIsPrintfs) {
+  int differing = 0;
+  // Besides the samples: whole numbers on both sides of as many digits as the precision, values
+  // that round up to a digit more, and exact ties between two last digits.
+  std::vector<double> values = samples<double>();
+  for (double v : {60.0, -60.0, 5.0, 99.0, 9999999.0, 1e7, -1e7, 12345678.0, 1e15, 999999999999999.0, 1e17,
+                   9.5, 9.96, 99.999999, 59.999996185302734, 2.5, 3.5, -2.5, 1.25, 1.35, 0.125, 1234.5, 1234.75})
+    values.push_back(v);
+  for (double v : values) {
+    for (int precision : {1, 2, 7, 15, 16, 17}) {
+      char printed[64];
+      const int n = std::snprintf(printed, sizeof printed, "%.*g", precision, v);
+      char written[64];
+      const auto r = toCharsGeneral(written, written + sizeof written, v, precision);
+      ASSERT_EQ(r.ec, std::errc{});
+      const std::string expected(printed, static_cast<std::size_t>(n)), got(written, r.ptr);
+      if (got != expected && ++differing <= 10) ADD_FAILURE() << expected << " written as " << got;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
 
 TEST(Charconv, WrittenNumbersReadBackTheSameWay) {
   for (double v : samples<double>()) {

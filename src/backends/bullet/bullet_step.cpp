@@ -132,15 +132,15 @@ void BulletWorld::refreshCollider(std::uint32_t index) {
 void BulletWorld::pushMoved(const SceneObject& object) {
   if (!object.activeInHierarchy()) return;
   // Bodies first, so that the colliders below measure their offsets from the new pose.
-  for (const auto& c : object.components())
-    if (const auto* rb = dynamic_cast<const Rigidbody*>(c.get()); rb != nullptr && rb->backendIndex != kNone) {
-      teleportBody(bodies_[rb->backendIndex]);
-      placeTriggersOf(bodies_[rb->backendIndex]);
-      if (!bodies_[rb->backendIndex].refused) codeMoved_.push_back(rb->backendIndex);
-    }
-  for (const auto& c : object.components())
-    if (const auto* col = dynamic_cast<const Collider*>(c.get()); col != nullptr && col->backendIndex != kNone)
-      refreshCollider(col->backendIndex);
+  forEachComponent<Rigidbody>(object, [&](const Rigidbody& rb) {
+    if (rb.backendIndex == kNone) return;
+    teleportBody(bodies_[rb.backendIndex]);
+    placeTriggersOf(bodies_[rb.backendIndex]);
+    if (!bodies_[rb.backendIndex].refused) codeMoved_.push_back(rb.backendIndex);
+  });
+  forEachComponent<Collider>(object, [&](const Collider& col) {
+    if (col.backendIndex != kNone) refreshCollider(col.backendIndex);
+  });
   for (const SceneObject* child : object.children()) pushMoved(*child);
 }
 

@@ -88,7 +88,7 @@ std::uint32_t BulletWorld::allocateBody() {
 std::uint32_t BulletWorld::ownerOf(const SceneObject& object) const {
   for (const SceneObject* o = &object; o != nullptr; o = o->parent())
     for (const auto& c : o->components())
-      if (const auto* rb = dynamic_cast<const Rigidbody*>(c.get()); rb != nullptr && rb->backendIndex != kNone)
+      if (const auto* rb = componentAs<Rigidbody>(c.get()); rb != nullptr && rb->backendIndex != kNone)
         return rb->backendIndex;
   return kNone;
 }
@@ -303,7 +303,7 @@ void BulletWorld::compoundChanged(BodyRecord& body) {
 
 void BulletWorld::rehomeSubtree(const SceneObject& object) {
   for (const auto& c : object.components()) {
-    const auto* collider = dynamic_cast<const Collider*>(c.get());
+    const auto* collider = componentAs<Collider>(c.get());
     if (collider == nullptr || collider->backendIndex == kNone) continue;
     const std::uint32_t i = collider->backendIndex;
     if (ownerOf(object) != colliders_[i].body) {

@@ -347,12 +347,12 @@ struct GlRenderer::Impl {
       if (c == nullptr || c->isTrigger) continue;
       Mat4 model = glm::translate(o->localToWorld(), c->center);
       std::size_t mesh = 0;
-      if (const auto* box = dynamic_cast<const BoxCollider*>(c)) {
+      if (const auto* box = componentAs<BoxCollider>(c)) {
         model = glm::scale(model, box->size);
-      } else if (const auto* sphere = dynamic_cast<const SphereCollider*>(c)) {
+      } else if (const auto* sphere = componentAs<SphereCollider>(c)) {
         model = glm::scale(model, Vec3(2 * sphere->radius));
         mesh = 1;
-      } else if (const auto* capsule = dynamic_cast<const CapsuleCollider*>(c)) {
+      } else if (const auto* capsule = componentAs<CapsuleCollider>(c)) {
         if (capsule->direction == 0) model = glm::rotate(model, glm::radians(90.0f), Vec3(0, 0, 1));
         if (capsule->direction == 2) model = glm::rotate(model, glm::radians(90.0f), Vec3(1, 0, 0));
         model = glm::scale(model, Vec3(2 * capsule->radius, capsule->height / 2, 2 * capsule->radius));

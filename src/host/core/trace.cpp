@@ -174,12 +174,13 @@ void TraceWriter::soundPlayed(const SceneObject& source, const AudioClip& clip) 
 }
 
 void TraceWriter::write(const LogLine& line) {
-  std::string s = "{\"level\":\"";
-  s += levelName(line.level);
-  s += "\",\"text\":";
-  appendJsonString(s, line.text);
-  s += '}';
-  addItem(log_, s);
+  // Written in place: a line a frame, without a string of its own.
+  if (!log_.empty()) log_ += ',';
+  log_ += "{\"level\":\"";
+  log_ += levelName(line.level);
+  log_ += "\",\"text\":";
+  appendJsonString(log_, line.text);
+  log_ += '}';
 }
 
 void TraceWriter::endFrame() {

@@ -60,7 +60,7 @@ void Inspector::select(SceneObject* object) { selected_ = object; }
 bool Inspector::edit(Component& component, const FieldInfo& field, const FieldEditValue& value) {
   if (!writeFieldValue(component, field, value)) return false;
   // A shape's box for culling follows its object's moves; a new mesh, size or centre is told.
-  if (auto* renderer = dynamic_cast<Renderer*>(&component)) renderer->reshaped();
+  if (auto* renderer = componentAs<Renderer>(&component)) renderer->reshaped();
   return true;
 }
 
