@@ -55,13 +55,6 @@ constexpr const char* kShapeNames[] = {"Cone", "Sphere"};
 constexpr float kMinDuration = 1e-3f;
 // Bounds the emission work of one frame however short the cycle.
 constexpr int kMaxCyclesPerStep = 64;
-
-std::uint64_t splitmix(std::uint64_t& state) {
-  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
 }  // namespace
 
 void ParticleSystem::describe(Describe<ParticleSystem>& d) {
@@ -94,9 +87,7 @@ void ParticleSystem::onCreate() {
   if (const SceneBlueprint* scene = engine().activeScene()) gravity_ = scene->settings.gravity;
   // FNV-1a over the object's id, mixed with the scene seed: the same scene gives each system the
   // same stream in every run, and two systems different streams.
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (const char ch : object().id()) h = (h ^ static_cast<unsigned char>(ch)) * 0x100000001b3ull;
-  random_ = h ^ (static_cast<std::uint64_t>(engine().sceneSeed()) << 32);
+  random_ = SplitMix64(hashBytes(object().id()) ^ (static_cast<std::uint64_t>(engine().sceneSeed()) << 32));
 }
 
 void ParticleSystem::onEnable() {
@@ -140,10 +131,6 @@ void ParticleSystem::stop(bool withChildren) {
   if (withChildren) forEachBelow(object(), [](ParticleSystem& ps) { ps.stop(false); });
 }
 
-float ParticleSystem::random01() {
-  return static_cast<float>(splitmix(random_) >> 40) * (1.0f / 16777216.0f);
-}
-
 void ParticleSystem::emit(std::int32_t count) {
   const std::int32_t room = static_cast<std::int32_t>(pool_.size()) - liveCount_;
   count = std::min(count, room);
@@ -153,16 +140,16 @@ void ParticleSystem::emit(std::int32_t count) {
   constexpr float kTau = 2.0f * std::numbers::pi_v<float>;
   for (std::int32_t i = 0; i < count; ++i) {
     Vec3 offset(0.0f), direction(0.0f, 0.0f, 1.0f);
-    const float phi = kTau * random01();
+    const float phi = kTau * random_.unit();
     if (shape() == Shape::Sphere) {
-      const float z = 2.0f * random01() - 1.0f;
+      const float z = 2.0f * random_.unit() - 1.0f;
       const float ring = std::sqrt(std::max(0.0f, 1.0f - z * z));
       direction = Vec3(ring * std::cos(phi), ring * std::sin(phi), z);
-      offset = direction * (shapeRadius_ * std::cbrt(random01()));
+      offset = direction * (shapeRadius_ * std::cbrt(random_.unit()));
     } else {
       // Particles from the rim of the base leave at the full cone angle, those from the centre
       // straight ahead.
-      const float s = std::sqrt(random01());
+      const float s = std::sqrt(random_.unit());
       const float tilt = glm::radians(shapeAngle_) * s;
       offset = Vec3(shapeRadius_ * s * std::cos(phi), shapeRadius_ * s * std::sin(phi), 0.0f);
       direction = Vec3(std::sin(tilt) * std::cos(phi), std::sin(tilt) * std::sin(phi), std::cos(tilt));

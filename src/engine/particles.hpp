@@ -10,6 +10,7 @@
 
 #include "engine/component.hpp"
 #include "engine/engine.hpp"
+#include "engine/random.hpp"
 #include "engine/reflect.hpp"
 
 namespace runner {
@@ -95,7 +96,6 @@ class ParticleSystem : public Component {
  private:
   void emit(std::int32_t count);
   void emitOver(float from, float to, float seconds);
-  float random01();
 
   // Set in scene data.
   float duration_ = 5.0f;
@@ -125,7 +125,7 @@ class ParticleSystem : public Component {
   float emitCarry_ = 0.0f;  // fractional particles owed by the rate
   std::int32_t liveCount_ = 0;
   std::vector<Particle> pool_;
-  std::uint64_t random_ = 0;
+  SplitMix64 random_;
   Vec3 gravity_{0.0f, -9.81f, 0.0f};
   ParticleSimulation* simulation_ = nullptr;
 };

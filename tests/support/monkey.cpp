@@ -9,18 +9,6 @@
 
 namespace runner {
 
-std::uint64_t MonkeyRandom::next() {
-  std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
-int MonkeyRandom::between(int low, int high) {
-  const auto span = static_cast<std::uint64_t>(static_cast<std::int64_t>(high) - low) + 1;
-  return static_cast<int>(low + static_cast<std::int64_t>(next() % span));
-}
-
 Monkey::Monkey(std::uint64_t seed, int screenWidth, int screenHeight)
     : random_(seed), width_(screenWidth), height_(screenHeight) {}
 
@@ -122,7 +110,7 @@ void Monkey::planPlaying(const MonkeyView& view) {
   } else if (roll < 80) {
     ++counts_.pauses;
     push(Action::Pause, gap);
-    if (random_.chance(20)) push(Action::Pause, random_.between(0, 3));  // reported twice
+    if (chance(20)) push(Action::Pause, random_.between(0, 3));  // reported twice
     push(Action::Resume, random_.between(1, 240));
   } else if (roll < 90) {
     ++counts_.idles;

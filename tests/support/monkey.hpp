@@ -2,7 +2,7 @@
 /// Seeded random input for long headless runs: presses, drags, double taps, flicks, pauses and
 /// resumes, and the presses that take a lost or cleared stage back to its start. The same seed
 /// shown the same situations gives the same events, frame for frame, on any machine (the
-/// generator is its own, not a standard distribution, whose output differs between libraries).
+/// engine's generator, not a standard distribution, whose output differs between libraries).
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -10,27 +10,12 @@
 
 #include "engine/input.hpp"
 #include "engine/math.hpp"
+#include "engine/random.hpp"
 
 namespace runner {
 
 class Engine;
 class SceneObject;
-
-/// splitmix64: small, fast, and the same sequence everywhere for one seed.
-class MonkeyRandom {
- public:
-  /// The sequence of that seed.
-  explicit MonkeyRandom(std::uint64_t seed) : state_(seed) {}
-  /// The next 64 random bits.
-  std::uint64_t next();
-  /// A whole number from `low` to `high`, both included (`low` ≤ `high`).
-  int between(int low, int high);
-  /// True with the given chance in percent.
-  bool chance(int percent) { return between(0, 99) < percent; }
-
- private:
-  std::uint64_t state_;
-};
 
 /// What the monkey is told about the game before each frame (as it stands after the last one).
 struct MonkeyView {
@@ -84,7 +69,10 @@ class Monkey {
   void push(Action action, int delay, Vec2 at = Vec2(0.0f));
   Vec2 randomPoint();
 
-  MonkeyRandom random_;
+  /// True with the given chance in percent.
+  bool chance(int percent) { return random_.between(0, 99) < percent; }
+
+  SplitMix64 random_;
   int width_, height_;
   std::array<Step, kMaxSteps> steps_{};
   std::size_t size_ = 0, next_ = 0;

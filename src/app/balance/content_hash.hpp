@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <string_view>
 
+#include "engine/random.hpp"
+
 namespace runner {
 
 inline std::uint64_t contentHash(std::string_view bytes, std::uint64_t hash = 0xcbf29ce484222325ULL) {
-  for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-  return hash;
+  return hashBytes(bytes, hash);
 }
 
 }  // namespace runner

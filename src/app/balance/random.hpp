@@ -2,9 +2,12 @@
 /// A small seeded generator whose every draw is the same on every machine and standard library:
 /// a PCG32 stream with uniform and normal draws made from plain arithmetic (the standard
 /// library's distributions differ between implementations, and the normal draw here uses no
-/// transcendental function, whose last bit may differ between maths libraries).
+/// transcendental function, whose last bit may differ between maths libraries). Its seeds are
+/// spread by the engine's generator (engine/random.hpp).
 #include <cstdint>
 #include <string_view>
+
+#include "engine/random.hpp"
 
 namespace runner {
 
@@ -39,20 +42,11 @@ class Random {
     return sum - 6.0;
   }
 
-  /// SplitMix64's finaliser: spreads the bits of `x` over the whole word.
-  static std::uint64_t mix(std::uint64_t x) {
-    x += 0x9e3779b97f4a7c15ULL;
-    x = (x ^ (x >> 30u)) * 0xbf58476d1ce4e5b9ULL;
-    x = (x ^ (x >> 27u)) * 0x94d049bb133111ebULL;
-    return x ^ (x >> 31u);
-  }
+  /// Spreads the bits of `x` over the whole word (SplitMix64::mix).
+  static std::uint64_t mix(std::uint64_t x) { return SplitMix64::mix(x); }
 
   /// A seed made from a seed and a name (FNV-1a over the name's bytes, then mixed).
-  static std::uint64_t seedFor(std::uint64_t seed, std::string_view name) {
-    std::uint64_t h = 0xcbf29ce484222325ULL;
-    for (const char c : name) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-    return mix(seed ^ mix(h));
-  }
+  static std::uint64_t seedFor(std::uint64_t seed, std::string_view name) { return mix(seed ^ mix(hashBytes(name))); }
 
  private:
   std::uint64_t state_ = 0;
