@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the assets the project makes itself: two sound effects, the finger icon, the
-materials, and the page's app icons. Standard library only; the output is the same on every run
-(fixed seeds, no clock).
+materials, the page's app icons and the models (make_models.py, beside this script). Standard
+library only; the output is the same on every run (fixed seeds, no clock).
 
     python3 scripts/make_assets.py [ASSETS [ICONS]]   # writes under assets/ and src/host/web/icons/
 """
@@ -13,6 +13,8 @@ import sys
 import wave
 import zlib
 from pathlib import Path
+
+import make_models
 
 ROOT = Path(__file__).resolve().parent.parent / "assets"
 ICONS = Path(__file__).resolve().parent.parent / "src" / "host" / "web" / "icons"
@@ -173,6 +175,7 @@ MATERIALS = {
 
 def main():
     root = Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT
+    make_models.write_all(root)
     write_wav(root / "sounds" / "landing.wav", landing_sound())
     write_wav(root / "sounds" / "damage.wav", damage_sound())
     write_png(root / "sprites" / "finger.png", 128, 128, finger_pixel)

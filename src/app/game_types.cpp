@@ -1,6 +1,7 @@
 #include "app/game_types.hpp"
 
 #include "attribution/register.hpp"
+#include "backends/gltf/gltf_reader.hpp"
 #include "cameras/register.hpp"
 #include "effects/register.hpp"
 #include "engine/builtin_types.hpp"
@@ -22,6 +23,7 @@ void registerAllTypes(TypeRegistry& registry) {
   registerTutorialTypes(registry);
   registerEffectTypes(registry);
   registerAttributionTypes(registry);
+  registry.setModelReader(&gltf::readModel);
 }
 
 }  // namespace runner

@@ -192,6 +192,7 @@ std::string_view kindName(FieldKind k) {
     case FieldKind::SoundRef: return "sound path";
     case FieldKind::MaterialRef: return "material path";
     case FieldKind::SpriteRef: return "sprite path";
+    case FieldKind::ModelRef: return "model path";
     case FieldKind::GradientValue: return "gradient";
     case FieldKind::BindingList: return "calls";
     case FieldKind::Custom: return "list";

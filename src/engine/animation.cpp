@@ -1,6 +1,7 @@
 #include "engine/animation.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/data/json.hpp"
 
@@ -80,6 +81,81 @@ std::string AnimatorParameterList::format(const AnimatorParameterList& list) {
   return s;
 }
 
+namespace {
+
+using State = AnimatorStateList::State;
+
+Result<float> number(const data::Member& m, const State& st, float low, float high) {
+  if (m.value.kind != NodeKind::Number || m.value.number < low || m.value.number > high) {
+    return fail("state \"" + st.name + "\": " + m.key + ": expected a number from " + std::to_string(low).substr(0, 3) +
+                " to " + std::to_string(static_cast<int>(high)));
+  }
+  return static_cast<float>(m.value.number);
+}
+
+Result<AnimatorStateList::ClipUse> readClipUse(const Node& n, const State& st) {
+  AnimatorStateList::ClipUse use;
+  const Node* clip = n.find("clip");
+  if (n.kind != NodeKind::Object || clip == nullptr || clip->kind != NodeKind::String || clip->text.empty()) {
+    return fail("state \"" + st.name + "\": a clip is {\"clip\": name, \"weight\": number} or {\"clip\": name, \"at\": number}");
+  }
+  use.clip = clip->text;
+  for (const data::Member& m : n.members) {
+    if (m.key == "clip") continue;
+    if ((m.key != "weight" && m.key != "at") || m.value.kind != NodeKind::Number || !std::isfinite(m.value.number)) {
+      return fail("state \"" + st.name + "\": clip \"" + use.clip + "\": expected \"weight\" or \"at\" (a number)");
+    }
+    if (m.key == "weight" && (m.value.number < 0 || m.value.number > 1000)) {
+      return fail("state \"" + st.name + "\": clip \"" + use.clip + "\": weight is from 0 to 1000");
+    }
+    (m.key == "weight" ? use.weight : use.at) = static_cast<float>(m.value.number);
+  }
+  return use;
+}
+
+// The animation table's columns of one state: its clips and how they play.
+Result<void> readPlayback(const data::Member& m, State& st) {
+  auto name = [&]() -> Result<std::string> {
+    if (m.value.kind != NodeKind::String || m.value.text.empty())
+      return fail("state \"" + st.name + "\": " + m.key + ": expected a name");
+    return m.value.text;
+  };
+  if (m.key == "clip") {
+    auto clip = name();
+    if (!clip) return clip.failure();
+    st.clips.push_back({*clip, 1.0f, 0.0f});
+  } else if (m.key == "clips") {
+    if (m.value.kind != NodeKind::Array || m.value.items.empty() || m.value.items.size() > 8)
+      return fail("state \"" + st.name + "\": clips: expected a list of one to eight clips");
+    for (const Node& item : m.value.items) {
+      auto use = readClipUse(item, st);
+      if (!use) return use.failure();
+      st.clips.push_back(std::move(*use));
+    }
+  } else if (m.key == "blendBy" || m.key == "speedBy") {
+    auto parameter = name();
+    if (!parameter) return parameter.failure();
+    (m.key == "blendBy" ? st.blendBy : st.speedBy) = *parameter;
+  } else if (m.key == "fade") {
+    auto fade = number(m, st, 0.0f, 60.0f);
+    if (!fade) return fade.failure();
+    st.fade = *fade;
+  } else if (m.key == "speed") {
+    auto speed = number(m, st, 0.0f, 100.0f);
+    if (!speed) return speed.failure();
+    st.speed = *speed;
+  } else if (m.key == "loop") {
+    if (m.value.kind != NodeKind::Bool) return fail("state \"" + st.name + "\": loop: expected true or false");
+    st.loop = m.value.boolean;
+  } else {
+    return fail("state \"" + st.name + "\": unknown key \"" + m.key +
+                "\" (a state has name, when, clip or clips, blendBy, speed, speedBy, fade and loop)");
+  }
+  return ok();
+}
+
+}  // namespace
+
 Result<AnimatorStateList> AnimatorStateList::read(const Node& json) {
   AnimatorStateList out;
   if (json.kind != NodeKind::Array) {
@@ -92,10 +168,15 @@ Result<AnimatorStateList> AnimatorStateList::read(const Node& json) {
     }
     State st;
     st.name = name->text;
+    st.line = item.line;
     for (const data::Member& m : item.members) {
       if (m.key == "name") continue;
-      if (m.key != "when" || m.value.kind != NodeKind::Object) {
-        return fail("state \"" + st.name + "\": expected only \"name\" and a \"when\" object");
+      if (m.key != "when") {
+        if (auto played = readPlayback(m, st); !played) return played.failure();
+        continue;
+      }
+      if (m.value.kind != NodeKind::Object) {
+        return fail("state \"" + st.name + "\": \"when\" is an object of conditions");
       }
       for (const data::Member& c : m.value.members) {
         Condition cond;
@@ -119,10 +200,52 @@ Result<AnimatorStateList> AnimatorStateList::read(const Node& json) {
         st.when.push_back(std::move(cond));
       }
     }
+    if (item.find("clip") != nullptr && item.find("clips") != nullptr) {
+      return fail("state \"" + st.name + "\": \"clip\" or \"clips\", not both");
+    }
+    if (!st.blendBy.empty()) {
+      for (std::size_t i = 1; i < st.clips.size(); ++i)
+        if (!(st.clips[i].at > st.clips[i - 1].at)) {
+          return fail("state \"" + st.name + "\": blended by \"" + st.blendBy + "\", its clips' \"at\" values rise in order");
+        }
+    }
     out.items.push_back(std::move(st));
   }
   return out;
 }
+
+namespace {
+
+// The table's columns of a state, only when it names clips (a state list without clips reads as
+// it always did).
+void formatPlayback(const AnimatorStateList::State& st, std::string& s) {
+  if (st.clips.empty()) return;
+  s += ",\"clips\":[";
+  for (std::size_t i = 0; i < st.clips.size(); ++i) {
+    if (i > 0) s += ',';
+    s += "{\"clip\":";
+    appendJsonString(s, st.clips[i].clip);
+    s += st.blendBy.empty() ? ",\"weight\":" : ",\"at\":";
+    appendFloat(s, st.blendBy.empty() ? st.clips[i].weight : st.clips[i].at);
+    s += '}';
+  }
+  s += ']';
+  if (!st.blendBy.empty()) {
+    s += ",\"blendBy\":";
+    appendJsonString(s, st.blendBy);
+  }
+  s += ",\"speed\":";
+  appendFloat(s, st.speed);
+  if (!st.speedBy.empty()) {
+    s += ",\"speedBy\":";
+    appendJsonString(s, st.speedBy);
+  }
+  s += ",\"fade\":";
+  appendFloat(s, st.fade);
+  s += st.loop ? ",\"loop\":true" : ",\"loop\":false";
+}
+
+}  // namespace
 
 std::string AnimatorStateList::format(const AnimatorStateList& list) {
   std::string s = "[";
@@ -155,6 +278,7 @@ std::string AnimatorStateList::format(const AnimatorStateList& list) {
       }
       s += '}';
     }
+    formatPlayback(st, s);
     s += '}';
   }
   s += ']';
@@ -196,12 +320,14 @@ void Animator::resolve() {
     }
     stateEnds_.push_back(static_cast<std::uint32_t>(conditions_.size()));
   }
+  resolvePlayback();
 }
 
 void Animator::onCreate() {
   system_ = engine().system<AnimationSystem>();
   resolve();
   updateState();
+  if (current_ >= 0) startLayer(current_);
 }
 
 void Animator::onEnable() {
@@ -306,6 +432,10 @@ bool Animator::watchValue(std::string_view key, std::string& out) const {
     appendJsonString(out, state());
     return true;
   }
+  if (key == "layers") {
+    watchLayers(out);
+    return true;
+  }
   if (!key.starts_with("param.") || !resolved_) return false;
   const std::string_view name = key.substr(6);
   for (std::size_t i = 0; i < parameters_.items.size(); ++i) {
@@ -322,8 +452,8 @@ bool Animator::watchValue(std::string_view key, std::string& out) const {
 
 // --- AnimationSystem ----------------------------------------------------------------------------
 
-void AnimationSystem::advance(Engine& /*engine*/, float /*deltaTime*/) {
-  for (Animator* a : animators_) a->updateState();
+void AnimationSystem::advance(Engine& /*engine*/, float deltaTime) {
+  for (Animator* a : animators_) a->advance(deltaTime);
 }
 
 }  // namespace runner

@@ -1,13 +1,16 @@
 #pragma once
 /// The animation controller: bool and float parameters declared in scene data, and a list of
 /// named states chosen from the parameters once per frame.
+#include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/component.hpp"
 #include "engine/engine.hpp"
+#include "engine/model.hpp"
 #include "engine/reflect.hpp"
 
 namespace runner {
@@ -39,6 +42,18 @@ struct AnimatorParameterList {
 /// "when": {"Start": true, "run": {">": 0.1}}}, {"name": "idle"}]. A bool condition asks for that
 /// value; a float condition for a value above (">") and/or below ("<") a bound. The first state
 /// whose conditions all hold is the current one; a state without "when" always holds.
+///
+/// The animation table: a state may also name the clips of the object's model that play while
+/// it is current, and how:
+///   "clip": "Run"                            one clip (weight 1), or
+///   "clips": [{"clip": "Jog", "weight": 0.4}, {"clip": "Run", "weight": 0.6}]   fixed weights, or
+///   "clips": [{"clip": "Jog", "at": 0.3}, {"clip": "Run", "at": 0.9}], "blendBy": "run"
+///                                            weights from a float parameter, each clip full at its
+///                                            "at" and fading linearly to its neighbours';
+///   "fade": 0.2                              seconds of cross-fade from the clips before (0.2);
+///   "speed": 1, "speedBy": "run"             playback rate, times a float parameter if named;
+///   "loop": true                             wrap the clips (else each holds its last frame).
+/// A state without clips leaves the clips before it playing.
 struct AnimatorStateList {
   struct Condition {
     std::string parameter;
@@ -47,9 +62,21 @@ struct AnimatorStateList {
     bool hasAbove = false, hasBelow = false;
     float above = 0.0f, below = 0.0f;  // for a float: value > above, value < below
   };
+  struct ClipUse {
+    std::string clip;
+    float weight = 1.0f;  // without blendBy
+    float at = 0.0f;      // with blendBy: the parameter's value at which this clip is all
+  };
   struct State {
     std::string name;
     std::vector<Condition> when;
+    std::vector<ClipUse> clips;
+    std::string blendBy;
+    std::string speedBy;
+    float speed = 1.0f;
+    float fade = 0.2f;
+    bool loop = true;
+    int line = 0;  // in the scene file, for its messages
   };
   std::vector<State> items;
 
@@ -80,9 +107,27 @@ class Animator : public Component {
   const std::string& state() const;
   /// Chooses the state from the parameters now (the animation system does it every frame).
   void updateState();
+  /// One frame of `seconds`: the clips playing advance and cross-fade, then the state is chosen
+  /// again; a new state with clips starts fading in (the animation system does it every frame).
+  void advance(float seconds);
+
+  /// A clip of the model playing now: its index in the model, where in it, and its share of
+  /// the pose (the shares of all playing clips sum to 1).
+  struct ClipPlay {
+    std::int32_t clip = -1;
+    float time = 0.0f;
+    float weight = 0.0f;
+  };
+  /// The states' clips playing now in `model` (clip names it lacks are left out), newest state
+  /// first; empty when no state names a clip. Resolves the names once per model.
+  std::span<const ClipPlay> playing(const Model& model) const;
+  /// Cross-fades in flight at most: older ones are dropped.
+  static constexpr std::size_t kMaxLayers = 4;
+  static constexpr std::size_t kMaxClipsPerState = 8;
 
   static void describe(Describe<Animator>& d);
-  /// "param.NAME" (the value) and "state" (the current state's name).
+  /// "param.NAME" (the value), "state" (the current state's name) and "layers" (the states
+  /// whose clips play, newest first, with their time and share: [["run", 0.5, 1], ...]).
   bool watchValue(std::string_view key, std::string& out) const override;
 
  protected:
@@ -114,6 +159,28 @@ class Animator : public Component {
   std::vector<std::uint32_t> stateEnds_;      // per state: end of its conditions in conditions_
   std::int32_t current_ = -1;
   bool resolved_ = false;
+
+  // The clips' playback: a state with clips that becomes current starts a layer fading in over
+  // the older ones. Layer 0 is the newest; the last one is always whole (blend 1).
+  struct Layer {
+    std::int32_t state = -1;
+    float time = 0.0f;
+    float blend = 1.0f;  // how far this layer has faded in over those below it
+  };
+  void resolvePlayback();
+  float layerSpeed(const Layer& layer) const;
+  void watchLayers(std::string& out) const;
+  float parameterValue(std::int32_t index) const;
+  void startLayer(std::int32_t state);
+  std::array<Layer, kMaxLayers> layers_{};
+  std::size_t layerCount_ = 0;
+  bool hasClips_ = false;
+  std::vector<std::int32_t> blendBy_, speedBy_;  // per state: the parameter's index, or -1
+  // Clip names resolved against one model: per state, its clips' indices from clipStart_[state].
+  mutable std::uint64_t clipsOf_ = 0;  // the model's serial
+  mutable std::vector<std::int32_t> clipIndex_;
+  mutable std::vector<std::uint32_t> clipStart_;
+  mutable std::array<ClipPlay, kMaxLayers * kMaxClipsPerState> playing_{};
   mutable bool unresolvedWarned_ = false;
   AnimationSystem* system_ = nullptr;
 };

@@ -83,8 +83,9 @@ namespace {
 
 // Asset files are regular files of bounded size: a folder, a device or a pipe named as an asset
 // is an error naming it, never a wait or a crash.
-Result<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& file) {
-  Result<std::string> text = readWholeFile(file);
+Result<std::vector<std::uint8_t>> readBytes(const std::filesystem::path& file,
+                                            std::size_t maxBytes = kMaxReadBytes) {
+  Result<std::string> text = readWholeFile(file, maxBytes);
   if (!text) return text.failure();
   return std::vector<std::uint8_t>(text->begin(), text->end());
 }
@@ -247,6 +248,45 @@ Result<const Material*> AssetStore::material(std::string_view path) {
     }
   }
   return materials_.emplace(std::string(path), std::move(m)).first->second.get();
+}
+
+Result<const Model*> AssetStore::model(std::string_view path) {
+  if (auto it = models_.find(path); it != models_.end()) return it->second.get();
+  auto resolved = resolve(path);
+  if (!resolved) return resolved.failure();
+  const std::filesystem::path file = *resolved;
+  if (file.extension() != ".glb" && file.extension() != ".gltf") {
+    return fail(file.string() + ": a model is a glTF file (.glb or .gltf)");
+  }
+  if (modelReader_ == nullptr) return fail(file.string() + ": no model reader in this program");
+  auto bytes = readBytes(file, kMaxModelFileBytes);
+  if (!bytes) return bytes.failure();
+  // The files the model names sit beside it (or below), inside the assets folder, and share one
+  // budget of bytes.
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::size_t budget = kMaxModelBesideBytes;
+  std::vector<std::string> besideFiles;
+  ModelFile source;
+  source.path = std::string(path);
+  source.bytes = *bytes;
+  source.readBeside = [this, folder, &budget, &besideFiles, &file](std::string_view uri) -> Result<std::vector<std::uint8_t>> {
+    const std::string named = (folder / std::filesystem::path(uri)).generic_string();
+    auto beside = resolve(named);
+    if (!beside) return fail(file.string() + ": names \"" + std::string(uri) + "\": " + beside.message());
+    auto read = readBytes(*beside, budget);
+    if (!read) {
+      return fail(file.string() + ": " + read.message() +
+                  (budget < kMaxModelBesideBytes ? " (the files a model names share a budget)" : ""));
+    }
+    budget -= read->size();
+    besideFiles.push_back(named);
+    return read;
+  };
+  auto model = modelReader_(source);
+  if (!model) return model.failure();
+  (*model)->path = std::string(path);
+  (*model)->besideFiles = std::move(besideFiles);
+  return models_.emplace(std::string(path), std::move(*model)).first->second.get();
 }
 
 }  // namespace runner

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/math.hpp"
+#include "engine/model.hpp"
 #include "engine/pooled.hpp"
 #include "engine/result.hpp"
 
@@ -106,12 +107,17 @@ class AssetStore {
  public:
   explicit AssetStore(std::filesystem::path root);
   const std::filesystem::path& root() const { return root_; }
+  /// The reader of model files (glTF); without one, every model is refused.
+  void setModelReader(ModelReader reader) { modelReader_ = reader; }
 
   /// The asset at `path` (loaded once, then kept for the store's life), or a one-line reason
   /// (missing file, not a WAV…). Paths are relative to the root and may not leave it.
   Result<const AudioClip*> audio(std::string_view path);
   Result<const Material*> material(std::string_view path);
   Result<const Sprite*> sprite(std::string_view path);
+  /// A model (".glb" or ".gltf"), read by the model reader; the files it names are read from
+  /// beside it, within the assets folder and the byte budget of kMaxModelBesideBytes.
+  Result<const Model*> model(std::string_view path);
 
   /// The full path of a file under the root, or a reason when the path is absolute or climbs out
   /// of the root.
@@ -122,6 +128,8 @@ class AssetStore {
   std::map<std::string, std::unique_ptr<AudioClip>, std::less<>> audio_;
   std::map<std::string, std::unique_ptr<Material>, std::less<>> materials_;
   std::map<std::string, std::unique_ptr<Sprite>, std::less<>> sprites_;
+  std::map<std::string, std::unique_ptr<Model>, std::less<>> models_;
+  ModelReader modelReader_ = nullptr;
 };
 
 /// The clip in a WAV file's bytes (its path left empty), or the reason it is not one.

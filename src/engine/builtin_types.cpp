@@ -5,6 +5,7 @@
 #include "engine/audio.hpp"
 #include "engine/engine.hpp"
 #include "engine/landscape_layout.hpp"
+#include "engine/mesh_collider.hpp"
 #include "engine/particles.hpp"
 #include "engine/physics.hpp"
 #include "engine/rendering.hpp"
@@ -17,6 +18,7 @@ void registerEngineTypes(TypeRegistry& registry) {
   registry.add<BoxCollider>();
   registry.add<SphereCollider>();
   registry.add<CapsuleCollider>();
+  registry.add<MeshCollider>();
   registry.add<Canvas>();
   registry.add<RectTransform>();
   registry.add<Image>();

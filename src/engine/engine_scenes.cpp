@@ -98,6 +98,9 @@ void Engine::applyFields(BuildContext& ctx) {
         case FieldKind::SpriteRef:
           *static_cast<AssetRef<Sprite>*>(at) = std::get<const Sprite*>(v.data);
           break;
+        case FieldKind::ModelRef:
+          *static_cast<AssetRef<Model>*>(at) = std::get<const Model*>(v.data);
+          break;
         case FieldKind::GradientValue:
           *static_cast<Gradient*>(at) = *std::get<std::shared_ptr<const Gradient>>(v.data);
           break;

@@ -112,7 +112,7 @@ class Rigidbody : public Component {
 /// static. Triggers report enter / stay / exit instead of solid contacts.
 class Collider : public Component {
  public:
-  enum class Shape : std::uint8_t { Box, Sphere, Capsule };
+  enum class Shape : std::uint8_t { Box, Sphere, Capsule, Mesh };
   bool isTrigger = false;
   Vec3 center{0.0f};
   float friction = 0.6f;

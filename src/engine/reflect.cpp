@@ -193,6 +193,12 @@ std::string formatField(const FieldInfo& f, const Component& component) {
       else appendJsonString(out, a->path);
       break;
     }
+    case FieldKind::ModelRef: {
+      const auto* a = static_cast<AssetRef<Model>*>(at)->get();
+      if (a == nullptr) out = "null";
+      else appendJsonString(out, a->path);
+      break;
+    }
     case FieldKind::GradientValue: out = "\"gradient\""; break;
     case FieldKind::BindingList: out = std::to_string(static_cast<std::vector<Binding>*>(at)->size()); break;
     case FieldKind::Custom: out = f.formatCustom(at); break;

@@ -13,6 +13,7 @@
 
 #include "engine/component.hpp"
 #include "engine/math.hpp"
+#include "engine/model.hpp"
 #include "engine/ref.hpp"
 #include "engine/result.hpp"
 
@@ -52,6 +53,7 @@ enum class FieldKind : std::uint8_t {
   SoundRef,      // AssetRef<AudioClip>
   MaterialRef,   // AssetRef<Material>
   SpriteRef,     // AssetRef<Sprite>
+  ModelRef,      // AssetRef<Model>
   GradientValue, // Gradient
   BindingList,   // std::vector<Binding>
   Custom,        // any type, with its own reader of the scene's JSON value
@@ -126,6 +128,9 @@ struct TypeInfo {
   std::vector<const TypeInfo*> bases;
   std::vector<FieldInfo> fields;
   std::vector<MethodInfo> methods;
+  /// The animator parameters a behaviour of this type sets on its object's Animator, for the
+  /// checks of a scene's animation table (a row testing a parameter nothing sets).
+  std::vector<const char*> animatorParameters;
 
   const FieldInfo* findField(std::string_view name) const;
   /// This type is `other` or derives from it (as far as the descriptions say): it may stand in
@@ -155,6 +160,7 @@ template <> struct FieldKindOf<AssetRef<ObjectTemplate>> { static constexpr Fiel
 template <> struct FieldKindOf<AssetRef<AudioClip>> { static constexpr FieldKind kind = FieldKind::SoundRef; };
 template <> struct FieldKindOf<AssetRef<Material>> { static constexpr FieldKind kind = FieldKind::MaterialRef; };
 template <> struct FieldKindOf<AssetRef<Sprite>> { static constexpr FieldKind kind = FieldKind::SpriteRef; };
+template <> struct FieldKindOf<AssetRef<Model>> { static constexpr FieldKind kind = FieldKind::ModelRef; };
 template <> struct FieldKindOf<Gradient> { static constexpr FieldKind kind = FieldKind::GradientValue; };
 template <> struct FieldKindOf<std::vector<Binding>> { static constexpr FieldKind kind = FieldKind::BindingList; };
 template <class T> struct FieldKindOf<Ref<T>> { static constexpr FieldKind kind = FieldKind::ComponentRef; };
@@ -201,6 +207,10 @@ class Describe {
   }
   /// An object may carry at most one component of this type.
   void onePerObject() { info_.onePerObject = true; }
+  /// The animator parameters the behaviour sets on its object's Animator.
+  void setsAnimatorParameters(std::span<const char* const> names) {
+    info_.animatorParameters.assign(names.begin(), names.end());
+  }
   /// A field that always starts at its default (private state); traces still read it.
   template <auto Member>
   void state(const char* name) {
@@ -338,8 +348,15 @@ class TypeRegistry {
   const TypeInfo* find(std::string_view name) const;
   std::span<const TypeInfo* const> all() const { return types_; }
 
+  /// The reader of the model files that scenes name (a backend's: the engine reads no model
+  /// format itself); scene loaders made with this registry use it. Without one, a scene naming a
+  /// model is refused.
+  void setModelReader(ModelReader reader) { modelReader_ = reader; }
+  ModelReader modelReader() const { return modelReader_; }
+
  private:
   std::vector<const TypeInfo*> types_;  // sorted by name
+  ModelReader modelReader_ = nullptr;
 };
 
 /// A field's value as JSON (floats in shortest round-trip form; references as the target's id

@@ -23,6 +23,8 @@ void unregister(std::vector<T*>& list, T* item) {
 void Renderer::describe(Describe<Renderer>& d) {
   d.type("Renderer");
   d.enumField<&Renderer::mesh_>("mesh", kMeshNames);
+  d.field<&Renderer::model_>("model");
+  d.field<&Renderer::modelMesh_>("modelMesh");
   d.field<&Renderer::size_>("size", FieldRange{-kLargestSize, kLargestSize});
   d.field<&Renderer::center_>("center", kOffsetRange);
   d.field<&Renderer::shared_>("material");

@@ -22,11 +22,21 @@ class RenderingSystem;
 /// A shape drawn at its object's transform with a material. The scene's material is shared by
 /// every renderer that names it; material() gives this renderer its own copy, made on the first
 /// request, so that changing it changes this object only.
+///
+/// A renderer may name a model (a glTF file) instead of a built-in mesh: the model's meshes are
+/// drawn with their node transforms and their own materials (base colour and texture), placed
+/// by modelMatrix (so `size` scales the model), their colours multiplied by the renderer's
+/// material colour when it names one; `modelMesh` draws one named mesh of it alone. A skinned
+/// model is posed by the Animator on the same object (its states' clips).
 class Renderer : public Component {
  public:
   enum class Mesh : std::int32_t { Box, Sphere, Capsule, Cylinder, Ring, Plane };
 
   Mesh mesh() const { return static_cast<Mesh>(mesh_); }
+  /// The model drawn instead of the built-in mesh, or null.
+  const Model* model() const { return model_.get(); }
+  /// The one mesh of the model drawn ("" for all of them).
+  const std::string& modelMesh() const { return modelMesh_; }
   /// Extent of the shape along the object's own axes, before its scale.
   Vec3 size() const { return size_; }
   /// Where the shape's middle sits in the object's own space (as a collider's centre does).
@@ -60,6 +70,8 @@ class Renderer : public Component {
 
  private:
   std::int32_t mesh_ = static_cast<std::int32_t>(Mesh::Box);
+  AssetRef<Model> model_;
+  std::string modelMesh_;
   Vec3 size_{1.0f};
   Vec3 center_{0.0f};
   AssetRef<Material> shared_;

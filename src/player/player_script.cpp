@@ -84,6 +84,7 @@ void PlayerScript::describe(Describe<PlayerScript>& d) {
   d.field<&PlayerScript::goal>("goal");
   d.state<&PlayerScript::moveToGoalX>("moveToGoalX");
   d.field<&PlayerScript::alignSpeed>("alignSpeed");
+  d.setsAnimatorParameters(kAnimatorParameters);
   d.method<&PlayerScript::startMove>("startMove");
   d.method<&PlayerScript::OnButtonDown>("OnButtonDown");
   d.method<&PlayerScript::OnButtonUp>("OnButtonUp");
@@ -102,15 +103,10 @@ void PlayerScript::onStart() {
   playerRb = getComponent<Rigidbody>();
   // Names are looked up once here; without an animator the first use of one reports it.
   if (Animator* a = animator.get()) {
-    anim_.start = a->param("Start");
-    anim_.clim = a->param("Clim");
-    anim_.firstAirJump = a->param("FirstAirJump");
-    anim_.isGround = a->param("isGround");
-    anim_.airDrop = a->param("AirDrop");
-    anim_.landing = a->param("Landing");
-    anim_.miss = a->param("Miss");
-    anim_.goal = a->param("Goal");
-    anim_.run = a->param("run");
+    AnimatorParam* const slots[] = {&anim_.start,   &anim_.clim, &anim_.firstAirJump, &anim_.isGround, &anim_.airDrop,
+                                    &anim_.landing, &anim_.miss, &anim_.goal,         &anim_.run};
+    static_assert(std::size(slots) == std::size(kAnimatorParameters));
+    for (std::size_t i = 0; i < std::size(slots); ++i) *slots[i] = a->param(kAnimatorParameters[i]);
   }
 
   SceneObject& self = object();

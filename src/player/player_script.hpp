@@ -300,6 +300,12 @@ class PlayerScript : public Behaviour {
     AnimatorParam start, clim, firstAirJump, isGround, airDrop, landing, miss, goal, run;
   };
   AnimationParameters anim_;
+
+ public:
+  /// The names of those parameters, in that order: the character's Animator
+  /// declares them, and a scene's animation table may test only these.
+  static constexpr const char* kAnimatorParameters[] = {"Start",   "Clim", "FirstAirJump", "isGround", "AirDrop",
+                                                        "Landing", "Miss", "Goal",         "run"};
 };
 
 }  // namespace runner

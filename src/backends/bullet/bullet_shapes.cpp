@@ -39,6 +39,7 @@ std::unique_ptr<btCollisionShape> buildShape(const Collider& collider, Vec3 scal
       if (axis == 2) return std::make_unique<btCapsuleShapeZ>(r, straight);
       return std::make_unique<btCapsuleShape>(r, straight);
     }
+    case Collider::Shape::Mesh: break;  // MeshShapes builds these
   }
   return std::make_unique<btSphereShape>(kSmallest);
 }

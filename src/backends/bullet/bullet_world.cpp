@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/mesh_collider.hpp"
 #include "engine/object.hpp"
 
 namespace runner::bullet {
@@ -187,10 +188,15 @@ void BulletWorld::attach(std::uint32_t index) {
   ColliderRecord& rec = colliders_[index];
   const Collider& collider = *rec.collider;
   rec.scale = collider.object().lossyScale();
-  rec.shape = buildShape(collider, rec.scale);
   rec.trigger = collider.isTrigger;
   rec.body = ownerOf(collider.object());
   rec.child = -1;
+  if (collider.shape() == Collider::Shape::Mesh) {
+    const auto& mesh = static_cast<const MeshCollider&>(collider);
+    rec.shape = meshShapes_.build(mesh, rec.scale, mesh.convex || rec.trigger || rec.body != kNone);
+  } else {
+    rec.shape = buildShape(collider, rec.scale);
+  }
 
   if (rec.body == kNone) {
     rec.own = std::make_unique<btCollisionObject>();
@@ -198,7 +204,8 @@ void BulletWorld::attach(std::uint32_t index) {
     o.setCollisionShape(rec.shape.get());
     o.setWorldTransform(colliderWorldPose(rec));
     o.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
-                        (rec.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0));
+                        (rec.trigger ? btCollisionObject::CF_NO_CONTACT_RESPONSE : 0) |
+                        (MeshShapes::smoothsEdges(*rec.shape) ? btCollisionObject::CF_CUSTOM_MATERIAL_CALLBACK : 0));
     o.setFriction(collider.friction);
     o.setRestitution(1.0f);
     o.setUserIndex(static_cast<int>(index));

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "backends/bullet/bullet_broadphase.hpp"
+#include "backends/bullet/bullet_mesh.hpp"
 #include "engine/physics.hpp"
 
 namespace runner::bullet {
@@ -39,7 +40,8 @@ inline Quat toQuat(const btQuaternion& q) { return Quat(q.w(), q.x(), q.y(), q.z
 /// What a Bullet collision object stands for; kept in its user index 2 for the pair filter.
 enum class ObjectKind : int { StaticSolid, StaticTrigger, DynamicBody, KinematicBody, BodyTrigger };
 
-/// A shape for the collider at its object's lossy scale.
+/// A shape for a built-in collider (box, sphere, capsule) at its object's lossy scale; mesh
+/// colliders are MeshShapes' (bullet_mesh.hpp).
 std::unique_ptr<btCollisionShape> buildShape(const Collider& collider, Vec3 scale);
 
 /// Makes `dispatcher` meet every pair with a compound side through the backend's own compound
@@ -248,6 +250,7 @@ class BulletWorld final : public PhysicsBackend {
   Vec3 gravity_{0.0f, -9.81f, 0.0f};
   float stepLength_ = 0.02f;  // the damping of every body is computed for this step length
 
+  MeshShapes meshShapes_;  // before the records: their shapes may view its triangle trees
   std::vector<ColliderRecord> colliders_;
   std::vector<std::uint32_t> freeColliders_;
   std::vector<std::uint32_t> retired_;  // removed since the last step; freed after it reports

@@ -16,6 +16,7 @@ namespace runner {
 class AudioClip;
 class Material;
 class Sprite;
+class Model;
 struct Gradient;
 struct Binding;
 
@@ -36,12 +37,13 @@ struct GradientValue;
 
 using FieldValueData =
     std::variant<bool, std::int32_t, float, std::string, Vec2, Vec3, Color, LayerMask, ObjectIdValue,
-                 const ObjectTemplate*, const AudioClip*, const Material*, const Sprite*,
+                 const ObjectTemplate*, const AudioClip*, const Material*, const Sprite*, const Model*,
                  std::shared_ptr<const Gradient>, BindingsValue, std::shared_ptr<const void>>;
 
 struct FieldValue {
   const FieldInfo* field = nullptr;
   FieldValueData data;
+  int line = 0;  // where the scene file sets it, for the checks made once the scene is read
 };
 
 struct ComponentBlueprint {

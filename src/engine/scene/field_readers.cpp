@@ -106,6 +106,7 @@ FieldRead Reader::readField(const Node& n, const FieldSite& at, FieldValueData& 
     case FieldKind::SoundRef: return readAsset(n, at, out, &AssetStore::audio);
     case FieldKind::MaterialRef: return readAsset(n, at, out, &AssetStore::material);
     case FieldKind::SpriteRef: return readAsset(n, at, out, &AssetStore::sprite);
+    case FieldKind::ModelRef: return readAsset(n, at, out, &AssetStore::model);
     case FieldKind::GradientValue: return readGradient(n, at, out);
     case FieldKind::BindingList: return readBindings(n, at, out);
     case FieldKind::Custom: return readCustom(n, at, out);

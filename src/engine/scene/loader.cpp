@@ -11,7 +11,9 @@ using scene_reading::inQuotes;
 using scene_reading::Reader;
 
 SceneLoader::SceneLoader(const TypeRegistry& types, std::filesystem::path assetsRoot)
-    : types_(types), assets_(std::move(assetsRoot)) {}
+    : types_(types), assets_(std::move(assetsRoot)) {
+  assets_.setModelReader(types.modelReader());
+}
 
 std::filesystem::path SceneLoader::fileOf(std::string_view name) const {
   return assets_.root() / "scenes" / (std::string(name) + ".json");

@@ -325,7 +325,7 @@ bool Reader::readComponentField(const data::Member& m, ComponentBlueprint& into,
     return false;
   }
   const FieldSite at{{obj, where}, *f, scope.inTemplate ? scope.ids : nullptr};
-  FieldValue v{f, {}};
+  FieldValue v{f, {}, m.line};
   const auto same = [&] { return std::find_if(into.values.begin(), into.values.end(), [&](const FieldValue& e) { return e.field == f; }); };
   switch (readField(m.value, at, v.data)) {
     // An explicit null leaves the field at its default (a reference: missing), also on an object
@@ -630,6 +630,7 @@ void Reader::readScene(const Node& root) {
   else error(root, "", "", "a scene needs \"objects\" (a list)");
   checkRefs();
   checkParents();
+  checkModels();
   if (!errors_.empty()) return;
   checkWorldScales();
   checkParticleRoom();

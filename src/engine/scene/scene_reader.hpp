@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -186,6 +187,12 @@ class Reader {
   static std::string scaleRule();
   /// Refuses a scene whose colliders start piled up (see kMaxStartOverlaps).
   void checkStartOverlaps();
+  /// The names a scene gives into its models (model_checks.cpp): meshes the Renderers and
+  /// MeshColliders draw or collide with, the clips of each Animator's table (in the model of the
+  /// Renderer on its object), and the parameters the table's rows test (set by a behaviour of
+  /// the object, when one says which it sets).
+  void checkModels();
+  void checkModelsOf(const ObjectBlueprint& o);
 
   const TypeRegistry& types_;
   AssetStore& assets_;
@@ -207,6 +214,7 @@ class Reader {
   /// Warns of the references read every frame that the scene's objects leave unset.
   void warnUnsetReferences(const ObjectBlueprint& object, int line);
   std::map<std::string, int, std::less<>> objectLines_;           // scene objects by id: their line
+  std::set<std::pair<int, std::string>> modelProblems_;           // said by checkModels: (line, what)
 };
 
 }  // namespace runner::scene_reading

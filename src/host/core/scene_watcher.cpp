@@ -16,6 +16,10 @@ void addAssetsOf(const ObjectBlueprint& o, std::vector<std::string>& paths) {
       if (const auto* material = std::get_if<const Material*>(&v.data); material && *material)
         paths.push_back((*material)->path);
       if (const auto* sprite = std::get_if<const Sprite*>(&v.data); sprite && *sprite) paths.push_back((*sprite)->path);
+      if (const auto* model = std::get_if<const Model*>(&v.data); model && *model) {
+        paths.push_back((*model)->path);
+        paths.insert(paths.end(), (*model)->besideFiles.begin(), (*model)->besideFiles.end());
+      }
     }
   for (const ObjectBlueprint& child : o.children) addAssetsOf(child, paths);
 }
