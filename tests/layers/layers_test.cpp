@@ -42,6 +42,7 @@ const std::vector<Folder> kLayers = {
     {"backends/bullet", {"engine"}, ThirdParty::Any},
     {"backends/attribution", {"engine"}, ThirdParty::Any},
     {"backends/gl", {"engine"}, ThirdParty::Any},
+    {"backends/gltf", {"engine"}, ThirdParty::Any},
     // Hosts: the core runs the engine with physics, storage and input; the window and the page
     // are its real-time platforms, and both draw with the GL renderer.
     {"host/core", {"backends/bullet", "backends/attribution"}, ThirdParty::Any},
@@ -58,7 +59,7 @@ const std::vector<Folder> kLayers = {
     {"attribution", {"engine"}, ThirdParty::None},
     // The programs: the runner command and the page.
     {"app",
-     {"host/window", "host/web", "cameras", "hazards", "hud", "tutorials", "effects", "attribution"},
+     {"host/window", "host/web", "backends/gltf", "cameras", "hazards", "hud", "tutorials", "effects", "attribution"},
      ThirdParty::Any},
 };
 

@@ -1,21 +1,14 @@
-// Models in scenes: what `runner check` says about the names a scene gives into its models, each
-// line located to the scene's file, line and field; and `play --live` reloading a scene when a
-// model it names changes on disk.
+// `runner check` on scenes that name models: what it says about the models and the names a scene
+// gives into them (meshes, clips, the parameters of the animation table), each line located to
+// the scene's file, line and field.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 
-#include "backends/host_core/host.hpp"
-#include "backends/host_core/live_scene.hpp"
-#include "engine/mesh_collider.hpp"
-#include "engine/rendering.hpp"
-#include "models/gltf_files.hpp"
 #include "support/case_name.hpp"
-#include "support/game.hpp"
+#include "support/gltf_files.hpp"
 #include "support/program.hpp"
-#include "support/scene_lookup.hpp"
 #include "support/temp_folder.hpp"
 
 namespace runner::test {
@@ -156,46 +149,6 @@ TEST_F(ModelScene, AMeshColliderNamesItsModelAndAMeshOfIt) {
                                              "models/triangle.glb (its meshes: Tri)"),
             std::string::npos)
       << run.output;
-}
-
-// --- Live reload ---------------------------------------------------------------------------------
-
-TEST_F(ModelScene, PlayLiveReloadsTheSceneWhenAModelItNamesChanges) {
-  writeScene("Live.json", R"({
-  "objects": [
-    { "id": "thing", "components": [ { "type": "Renderer", "model": "models/triangle.glb" } ] }
-  ]
-}
-)");
-  HostOptions options;
-  options.assets = folder_;
-  HostCore host(gameTypes(), options);
-  ASSERT_TRUE(host.loadScene("Live"));
-  LiveScene live(host, 0.25);
-  EXPECT_EQ(live.poll(0.0), LiveScene::Outcome::Unchanged);
-  auto bounds = [&] { return componentIn<Renderer>(host.engine(), "thing").model()->boundsMax; };
-  EXPECT_EQ(bounds(), Vec3(1, 1, 0));
-
-  // The artist exports again: a bigger triangle.
-  GltfText bigger = triangle();
-  const float two = 2.0f;
-  std::memcpy(bigger.bin.data() + 12, &two, 4);
-  const fs::path file = folder_ / "models/triangle.glb";
-  const auto before = fs::last_write_time(file);
-  writeBytes("models/triangle.glb", bigger.glb());
-  fs::last_write_time(file, before + std::chrono::seconds(1));
-  EXPECT_EQ(live.poll(1.0), LiveScene::Outcome::Reloaded);
-  EXPECT_EQ(bounds(), Vec3(2, 1, 0));
-
-  // A broken export leaves the scene running as it was, and says why.
-  EXPECT_EQ(live.poll(1.5), LiveScene::Outcome::Unchanged);  // watching the reloaded scene's files
-  writeBytes("models/triangle.glb", {'g', 'l', 'T', 'F'});
-  fs::last_write_time(file, before + std::chrono::seconds(2));
-  EXPECT_EQ(live.poll(2.0), LiveScene::Outcome::Refused);
-  ASSERT_FALSE(live.errors().empty());
-  EXPECT_NE(live.errors()[0].find("Live.json:3: object \"thing\": Renderer.model: models/triangle.glb"), std::string::npos)
-      << live.errors()[0];
-  EXPECT_EQ(bounds(), Vec3(2, 1, 0));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "engine/engine.hpp"
 #include "engine/mesh_collider.hpp"
 #include "engine/physics.hpp"
-#include "models/gltf_files.hpp"
+#include "support/gltf_files.hpp"
 #include "support/run_until.hpp"
 #include "support/scene_fixture.hpp"
 #include "support/temp_folder.hpp"

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "models/gltf_files.hpp"
+#include "support/gltf_files.hpp"
 #include "support/case_name.hpp"
 
 namespace runner::test {
