@@ -3,6 +3,9 @@
 #include "backends/gltf/gltf_detail.hpp"
 #include "backends/gltf/gltf_limits.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -17,6 +20,31 @@ namespace runner::gltf {
 
 static_assert(STBI_MAX_DIMENSIONS == kMaxImageSide);
 
+namespace {
+
+std::uint32_t be32(const unsigned char* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+
+// stb_image copies a PNG's first image data chunk into a buffer it has not made yet when that
+// chunk is empty (a copy of no bytes to a null pointer, undefined behaviour): such a PNG is
+// refused before it is decoded. The walk stops where the chunks run out; stb_image refuses what
+// is truncated.
+bool emptyPngData(const unsigned char* bytes, int size) {
+  static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  const auto n = static_cast<std::size_t>(size);
+  if (n < 8 || std::memcmp(bytes, kSignature, 8) != 0) return false;
+  for (std::size_t at = 8; at + 8 <= n;) {
+    const std::uint32_t length = be32(bytes + at);
+    if (std::memcmp(bytes + at + 4, "IDAT", 4) == 0 && length == 0) return true;
+    if (std::memcmp(bytes + at + 4, "IEND", 4) == 0 || length > n - at - 8) return false;
+    at += 12 + std::size_t{length};
+  }
+  return false;
+}
+
+}  // namespace
+
 bool loadImage(tinygltf::Image* image, int index, std::string* err, std::string* /*warn*/, int /*wantWidth*/,
                int /*wantHeight*/, const unsigned char* bytes, int size, void* user) {
   auto& budget = *static_cast<ImageBudget*>(user);
@@ -27,6 +55,7 @@ bool loadImage(tinygltf::Image* image, int index, std::string* err, std::string*
     return false;
   };
   if (bytes == nullptr || size <= 0) return refuse("has no data");
+  if (emptyPngData(bytes, size)) return refuse("is a PNG with an empty image data chunk");
   int width = 0, height = 0, channels = 0;
   // The size first, from the header alone: nothing is decoded past the limits.
   if (stbi_info_from_memory(bytes, size, &width, &height, &channels) == 0) {

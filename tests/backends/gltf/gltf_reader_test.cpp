@@ -73,6 +73,37 @@ std::vector<std::uint8_t> nested(int depth) {
   return {s.begin(), s.end()};
 }
 
+// A PNG of 1 x 1 pixels whose first image data chunk is empty (its checksums are not read).
+std::vector<std::uint8_t> emptyDataPng() {
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  auto chunk = [&](const char* type, std::vector<std::uint8_t> body) {
+    const auto n = static_cast<std::uint32_t>(body.size());
+    png.insert(png.end(), {std::uint8_t(n >> 24), std::uint8_t(n >> 16), std::uint8_t(n >> 8), std::uint8_t(n)});
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), body.begin(), body.end());
+    png.insert(png.end(), {0, 0, 0, 0});
+  };
+  chunk("IHDR", {0, 0, 0, 1, 0, 0, 0, 1, 8, 6, 0, 0, 0});
+  chunk("IDAT", {});
+  chunk("IDAT", {0x78, 0x9c, 0x63, 0x60, 0, 0, 0, 2, 0, 1});
+  chunk("IEND", {});
+  return png;
+}
+
+// The triangle with an image after its buffer, in a buffer view of its own.
+std::vector<std::uint8_t> withImage(const GltfText& t, const std::vector<std::uint8_t>& image) {
+  GltfText out = t;
+  const std::size_t at = out.bin.size();
+  out.bin.insert(out.bin.end(), image.begin(), image.end());
+  return out
+      .with(R"({"buffer":0,"byteOffset":36,"byteLength":6}])",
+            R"({"buffer":0,"byteOffset":36,"byteLength":6},{"buffer":0,"byteOffset":)" + std::to_string(at) +
+                R"(,"byteLength":)" + std::to_string(image.size()) + "}]")
+      .with(R"("byteLength":44}])", "\"byteLength\":" + std::to_string(out.bin.size()) + "}]")
+      .with(R"("asset":)", R"("images":[{"bufferView":2,"mimeType":"image/png"}],"asset":)")
+      .glb();
+}
+
 std::vector<Hostile> hostileFiles() {
   const GltfText t = triangle();
   const std::vector<std::uint8_t> glb = t.glb();
@@ -143,6 +174,8 @@ std::vector<Hostile> hostileFiles() {
       {"ImageOfNoView",
        t.with(R"("asset":)", R"("images":[{"bufferView":9,"mimeType":"image/png"}],"asset":)").glb(),
        "not found"},
+      // Found by the fuzzer: stb_image copies an empty first data chunk to a null buffer.
+      {"PngWithAnEmptyDataChunk", withImage(t, emptyDataPng()), "a PNG with an empty image data chunk"},
       {"ImageNotAnImage",
        t.with(R"("asset":)", R"("images":[{"bufferView":0,"mimeType":"image/png"}],"asset":)").glb(),
        "not a PNG or JPEG"},
