@@ -64,8 +64,11 @@ std::string characterScene(const std::string& renderer, const std::string& state
           "states": [
             )" + states + R"(
           ] },
-        { "type": "PlayerScript", "gameManager": "stage" }
-      ] }
+        { "type": "PlayerScript", "gameManager": "stage", "hpSlider": "hp", "DamageImg": "flash" }
+      ] },
+    { "id": "hud", "components": [ { "type": "Canvas" } ], "children": [
+        { "id": "hp", "components": [ { "type": "RectTransform" }, { "type": "Slider" } ] },
+        { "id": "flash", "components": [ { "type": "RectTransform" }, { "type": "Image" } ] } ] }
   ]
 }
 )";
