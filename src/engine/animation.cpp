@@ -214,39 +214,9 @@ Result<AnimatorStateList> AnimatorStateList::read(const Node& json) {
   return out;
 }
 
-namespace {
-
-// The table's columns of a state, only when it names clips (a state list without clips reads as
-// it always did).
-void formatPlayback(const AnimatorStateList::State& st, std::string& s) {
-  if (st.clips.empty()) return;
-  s += ",\"clips\":[";
-  for (std::size_t i = 0; i < st.clips.size(); ++i) {
-    if (i > 0) s += ',';
-    s += "{\"clip\":";
-    appendJsonString(s, st.clips[i].clip);
-    s += st.blendBy.empty() ? ",\"weight\":" : ",\"at\":";
-    appendFloat(s, st.blendBy.empty() ? st.clips[i].weight : st.clips[i].at);
-    s += '}';
-  }
-  s += ']';
-  if (!st.blendBy.empty()) {
-    s += ",\"blendBy\":";
-    appendJsonString(s, st.blendBy);
-  }
-  s += ",\"speed\":";
-  appendFloat(s, st.speed);
-  if (!st.speedBy.empty()) {
-    s += ",\"speedBy\":";
-    appendJsonString(s, st.speedBy);
-  }
-  s += ",\"fade\":";
-  appendFloat(s, st.fade);
-  s += st.loop ? ",\"loop\":true" : ",\"loop\":false";
-}
-
-}  // namespace
-
+// The states as the game chooses them: names and conditions. The table's clip columns change
+// only what is drawn, so a trace of the states reads the same with or without a model (the clips
+// playing are the Animator's "layers" value).
 std::string AnimatorStateList::format(const AnimatorStateList& list) {
   std::string s = "[";
   for (const State& st : list.items) {
@@ -278,7 +248,6 @@ std::string AnimatorStateList::format(const AnimatorStateList& list) {
       }
       s += '}';
     }
-    formatPlayback(st, s);
     s += '}';
   }
   s += ']';

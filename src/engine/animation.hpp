@@ -81,6 +81,8 @@ struct AnimatorStateList {
   std::vector<State> items;
 
   static Result<AnimatorStateList> read(const data::Node& json);
+  /// The states' names and conditions as JSON; the clip columns, which change only what is
+  /// drawn, are left out, so that traces of a run are the same with a model or without one.
   static std::string format(const AnimatorStateList& list);
 };
 

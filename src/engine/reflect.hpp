@@ -90,6 +90,9 @@ struct FieldInfo {
   FieldRule rule = FieldRule::Any;
   /// For numbers: the values scene data may give.
   FieldRange range;
+  /// Changes only how the object is drawn (the model a renderer shows), never what the game
+  /// computes: a trace of every field of an object leaves it out; a watch naming it reads it.
+  bool drawingOnly = false;
   /// The address of the field in a component of the described type.
   void* (*address)(Component&) = nullptr;
   /// For ComponentRef: the type the reference must point at (resolved lazily).
@@ -204,6 +207,12 @@ class Describe {
   void field(const char* name, FieldRange range) {
     add<Member>(name, true, {});
     info_.fields.back().range = range;
+  }
+  /// A field that scene data may set and that changes only what is drawn (FieldInfo::drawingOnly).
+  template <auto Member>
+  void drawingField(const char* name) {
+    add<Member>(name, true, {});
+    info_.fields.back().drawingOnly = true;
   }
   /// An object may carry at most one component of this type.
   void onePerObject() { info_.onePerObject = true; }

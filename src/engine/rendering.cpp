@@ -23,8 +23,9 @@ void unregister(std::vector<T*>& list, T* item) {
 void Renderer::describe(Describe<Renderer>& d) {
   d.type("Renderer");
   d.enumField<&Renderer::mesh_>("mesh", kMeshNames);
-  d.field<&Renderer::model_>("model");
-  d.field<&Renderer::modelMesh_>("modelMesh");
+  // A model changes what is drawn, not what the game computes: traces of the run stay the same.
+  d.drawingField<&Renderer::model_>("model");
+  d.drawingField<&Renderer::modelMesh_>("modelMesh");
   d.field<&Renderer::size_>("size", FieldRange{-kLargestSize, kLargestSize});
   d.field<&Renderer::center_>("center", kOffsetRange);
   d.field<&Renderer::shared_>("material");

@@ -46,8 +46,8 @@ const char* const kOfferedKeys[] = {"material.color", "material._Cutoff", "state
                                     "playing",        "emitting",         "stopped", "liveCount"};
 
 // Every object the filter keeps, as the scene has it once loaded: its position, local position,
-// local scale and active flag, every described field of every component and every value above
-// that the component offers.
+// local scale and active flag, every described field of every component but those that change
+// only what is drawn (a renderer's model), and every value above that the component offers.
 std::vector<WatchPath> watchEverything(const Engine& engine, const std::function<bool(const SceneObject&)>& keep) {
   std::vector<std::string> texts;
   for (const auto& o : engine.objects()) {
@@ -55,7 +55,8 @@ std::vector<WatchPath> watchEverything(const Engine& engine, const std::function
     for (const char* key : {"position", "localPosition", "localScale", "active"}) texts.push_back(o->id() + "." + key);
     for (const auto& c : o->components()) {
       const std::string prefix = o->id() + "." + c->type().name + ".";
-      for (const FieldInfo& f : c->type().fields) texts.push_back(prefix + f.name);
+      for (const FieldInfo& f : c->type().fields)
+        if (!f.drawingOnly) texts.push_back(prefix + f.name);
       for (const char* key : kOfferedKeys) {
         std::string value;
         if (c->watchValue(key, value)) texts.push_back(prefix + key);
