@@ -17,6 +17,7 @@
 #include "engine/store/key_value_store.hpp"
 #include "engine/ui.hpp"
 #include "host/core/trace.hpp"
+#include "host/web/page_delivery.hpp"
 #include "host/web/web_game.hpp"
 #include "host/web/web_page.hpp"
 
@@ -127,6 +128,18 @@ EMSCRIPTEN_KEEPALIVE const char* runner_web_element(const char* id) {
   appendFloat(answer, hi.y - lo.y);
   answer += std::string("],\"shown\":") + (o->activeInHierarchy() ? "true" : "false") + "}";
   return answer.c_str();
+}
+
+/// The page's attribution delivery (runner_web.js): the oldest `limit` pending events and the
+/// scene's endpoint (see outboxJson); "null" before the game has started.
+EMSCRIPTEN_KEEPALIVE const char* runner_web_outbox(int limit) {
+  answer = game ? outboxJson(game->host(), static_cast<std::size_t>(std::max(limit, 0))) : "null";
+  return answer.c_str();
+}
+
+/// The endpoint acknowledged the event of that sequence: 1 when it left the outbox.
+EMSCRIPTEN_KEEPALIVE int runner_web_outbox_acknowledge(double sequence) {
+  return game && acknowledgeEvent(game->host(), static_cast<std::uint64_t>(sequence)) ? 1 : 0;
 }
 
 /// The game's state as JSON (see WebGame::stateJson); "null" before the game has started.

@@ -1,5 +1,7 @@
 #include "backends/attribution/http_transport.hpp"
 
+#include "backends/attribution/event_body.hpp"
+
 #include <curl/curl.h>
 
 #include <algorithm>
@@ -128,18 +130,7 @@ HttpTransport::~HttpTransport() {
 }
 
 std::string HttpTransport::body(const AttributionEvent& e, const std::string& outboxId) {
-  std::string s = "{\"id\":";
-  appendJsonString(s, outboxId + "-" + std::to_string(e.sequence));
-  s += ",\"sequence\":" + std::to_string(e.sequence) + ",\"kind\":";
-  appendJsonString(s, eventKindName(e.kind));
-  s += ",\"store\":";
-  appendJsonString(s, e.store);
-  char time[32];
-  const auto r = std::to_chars(time, time + sizeof time, e.gameTime);
-  s += ",\"gameTime\":" + std::string(time, r.ptr) + ",\"keyDigest\":";
-  appendJsonString(s, e.keyDigest);
-  s += '}';
-  return s;
+  return eventBody(e, outboxId);
 }
 
 bool HttpTransport::deliver(const AttributionEvent& event) {

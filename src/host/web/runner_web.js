@@ -87,8 +87,94 @@ mergeInto(LibraryManager.library, {
     },
   },
 
+  // Attribution delivery from the page, as the desktop build delivers (host/web/page_delivery):
+  // the outbox's events POSTed one at a time in order, each with its id (in the body and the
+  // Idempotency-Key header) for the endpoint to drop a repeat; an event leaves the outbox only
+  // once the endpoint answered 2xx, and is written out of IndexedDB before the next is sent. A
+  // failure waits, twice as long each time (0.5 s up to 30 s), and the network coming back
+  // retries at once. The endpoint is the page's ?attribution-endpoint= parameter, else the one in
+  // the start scene's settings; it must be https, or plain http to the page's own origin or to
+  // this machine (loopback).
+  $runnerDelivery__deps: ['$runnerWeb'],
+  $runnerDelivery: {
+    busy: false,
+    timer: null,
+    wait: 500,
+    problem: '',
+
+    usable: function(url) {
+      var u;
+      try { u = new URL(url, location.href); } catch (e) { return false; }
+      if (u.protocol === 'https:') return true;
+      if (u.protocol !== 'http:') return false;
+      return u.origin === location.origin || u.hostname === '127.0.0.1' || u.hostname === 'localhost' ||
+             u.hostname === '[::1]';
+    },
+    endpoint: function(sceneEndpoint) {
+      var asked = new URLSearchParams(location.search).get('attribution-endpoint');
+      return asked || sceneEndpoint;
+    },
+    later: function() {
+      if (runnerDelivery.timer !== null) return;
+      var wait = runnerDelivery.wait;
+      runnerDelivery.wait = Math.min(wait * 2, 30000);
+      runnerDelivery.timer = setTimeout(function() {
+        runnerDelivery.timer = null;
+        runnerDelivery.run();
+      }, wait);
+    },
+    // One pass: sends the oldest event, and on its acknowledgement the next.
+    run: function() {
+      if (runnerDelivery.busy || runnerDelivery.timer !== null) return;
+      // Only what IndexedDB already holds is sent: a reload then finds the same event, same id.
+      runnerDelivery.busy = true;
+      runnerWeb.saved().then(function() {
+        runnerDelivery.busy = false;
+        runnerDelivery.send();
+      });
+    },
+    send: function() {
+      var outbox = JSON.parse(UTF8ToString(Module['_runner_web_outbox'](1)));
+      var event = outbox.events[0];
+      var url = runnerDelivery.endpoint(outbox.endpoint);
+      if (!event || !url) return;
+      if (!runnerDelivery.usable(url)) {
+        if (runnerDelivery.problem !== url) console.warn('runner: attribution endpoint "' + url + '": expected https, or http to this page\'s origin or this machine; events kept');
+        runnerDelivery.problem = url;
+        return;
+      }
+      runnerDelivery.busy = true;
+      fetch(url, {
+        method: 'POST', body: event.body, keepalive: true, cache: 'no-store', credentials: 'omit', redirect: 'error',
+        headers: { 'Content-Type': 'application/json', 'Idempotency-Key': event.id },
+      }).then(function(response) {
+        if (!response.ok) throw new Error('the endpoint answered ' + response.status);
+        Module['_runner_web_outbox_acknowledge'](event.sequence);
+        return runnerWeb.saved();
+      }).then(function() {
+        runnerDelivery.busy = false;
+        runnerDelivery.wait = 500;
+        runnerDelivery.run();
+      }, function() {
+        runnerDelivery.busy = false;
+        runnerDelivery.later();
+      });
+    },
+    start: function() {
+      // New events come with the game's connections: look every second.
+      setInterval(runnerDelivery.run, 1000);
+      window.addEventListener('online', function() {
+        if (runnerDelivery.timer !== null) clearTimeout(runnerDelivery.timer);
+        runnerDelivery.timer = null;
+        runnerDelivery.wait = 500;
+        runnerDelivery.run();
+      });
+      runnerDelivery.run();
+    },
+  },
+
   // Mounts IndexedDB's copy of the data folder, reads it in, then calls runner_web_begin.
-  runner_web_start__deps: ['$runnerWeb'],
+  runner_web_start__deps: ['$runnerWeb', '$runnerDelivery'],
   runner_web_start: function(folderPtr) {
     var folder = UTF8ToString(folderPtr);
     FS.mkdirTree(folder);
@@ -107,6 +193,7 @@ mergeInto(LibraryManager.library, {
       if (error) console.warn('runner: the browser storage could not be read (' + error + '); starting empty');
       runnerWeb.watch(folder);
       Module['_runner_web_begin']();
+      runnerDelivery.start();
     });
   },
 
