@@ -41,6 +41,7 @@ const TypeRegistry& types() {
 std::unique_ptr<WebPlatform> platform;
 std::unique_ptr<WebGame> game;
 std::string answer;  // the last exported call's text, valid until the next such call
+std::string attributionEndpoint;  // the page's ?attribution-endpoint=, for every game it makes
 
 EM_BOOL animationFrame(double milliseconds, void*) {
   if (game) game->animationFrame(milliseconds / 1000.0);
@@ -57,6 +58,7 @@ HostOptions hostOptions(const char* dataFolder) {
   options.assets = kAssets;
   options.dataFolder = dataFolder;
   options.frameTime = kFrameTime;
+  options.attributionEndpoint = attributionEndpoint;
   return options;
 }
 
@@ -78,7 +80,8 @@ int main() {
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void runner_web_begin() {
+EMSCRIPTEN_KEEPALIVE void runner_web_begin(const char* endpoint) {
+  attributionEndpoint = endpoint;
   game = std::make_unique<WebGame>(types(), *platform, hostOptions(kDataFolder));
   if (auto started = game->start("Startup"); !started) {
     showFailure(started.message());
@@ -131,7 +134,7 @@ EMSCRIPTEN_KEEPALIVE const char* runner_web_element(const char* id) {
 }
 
 /// The page's attribution delivery (runner_web.js): the oldest `limit` pending events and the
-/// scene's endpoint (see outboxJson); "null" before the game has started.
+/// endpoint (see outboxJson); "null" before the game has started.
 EMSCRIPTEN_KEEPALIVE const char* runner_web_outbox(int limit) {
   answer = game ? outboxJson(game->host(), static_cast<std::size_t>(std::max(limit, 0))) : "null";
   return answer.c_str();

@@ -46,6 +46,8 @@ class HostCore {
   MemoryLogSink& logLines() { return memoryLog_; }
   static constexpr std::size_t kKeptLogLines = 20000;
   const HostOptions& options() const { return options_; }
+  /// The outbox of the attribution events this host's engine records; lives as long as the host.
+  OutboxAttributionService& attributionOutbox() { return *attribution_; }
 
   /// Loads a scene by name (from the scenes folder) or by file path, or says what is wrong with it.
   Result<void> loadScene(const std::string& nameOrFile);

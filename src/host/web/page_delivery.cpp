@@ -10,10 +10,6 @@
 namespace runner {
 namespace {
 
-OutboxAttributionService* outboxOf(HostCore& host) {
-  return dynamic_cast<OutboxAttributionService*>(host.engine().attribution());
-}
-
 /// Takes the one event it was made for, once.
 class Acknowledgement final : public AttributionTransport {
  public:
@@ -36,28 +32,26 @@ std::string outboxJson(HostCore& host, std::size_t limit) {
   std::string out = "{\"endpoint\":";
   appendJsonString(out, host.attributionEndpoint());
   out += ",\"events\":[";
-  if (OutboxAttributionService* service = outboxOf(host)) {
-    const auto pending = service->pending();
-    for (std::size_t i = 0; i < std::min(limit, pending.size()); ++i) {
-      if (i > 0) out += ',';
-      out += "{\"sequence\":" + std::to_string(pending[i].sequence) + ",\"id\":";
-      appendJsonString(out, eventId(pending[i], service->outboxId()));
-      out += ",\"body\":";
-      appendJsonString(out, eventBody(pending[i], service->outboxId()));
-      out += '}';
-    }
+  const OutboxAttributionService& service = host.attributionOutbox();
+  const auto pending = service.pending();
+  for (std::size_t i = 0; i < std::min(limit, pending.size()); ++i) {
+    if (i > 0) out += ',';
+    out += "{\"sequence\":" + std::to_string(pending[i].sequence) + ",\"id\":";
+    appendJsonString(out, eventId(pending[i], service.outboxId()));
+    out += ",\"body\":";
+    appendJsonString(out, eventBody(pending[i], service.outboxId()));
+    out += '}';
   }
   out += "]}";
   return out;
 }
 
 bool acknowledgeEvent(HostCore& host, std::uint64_t sequence) {
-  OutboxAttributionService* service = outboxOf(host);
-  if (service == nullptr) return false;
+  OutboxAttributionService& service = host.attributionOutbox();
   Acknowledgement ack(sequence);
-  service->setTransport(&ack);
-  service->flush();
-  service->setTransport(nullptr);
+  service.setTransport(&ack);
+  service.flush();
+  service.setTransport(nullptr);
   return ack.taken();
 }
 

@@ -10,8 +10,8 @@ namespace runner {
 
 class HostCore;
 
-/// The oldest `limit` pending events as JSON, with the endpoint named by the settings of the
-/// first scene the host loaded ("" for none):
+/// The oldest `limit` pending events as JSON, with the host's endpoint (the page's parameter, else
+/// the one in the settings of the first scene the host loaded; "" for none):
 ///   {"endpoint":"…","events":[{"sequence":1,"id":"<outbox>-1","body":"{…}"}, …]}
 std::string outboxJson(HostCore& host, std::size_t limit);
 

@@ -1,71 +1,102 @@
 // The page's side of the browser build, linked into the module with --js-library.
 mergeInto(LibraryManager.library, {
+  $runnerWeb__deps: ['$IDBFS'],
   $runnerWeb: {
     audio: null,
     // Every sound goes through this gain: 0 while the sound setting is off.
     master: null,
     soundOn: true,
     clips: {},
-    saving: false,
-    saveAgain: false,
-    saveQueued: false,
+    folder: '',
+    dirty: {},
+    writeQueued: false,
+    writing: 0,
     saveWaiters: [],
     firstFrame: false,
 
-    // Writes the data folder to IndexedDB. One write at a time (each is one IndexedDB
-    // transaction, so the stored copy is always a set of whole files); a change during a write
-    // is written by another one right after.
+    // Writes the files of the data folder changed since the last write to IndexedDB, in the
+    // form IDBFS reads back at start (FS.syncfs(true)). One transaction, begun at once, for the
+    // files one frame wrote: IDBFS's own syncfs(false) first lists what the database holds and
+    // begins its write only a few tasks later, and a page closed or reloaded in between lost the
+    // change (an attribution event recorded just before a reload was gone, and with it the
+    // outbox's id). IndexedDB runs the transactions of one store in the order they were begun,
+    // so a later write never lands under an earlier one. The folder holds files only (the store
+    // and the outbox, each replaced by renaming a finished temporary file over it).
     save: function() {
-      if (runnerWeb.saving) {
-        runnerWeb.saveAgain = true;
-        return;
+      runnerWeb.writeQueued = false;
+      var paths = Object.keys(runnerWeb.dirty).sort();
+      runnerWeb.dirty = {};
+      var db = IDBFS.dbs[runnerWeb.folder];
+      if (!db || paths.length === 0) return runnerWeb.settle();
+      var transaction;
+      try {
+        transaction = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+        var files = transaction.objectStore(IDBFS.DB_STORE_NAME);
+        paths.forEach(function(path) {
+          var stat = null;
+          try { stat = FS.stat(path); } catch (e) {}
+          if (!stat) files.delete(path);
+          else if (FS.isFile(stat.mode)) files.put({ timestamp: stat.mtime, mode: stat.mode, contents: FS.readFile(path) }, path);
+        });
+      } catch (e) {
+        if (transaction) transaction.abort();
+        console.warn('runner: the browser storage refused the saved data (' + e + ')');
+        return runnerWeb.settle();
       }
-      runnerWeb.saving = true;
-      FS.syncfs(false, function(error) {
-        runnerWeb.saving = false;
-        if (error) console.warn('runner: the browser storage refused the saved data (' + error + ')');
-        if (runnerWeb.saveAgain) {
-          runnerWeb.saveAgain = false;
-          runnerWeb.save();
-          return;
-        }
-        var waiters = runnerWeb.saveWaiters;
-        runnerWeb.saveWaiters = [];
-        waiters.forEach(function(resolve) { resolve(); });
-      });
+      runnerWeb.writing++;
+      transaction.oncomplete = function() {
+        runnerWeb.writing--;
+        runnerWeb.settle();
+      };
+      transaction.onabort = function() {
+        console.warn('runner: the browser storage refused the saved data (' + transaction.error + ')');
+        runnerWeb.writing--;
+        runnerWeb.settle();
+      };
     },
-    // A change in the data folder: written once the current call into the module has returned,
-    // so that the files one frame writes go together.
-    changed: function() {
-      if (runnerWeb.saveQueued) return;
-      runnerWeb.saveQueued = true;
-      Promise.resolve().then(function() {
-        runnerWeb.saveQueued = false;
-        runnerWeb.save();
-      });
+    // Resolves the waiters of saved() once nothing is left to write.
+    settle: function() {
+      if (runnerWeb.writing > 0 || runnerWeb.writeQueued) return;
+      var waiters = runnerWeb.saveWaiters;
+      runnerWeb.saveWaiters = [];
+      waiters.forEach(function(resolve) { resolve(); });
     },
-    // Resolves once every change so far is in IndexedDB.
+    // A file of the data folder changed: written once the current call into the module has
+    // returned, so that the files one frame writes go together.
+    changed: function(path) {
+      runnerWeb.dirty[path] = true;
+      if (runnerWeb.writeQueued) return;
+      runnerWeb.writeQueued = true;
+      Promise.resolve().then(runnerWeb.save);
+    },
+    // Resolves once every change so far is in IndexedDB (or was refused by it, with a warning).
     saved: function() {
-      if (!runnerWeb.saving && !runnerWeb.saveQueued) return Promise.resolve();
+      if (runnerWeb.writing === 0 && !runnerWeb.writeQueued) return Promise.resolve();
       return new Promise(function(resolve) { runnerWeb.saveWaiters.push(resolve); });
     },
     // Every change to a file of the folder ends in one of these calls: the store and the outbox
     // replace their files by renaming a finished temporary file over them.
     watch: function(folder) {
-      var inside = function(path) { return path === folder || path.indexOf(folder + '/') === 0; };
-      ['rename', 'unlink'].forEach(function(name) {
-        var original = FS[name];
-        FS[name] = function(path) {
-          var result = original.apply(FS, arguments);
-          if (inside(path)) runnerWeb.changed();
-          return result;
-        };
-      });
+      runnerWeb.folder = folder;
+      var inside = function(path) { return path.indexOf(folder + '/') === 0; };
+      var rename = FS.rename;
+      FS.rename = function(from, to) {
+        var result = rename.apply(FS, arguments);
+        if (inside(from)) runnerWeb.changed(from);
+        if (inside(to)) runnerWeb.changed(to);
+        return result;
+      };
+      var unlink = FS.unlink;
+      FS.unlink = function(path) {
+        var result = unlink.apply(FS, arguments);
+        if (inside(path)) runnerWeb.changed(path);
+        return result;
+      };
       var close = FS.close;
       FS.close = function(stream) {
         var wrote = stream.path && inside(stream.path) && (stream.flags & 3) !== 0;
         var result = close.apply(FS, arguments);
-        if (wrote) runnerWeb.changed();
+        if (wrote) runnerWeb.changed(stream.path);
         return result;
       };
     },
@@ -92,9 +123,9 @@ mergeInto(LibraryManager.library, {
   // Idempotency-Key header) for the endpoint to drop a repeat; an event leaves the outbox only
   // once the endpoint answered 2xx, and is written out of IndexedDB before the next is sent. A
   // failure waits, twice as long each time (0.5 s up to 30 s), and the network coming back
-  // retries at once. The endpoint is the page's ?attribution-endpoint= parameter, else the one in
-  // the start scene's settings; it must be https, or plain http to the page's own origin or to
-  // this machine (loopback).
+  // retries at once. The endpoint is the host's (the page's ?attribution-endpoint= parameter,
+  // else the start scene's settings); it must be https, or plain http to the page's own origin or
+  // to this machine (loopback).
   $runnerDelivery__deps: ['$runnerWeb'],
   $runnerDelivery: {
     busy: false,
@@ -109,10 +140,6 @@ mergeInto(LibraryManager.library, {
       if (u.protocol !== 'http:') return false;
       return u.origin === location.origin || u.hostname === '127.0.0.1' || u.hostname === 'localhost' ||
              u.hostname === '[::1]';
-    },
-    endpoint: function(sceneEndpoint) {
-      var asked = new URLSearchParams(location.search).get('attribution-endpoint');
-      return asked || sceneEndpoint;
     },
     later: function() {
       if (runnerDelivery.timer !== null) return;
@@ -134,9 +161,10 @@ mergeInto(LibraryManager.library, {
       });
     },
     send: function() {
+      // null: the game did not start (its message is shown instead).
       var outbox = JSON.parse(UTF8ToString(Module['_runner_web_outbox'](1)));
-      var event = outbox.events[0];
-      var url = runnerDelivery.endpoint(outbox.endpoint);
+      var event = outbox && outbox.events[0];
+      var url = outbox && outbox.endpoint;
       if (!event || !url) return;
       if (!runnerDelivery.usable(url)) {
         if (runnerDelivery.problem !== url) console.warn('runner: attribution endpoint "' + url + '": expected https, or http to this page\'s origin or this machine; events kept');
@@ -192,7 +220,8 @@ mergeInto(LibraryManager.library, {
     FS.syncfs(true, function(error) {
       if (error) console.warn('runner: the browser storage could not be read (' + error + '); starting empty');
       runnerWeb.watch(folder);
-      Module['_runner_web_begin']();
+      var endpoint = new URLSearchParams(location.search).get('attribution-endpoint') || '';
+      Module['ccall']('runner_web_begin', null, ['string'], [endpoint]);
       runnerDelivery.start();
     });
   },

@@ -13,10 +13,13 @@ void runner_web_set_sound(int on);
 void runner_web_vibrate(int milliseconds);
 /// Mounts the browser's stored copy of `dataFolder`, reads it in and then calls
 /// runner_web_begin (asynchronously); from then on each change in the folder is written through
-/// to the browser's storage. Also starts sound and asks for full screen on the first tap.
+/// to the browser's storage, and the attribution outbox is delivered from the page (see
+/// host/web/page_delivery.hpp). Also starts sound and asks for full screen on the first tap.
 void runner_web_start(const char* dataFolder);
-/// The module's entry once the data folder is in (exported).
-void runner_web_begin();
+/// The module's entry once the data folder is in (exported), with the page's
+/// ?attribution-endpoint= parameter ("" for none), which goes before the start scene's endpoint
+/// as `--attribution-endpoint` does on the desktop.
+void runner_web_begin(const char* attributionEndpoint);
 /// Shows a message over the page in place of the game (no WebGL 2, a start-up failure).
 void runner_web_show_message(const char* text);
 /// Writes the GL renderer string behind the browser's WebGL 2 (its unmasked name where the
