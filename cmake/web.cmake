@@ -44,5 +44,13 @@ set(BULLET_LIBRARIES bullet_web)
 # and a sequence handing control to its parent (symmetric transfer) needs WebAssembly's tail calls.
 # SIMD lets the compiler vectorise loops; it never reorders floating-point sums, so runs stay
 # those of the desktop build (the browser replay test compares them frame by frame).
-add_compile_options(-fwasm-exceptions -mtail-call -msimd128 -Wno-deprecated-experimental-coroutine)
+# Those hand-overs are the only tail calls made: they are mandatory ones (the compiler refuses the
+# build without -mtail-call), which -fno-optimize-sibling-calls leaves, and it turns off every
+# optional one. emscripten's compiler (clang 14) passes an argument of more than one scalar (a
+# Vec3, a Quat, a std::string_view) as a pointer to a copy in the caller's stack frame,
+# and an optional tail call gives that frame up before the callee reads the copy: copies of a
+# template were placed at garbage near the origin, in the page alone (the replay tests compare
+# every object with the desktop build's).
+add_compile_options(-fwasm-exceptions -mtail-call -msimd128 -fno-optimize-sibling-calls
+  -Wno-deprecated-experimental-coroutine)
 add_link_options(-fwasm-exceptions -mtail-call)

@@ -14,6 +14,7 @@
 
 #include "app/game_types.hpp"
 #include "engine/object.hpp"
+#include "engine/sequence.hpp"
 #include "engine/store/key_value_store.hpp"
 #include "engine/ui.hpp"
 #include "host/core/trace.hpp"
@@ -61,6 +62,30 @@ HostOptions hostOptions(const char* dataFolder) {
   options.attributionEndpoint = attributionEndpoint;
   return options;
 }
+
+// Sequences that end at once, nested in one another or awaited one after another (the page's
+// sequence-chain hook below).
+struct SequenceChain {
+  int ended = 0;
+  Sequence Leaf() {
+    ++ended;
+    co_return;
+  }
+  Sequence OneAfterAnother(int count) {
+    for (int i = 0; i < count; ++i) co_await Leaf();
+    ++ended;
+  }
+  Sequence Nested(int depth) {
+    if (depth > 0) co_await Nested(depth - 1);
+    ++ended;
+  }
+  // Runs a root sequence to its end, as the engine's scheduler starts one (it waits on nothing).
+  void run(Sequence root) {
+    Sequence::Handle h = root.release();
+    h.resume();
+    h.destroy();
+  }
+};
 
 }  // namespace
 }  // namespace runner
@@ -218,6 +243,17 @@ EMSCRIPTEN_KEEPALIVE const char* runner_web_replay(const char* scene, int frames
   }
   answer = out.str();
   return answer.c_str();
+}
+
+/// Test hook: one sequence awaiting `links` sequences one after another, and a chain of `links`
+/// sequences each awaiting the next, all ending at once; returns how many ran to their end
+/// (2 × links + 2). Each hand-over between a sequence and the one awaiting it is a tail call, so
+/// neither grows the call stack however long (without them a long chain overflows it).
+EMSCRIPTEN_KEEPALIVE int runner_web_sequence_chain(int links) {
+  SequenceChain chain;
+  chain.run(chain.OneAfterAnother(links));
+  chain.run(chain.Nested(links));
+  return chain.ended;
 }
 
 /// Benchmark: the shipped stage replaying `inputFile` for `frames` frames at 1/60 s, `runs`

@@ -17,7 +17,7 @@ void Behaviour::resumeUpdates() { engine().setUpdating(*this, true); }
 
 void Behaviour::startSequence(Sequence sequence) { engine().startSequence(*this, std::move(sequence)); }
 
-SceneObject& Behaviour::instantiate(const ObjectTemplate& tmpl, const Vec3& position, const Quat& rotation,
+SceneObject& Behaviour::instantiate(const ObjectTemplate& tmpl, Vec3 position, Quat rotation,
                                     SceneObject* parent) {
   return engine().instantiate(tmpl, position, rotation, parent);
 }

@@ -102,10 +102,7 @@ class Behaviour : public Component {
   void startSequence(Sequence sequence);
   /// Creates an object from a template at a world position and rotation, optionally under a
   /// parent (the placement stays the given world one). Its creation calls run before this returns.
-  /// The placement is taken by reference: the browser build's compiler, passing it on by value to
-  /// the engine as a tail call, handed the engine a copy in a frame already gone (copies of a
-  /// template appeared at the world's origin in the page alone).
-  SceneObject& instantiate(const ObjectTemplate& tmpl, const Vec3& position, const Quat& rotation,
+  SceneObject& instantiate(const ObjectTemplate& tmpl, Vec3 position, Quat rotation,
                            SceneObject* parent = nullptr);
   /// A short vibration of the device for `seconds`, where it has one and the sound is on.
   void vibrate(float seconds);

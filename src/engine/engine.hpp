@@ -156,7 +156,7 @@ class Engine {
     return static_cast<T&>(addComponent(object, typeInfo<T>()));
   }
   /// Creates objects from a template (see Behaviour::instantiate).
-  SceneObject& instantiate(const ObjectTemplate& tmpl, const Vec3& position, const Quat& rotation,
+  SceneObject& instantiate(const ObjectTemplate& tmpl, Vec3 position, Quat rotation,
                            SceneObject* parent);
   /// Marks an object (and its children) for destruction at the end of the frame, or once
   /// `delaySeconds` of game time have passed.

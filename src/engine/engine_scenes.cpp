@@ -128,7 +128,7 @@ void Engine::activate(SceneObject& root) {
   applyActivation(root, parentActive);
 }
 
-SceneObject& Engine::instantiate(const ObjectTemplate& tmpl, const Vec3& position, const Quat& rotation,
+SceneObject& Engine::instantiate(const ObjectTemplate& tmpl, Vec3 position, Quat rotation,
                                  SceneObject* parent) {
   BuildContext ctx;
   ctx.sceneIds = &sceneIds_;

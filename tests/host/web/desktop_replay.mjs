@@ -37,12 +37,23 @@ const goalWatches = ['player.position', 'player.PlayerScript.playerHelth', 'play
   'player.PlayerScript.runSpeed', 'player.Animator.param.AirDrop', 'stage.GameManager.stageCear',
   'stage.GameManager.gameOver', 'mainCamera.position', 'damageZone.position', 'speedText.Text.text'];
 
+/// The position and state of every object a `runner sim` with `args` has or makes (each frame's
+/// `created` list names those it makes), as watches; `ids` are the objects.
+export function everyObject(args) {
+  const ids = [];
+  for (const line of desktopTrace(args)) for (const o of JSON.parse(line).created ?? []) ids.push(o.id);
+  return { ids, watches: ids.flatMap((id) => [`${id}.position`, `${id}.active`]) };
+}
+
 /// The desktop build's trace of the goal run, and `request`, the argument that `replayInPage`
-/// takes to replay the same frames with the same watches.
-export function desktopGoalRun() {
-  const lines = desktopTrace(['--scene', 'Proposal3', '--frames', String(goalFrames),
-    '--input', path.join(root, 'assets/inputs/goal_run.txt'), ...goalWatches.flatMap((w) => ['--watch', w])]);
-  return { lines, request: ['Proposal3', goalFrames, frameTime, '/assets/inputs/goal_run.txt', goalWatches.join('\n')] };
+/// takes to replay the same frames with the same watches; with `everyObject`, the watches take in
+/// every object of the run as well.
+export function desktopGoalRun({ everyObject: all = false } = {}) {
+  const args = ['--scene', 'Proposal3', '--frames', String(goalFrames), '--input',
+    path.join(root, 'assets/inputs/goal_run.txt')];
+  const watches = all ? [...goalWatches, ...everyObject(args).watches] : goalWatches;
+  const lines = desktopTrace([...args, ...watches.flatMap((w) => ['--watch', w])]);
+  return { lines, request: ['Proposal3', goalFrames, frameTime, '/assets/inputs/goal_run.txt', watches.join('\n')] };
 }
 
 /// The first frame whose stageCear is true, and the health then.
@@ -55,21 +66,28 @@ function goal(lines) {
   return null;
 }
 
+/// Asserts that the trace lines `browser` are `desktop`'s, byte for byte; at the first frame that
+/// differs, names the first watches that differ there.
+export function assertSameFrames(desktop, browser) {
+  assert.equal(browser.length, desktop.length);
+  for (let i = 0; i < desktop.length; ++i) {
+    if (browser[i] === desktop[i]) continue;
+    const a = JSON.parse(desktop[i]).watch, b = JSON.parse(browser[i]).watch;
+    const differing = Object.keys(a).filter((k) => JSON.stringify(a[k]) !== JSON.stringify(b[k]))
+      .map((k) => `${k}: desktop ${JSON.stringify(a[k])}, browser ${JSON.stringify(b[k])}`);
+    assert.fail(`frame ${i + 1} differs: ${differing.slice(0, 5).join('; ') || 'outside the watches'}`);
+  }
+}
+
 /// Asserts that the page's trace `text` is the desktop goal run's, frame for frame and byte for
 /// byte; returns a line saying where the goal was reached.
 export function compareWithDesktop(text, desktop) {
   assert.ok(!text.startsWith('error: '), text);
   const browserLines = text.trimEnd().split('\n');
-  assert.equal(browserLines.length, goalFrames);
   assert.equal(desktop.lines.length, goalFrames);
   const reached = goal(desktop.lines);
   assert.ok(reached, 'the desktop run does not reach the goal');
   assert.deepEqual(goal(browserLines), reached);
-  let same = 0, firstDifference = null;
-  for (let i = 0; i < goalFrames; ++i) {
-    if (browserLines[i] === desktop.lines[i]) ++same;
-    else firstDifference ??= { frame: i + 1, desktop: desktop.lines[i], browser: browserLines[i] };
-  }
-  assert.equal(same, goalFrames, `first differing frame: ${JSON.stringify(firstDifference, null, 1)}`);
+  assertSameFrames(desktop.lines, browserLines);
   return `replay: goal at frame ${reached.frame} with health ${reached.health}; all ${goalFrames} frames byte-identical`;
 }

@@ -1,14 +1,16 @@
 // The shipped goal run replayed inside the browser build at the fixed frame time gives the
-// desktop build's run: the goal at the same frame with the same health, and the same trace.
+// desktop build's run: the goal at the same frame with the same health, and the same trace, every
+// object the run has and makes (the copies made from templates included) in the same place.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { servedPageAndBrowser, phone, openPage, firstFrame } from './support.mjs';
-import { frameTime, desktopTrace, desktopGoalRun, replayInPage, compareWithDesktop } from './desktop_replay.mjs';
+import { frameTime, desktopTrace, desktopGoalRun, replayInPage, compareWithDesktop, everyObject, assertSameFrames }
+  from './desktop_replay.mjs';
 
 const web = servedPageAndBrowser();
 
 test('goal_run.txt replayed in the browser reaches the goal as on the desktop, frame for frame', async (t) => {
-  const desktop = desktopGoalRun();
+  const desktop = desktopGoalRun({ everyObject: true });
   const context = await web.browser.newContext(phone);
   const { page, problems } = await openPage(context, web.server.url);
   await firstFrame(page);
@@ -24,29 +26,18 @@ test('goal_run.txt replayed in the browser reaches the goal as on the desktop, f
 // desktop build has it, in every frame.
 test('the opening from Startup is the same world in the browser as on the desktop, object for object', async (t) => {
   const opening = 300;  // five seconds: three fireballs
-  const sim = (extra) => desktopTrace(['--scene', 'Startup', '--frames', String(opening), ...extra]);
-  const ids = [];
-  for (const line of sim([])) for (const o of JSON.parse(line).created ?? []) ids.push(o.id);
+  const args = ['--scene', 'Startup', '--frames', String(opening)];
+  const { ids, watches } = everyObject(args);
   assert.ok(ids.includes('fireball#3'), `the opening makes no fireball: ${ids.slice(-5)}`);
-  const all = ids.flatMap((id) => [`${id}.position`, `${id}.active`]);
-  const desktop = sim(all.flatMap((w) => ['--watch', w]));
+  const desktop = desktopTrace([...args, ...watches.flatMap((w) => ['--watch', w])]);
 
   const context = await web.browser.newContext(phone);
   const { page, problems } = await openPage(context, web.server.url);
   await firstFrame(page);
-  const text = await page.evaluate(replayInPage, ['Startup', opening, frameTime, '', all.join('\n')]);
-  assert.ok(!text.startsWith('error: '), text);
-  const browserLines = text.trimEnd().split('\n');
+  const text = await page.evaluate(replayInPage, ['Startup', opening, frameTime, '', watches.join('\n')]);
   await context.close();
-
-  assert.equal(browserLines.length, opening);
-  for (let i = 0; i < opening; ++i) {
-    if (browserLines[i] === desktop[i]) continue;
-    const a = JSON.parse(desktop[i]).watch, b = JSON.parse(browserLines[i]).watch;
-    const differing = Object.keys(a).filter((k) => JSON.stringify(a[k]) !== JSON.stringify(b[k]))
-      .map((k) => `${k}: desktop ${JSON.stringify(a[k])}, browser ${JSON.stringify(b[k])}`);
-    assert.fail(`frame ${i + 1} differs (${ids.length} objects watched): ${differing.slice(0, 5).join('; ') || 'outside the watches'}`);
-  }
+  assert.ok(!text.startsWith('error: '), text);
+  assertSameFrames(desktop, text.trimEnd().split('\n'));
   t.diagnostic(`opening: ${opening} frames of ${ids.length} objects the same in both`);
   assert.deepEqual(problems, []);
 });
