@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -58,16 +59,38 @@ void Renderer::reshaped() {
 
 Mat4 Renderer::modelMatrix() const {
   Mat4 m = object().localToWorld();
+  // A model keeps the measures its file gives it, in its object's space.
+  if (model_) return m;
   m = glm::translate(m, center_);
   return glm::scale(m, size_);
 }
 
 Bounds Renderer::boundsAt(const Mat4& model) const {
+  if (const Model* drawn = model_.get()) {
+    const Vec3 middle = 0.5f * (drawn->boundsMin + drawn->boundsMax);
+    Vec3 half = 0.5f * (drawn->boundsMax - drawn->boundsMin);
+    // A skinned model's clips may carry its limbs past its rest bounds: the box that holds it is
+    // the cube around them, a quarter larger.
+    if (!drawn->skins.empty()) half = Vec3(1.25f * std::max({half.x, half.y, half.z}));
+    return placedBounds(glm::translate(model, middle), half);
+  }
   // Half the extent of each mesh at size 1 (a capsule is 2 tall, a ring's tube a tenth wide).
   static constexpr float kHalf[][3] = {{0.5f, 0.5f, 0.5f}, {0.5f, 0.5f, 0.5f}, {0.5f, 1.0f, 0.5f},
                                        {0.5f, 0.5f, 0.5f}, {0.5f, 0.05f, 0.5f}, {0.5f, 0.0f, 0.5f}};
   const auto kind = static_cast<std::size_t>(mesh_) < std::size(kHalf) ? static_cast<std::size_t>(mesh_) : 0;
   return placedBounds(model, Vec3(kHalf[kind][0], kHalf[kind][1], kHalf[kind][2]));
+}
+
+std::int32_t Renderer::modelMeshIndex() const {
+  const Model* drawn = model_.get();
+  if (drawn == nullptr || modelMesh_.empty()) return -1;
+  if (meshOf_ != drawn->serial) {
+    meshOf_ = drawn->serial;
+    meshIndex_ = drawn->findMesh(modelMesh_);
+    // A name the file lacks draws nothing (runner check reports it), rather than every mesh.
+    if (meshIndex_ < 0) meshIndex_ = std::numeric_limits<std::int32_t>::max();
+  }
+  return meshIndex_;
 }
 
 Material& Renderer::material() {

@@ -24,10 +24,11 @@ class RenderingSystem;
 /// request, so that changing it changes this object only.
 ///
 /// A renderer may name a model (a glTF file) instead of a built-in mesh: the model's meshes are
-/// drawn with their node transforms and their own materials (base colour and texture), placed
-/// by modelMatrix (so `size` scales the model), their colours multiplied by the renderer's
-/// material colour when it names one; `modelMesh` draws one named mesh of it alone. A skinned
-/// model is posed by the Animator on the same object (its states' clips).
+/// drawn with their node transforms and their own materials (base colour and texture), in the
+/// object's space with the measures the file gives them (`size` and `center` place built-in
+/// shapes only); the renderer's material, when it names one, gives the model its fading (alpha),
+/// lighting and dissolve, never its colours. `modelMesh` draws one named mesh of it alone. A
+/// skinned model is posed by the Animator on the same object (its states' clips).
 class Renderer : public Component {
  public:
   enum class Mesh : std::int32_t { Box, Sphere, Capsule, Cylinder, Ring, Plane };
@@ -37,6 +38,9 @@ class Renderer : public Component {
   const Model* model() const { return model_.get(); }
   /// The one mesh of the model drawn ("" for all of them).
   const std::string& modelMesh() const { return modelMesh_; }
+  /// That mesh's index in the model (resolved once per model), -1 for all of them; a name the
+  /// model lacks gives an index past its meshes, which draws nothing.
+  std::int32_t modelMeshIndex() const;
   /// Extent of the shape along the object's own axes, before its scale.
   Vec3 size() const { return size_; }
   /// Where the shape's middle sits in the object's own space (as a collider's centre does).
@@ -72,6 +76,8 @@ class Renderer : public Component {
   std::int32_t mesh_ = static_cast<std::int32_t>(Mesh::Box);
   AssetRef<Model> model_;
   std::string modelMesh_;
+  mutable std::uint64_t meshOf_ = 0;  // the model's serial modelMeshIndex resolved against
+  mutable std::int32_t meshIndex_ = -1;
   Vec3 size_{1.0f};
   Vec3 center_{0.0f};
   AssetRef<Material> shared_;

@@ -19,6 +19,7 @@
 #include "backends/gl/frame_block.hpp"
 #include "backends/gl/instance_batches.hpp"
 #include "backends/gl/meshes.hpp"
+#include "backends/gl/model_batches.hpp"
 #include "backends/gl/shaders.hpp"
 #include "engine/view_volume.hpp"
 #include "engine/animation.hpp"
@@ -160,11 +161,7 @@ struct SeeThrough {
 /// The record a shape of that placement and look is drawn with.
 Instance instanceOf(const Mat4& model, const Look& look) {
   Instance in{};
-  for (int c = 0; c < 4; ++c)
-    for (int r = 0; r < 3; ++r) in.model[3 * c + r] = model[c][r];
-  const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
-  for (int c = 0; c < 3; ++c)
-    for (int r = 0; r < 3; ++r) in.normal[3 * c + r] = normal[c][r];
+  placeInstance(in, model);
   in.color[0] = look.color.r;
   in.color[1] = look.color.g;
   in.color[2] = look.color.b;
@@ -218,10 +215,12 @@ Mat4 worldViewProjection(const Engine& engine, float aspect) {
 
 struct GlRenderer::Impl {
   GLuint world = 0, worldDissolve = 0, ui = 0, sky = 0, particles = 0;
+  std::array<GLuint, ModelBatches::kPrograms> modelPrograms{};
   GLint uSprite = -1;
   bool uiSprite = false;  // the UI program's sprite flag as last set
   std::array<GpuMesh, kMeshCount + 1> meshes{};  // Renderer::Mesh's shapes, then the coarse sphere
   InstanceBatches shapes;
+  ModelBatches models;
   GLuint frameBuffer = 0;  // the Frame block's uniform buffer
   FrameBlock frame;
   GLuint skyVao = 0, particleVao = 0, particleCorners = 0, particleVbo = 0, shadowVao = 0, shadowVbo = 0;
@@ -278,6 +277,7 @@ struct GlRenderer::Impl {
     glDeleteProgram(ui);
     glDeleteProgram(sky);
     glDeleteProgram(particles);
+    for (GLuint p : modelPrograms) glDeleteProgram(p);
   }
 
   /// Uploads a mesh's buffers (a vertex array is bound, which keeps the index buffer's binding).
@@ -513,7 +513,8 @@ struct GlRenderer::Impl {
     if (!anyCaster) return;
     for (const Shown& s : shown) {
       const Renderer* r = s.renderer;
-      if (r == body || r->mesh() != Renderer::Mesh::Box || isSeeThrough(r->drawnMaterial())) continue;
+      if (r == body || r->model() != nullptr || r->mesh() != Renderer::Mesh::Box || isSeeThrough(r->drawnMaterial()))
+        continue;
       if (shadowFaces.size() == shadowFaces.capacity()) break;  // beyond the reserve: no shadow there
       shadowFaces.push_back({r, s.model, glm::inverse(s.model)});
     }
@@ -535,10 +536,14 @@ struct GlRenderer::Impl {
       const Material* m = r->drawnMaterial();
       if (m != nullptr && m->shader == "particles") continue;
       const Mat4& model = s.model;
-      // The shape's extent along the world axes, from its placement's columns.
-      const Vec3 half = 0.5f * (glm::abs(Vec3(model[0])) + glm::abs(Vec3(model[1])) + glm::abs(Vec3(model[2])));
+      // The shape's extent along the world axes, from its placement's columns (a model's from
+      // its bounds).
+      const Vec3 half = r->model() != nullptr
+                            ? r->bounds().halfExtent
+                            : 0.5f * (glm::abs(Vec3(model[0])) + glm::abs(Vec3(model[1])) + glm::abs(Vec3(model[2])));
       if (2.0f * std::max(half.x, half.z) > kWidestCaster) continue;
-      const Vec3 bottom = Vec3(model[3]) - Vec3(0.0f, half.y, 0.0f);
+      const Vec3 middle = r->model() != nullptr ? r->bounds().center : Vec3(model[3]);
+      const Vec3 bottom = middle - Vec3(0.0f, half.y, 0.0f);
       if (!faceUnder(bottom, kStanding, r, face) || bottom.y - face[3].y > kStanding) continue;
       if (shadowVertices.size() + 6 > shadowVertices.capacity()) break;
       addBlob(face, 2.0f * half.x + 0.6f, 2.0f * half.z + 0.6f, 0.3f);
@@ -630,6 +635,7 @@ struct GlRenderer::Impl {
   /// shape (an obstacle the camera passes through) is left out rather than drawn from within.
   /// Boxes and spheres are tested by their own form; other meshes never.
   bool holdsTheCamera(const Renderer& r, const Mat4& model, const Bounds& bounds) const {
+    if (r.model() != nullptr) return false;
     const Vec3 away = glm::abs(cameraPosition - bounds.center) - bounds.halfExtent;
     if (away.x > kNearMargin || away.y > kNearMargin || away.z > kNearMargin) return false;
     const Renderer::Mesh mesh = r.mesh();
@@ -655,13 +661,20 @@ struct GlRenderer::Impl {
     rendering.findShown(volume, inView);
     for (const Renderer* r : inView) {
       if (&r->object() == figureAt) {
-        figureBody = r;  // the figure stands in for its shape
-        continue;
+        figureBody = r;
+        // The figure stands in for the character's shape, unless the character names a model.
+        if (r->model() == nullptr) continue;
       }
       const Mat4 model = r->modelMatrix();
       if (holdsTheCamera(*r, model, r->bounds())) continue;
       if (shown.size() < shown.capacity()) shown.push_back({r, model});
       const Material* m = r->drawnMaterial();
+      if (const Model* drawn = r->model()) {
+        const Look look = lookOf(m);
+        if (look.dissolve && look.cutoff >= 1.0f) continue;
+        models.put(*drawn, r->modelMeshIndex(), model, instanceOf(model, look), r->object().getComponent<Animator>());
+        continue;
+      }
       if (isSeeThrough(m)) {
         if (seeThrough.size() < seeThrough.capacity())
           seeThrough.push_back({glm::dot(Vec3(model[3]) - cameraPosition, cameraForward), r, model});
@@ -682,6 +695,7 @@ struct GlRenderer::Impl {
     const SceneObject* figureAt = nullptr;
     const Renderer* figureBody = nullptr;
     shapes.beginFrame();
+    models.beginFrame();
     if (rendering == nullptr || rendering->renderers().empty()) {
       shown.clear();
       seeThrough.clear();
@@ -690,10 +704,11 @@ struct GlRenderer::Impl {
       figureAt = findFigure(engine);
       figureBody = gatherShapes(*rendering, figureAt);
       // The figure shows while the character's own shape would (a hidden renderer hides it).
-      if (figureBody != nullptr) drawFigure(*figureAt, figureBody, engine.time().time);
+      if (figureBody != nullptr && figureBody->model() == nullptr) drawFigure(*figureAt, figureBody, engine.time().time);
     }
     shapes.endFrame();
     shapes.drawOpaque();
+    models.drawOpaque();
 
     // See-through shapes last, farthest first, blended and leaving depth alone.
     glEnable(GL_BLEND);
@@ -711,6 +726,7 @@ struct GlRenderer::Impl {
     // once, and a wide one (the damage zone's wall) costs half the blended pixels.
     glEnable(GL_CULL_FACE);
     shapes.drawOrdered();
+    models.drawSeeThrough();
     glDisable(GL_CULL_FACE);
     drawParticles(engine);
     glDepthMask(GL_TRUE);
@@ -885,6 +901,12 @@ Result<void> GlRenderer::init() {
   r.sky = link(header, shaders::kSkyVertex, shaders::kSkyFragment, errors);
   r.particles = link(header, shaders::kParticleVertex, shaders::kParticleFragment, errors);
   r.ui = link(header, shaders::kUiVertex, shaders::kUiFragment, errors);
+  const std::string modelHeader = std::string(header) + "#define RUNNER_MODEL 1\n";
+  const std::string modelDissolveHeader = modelHeader + "#define RUNNER_DISSOLVE 1\n";
+  const std::string skinHeader = modelHeader + "#define RUNNER_SKIN 1\n";
+  r.modelPrograms = {link(modelHeader.c_str(), shaders::kWorldVertex, shaders::kWorldFragment, errors),
+                     link(modelDissolveHeader.c_str(), shaders::kWorldVertex, shaders::kWorldFragment, errors),
+                     link(skinHeader.c_str(), shaders::kWorldVertex, shaders::kWorldFragment, errors)};
   if (!errors.empty()) return failAll(std::move(errors));
   // The per-frame values come from one buffer; the UI's texture unit and sprite flag are set
   // here and changed only when they must be.
@@ -913,6 +935,7 @@ Result<void> GlRenderer::init() {
   glBindVertexArray(0);
   glDeleteVertexArrays(1, &scratch);
   r.shapes.init(r.meshes, {r.world, r.worldDissolve});
+  r.models.init(r.modelPrograms);
 
   glGenVertexArrays(1, &r.skyVao);  // the sky's triangle comes from gl_VertexID alone
 

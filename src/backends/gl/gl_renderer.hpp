@@ -1,7 +1,9 @@
 #pragma once
 /// Draws an engine's state with OpenGL: a sky that fades from the sky material's colour to a paler
-/// horizon, every shown Renderer from the main camera with sun, ambient and distance fog, the
-/// character as a posed figure, particles as camera-facing quads, and the UI canvases on top.
+/// horizon, every shown Renderer from the main camera with sun, ambient and distance fog (a
+/// renderer naming a model: its meshes, textured and skinned, model_batches.hpp), the character
+/// as a posed figure unless it names a model, particles as camera-facing quads, and the UI
+/// canvases on top.
 /// Built for a phone's GPU, where each call costs more than the drawing it asks for: shapes that
 /// cannot show (outside the view volume, or past the distance where the fog is complete) are left
 /// out; the rest are drawn in one instanced call per program and mesh (instance_batches.hpp),

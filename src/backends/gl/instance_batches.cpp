@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include <glm/glm.hpp>
+
 namespace runner {
 namespace {
 
@@ -10,8 +12,9 @@ constexpr auto kStride = static_cast<GLsizei>(sizeof(Instance));
 constexpr std::uint32_t kFirstRoom = 16;
 constexpr GLuint kFirstInstanceAttribute = 2, kInstanceAttributes = 9;
 
-/// The instance attributes read from `firstRecord` on (the vertex array and GL_ARRAY_BUFFER
-/// bound): three columns of the placement, three of the normals' matrix, colour and look.
+}  // namespace
+
+// Three columns of the placement, three of the normals' matrix, colour and look.
 void pointInstances(std::uint32_t firstRecord) {
   const auto at = [&](std::size_t floats) {
     return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(firstRecord) * sizeof(Instance) +
@@ -22,6 +25,16 @@ void pointInstances(std::uint32_t firstRecord) {
   glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, kStride, at(21));
   glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, kStride, at(25));
 }
+
+void placeInstance(Instance& record, const Mat4& model) {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 3; ++r) record.model[3 * c + r] = model[c][r];
+  const glm::mat3 normal = glm::transpose(glm::inverse(glm::mat3(model)));
+  for (int c = 0; c < 3; ++c)
+    for (int r = 0; r < 3; ++r) record.normal[3 * c + r] = normal[c][r];
+}
+
+namespace {
 
 std::uint32_t roomFor(std::size_t records) {
   std::uint32_t room = kFirstRoom;

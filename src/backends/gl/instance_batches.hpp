@@ -22,6 +22,7 @@
 
 #include "backends/gl/gl_api.hpp"
 #include "backends/gl/shape_index.hpp"
+#include "engine/math.hpp"
 
 namespace runner {
 
@@ -32,6 +33,12 @@ struct Instance {
   float color[4];
   float look[4];     // gloss, dissolve cut-off, tile size, 1 when lit (else 0)
 };
+
+/// Sets the record's placement: `model`'s first three rows and the matrix for its normals.
+void placeInstance(Instance& record, const Mat4& model);
+/// Points the instance attributes (2 to 10) at the records of the bound GL_ARRAY_BUFFER from
+/// `firstRecord` on, in the bound vertex array.
+void pointInstances(std::uint32_t firstRecord);
 
 /// A mesh's vertex (position, normal) and 16-bit index buffers.
 struct GpuMesh {

@@ -31,7 +31,9 @@ namespace runner::shaders {
 /// Shapes, many of one mesh per draw: each instance brings its placement (the model matrix's
 /// first three rows, column by column), the matrix for its normals, its colour and its look
 /// (gloss, dissolve cut-off, tile size, lit). Out: world position, normal and the shape's own
-/// position (for the dissolve noise); the instance's values pass unchanged (flat).
+/// position (for the dissolve noise); the instance's values pass unchanged (flat). Built with
+/// RUNNER_MODEL, a model's primitive: its texture coordinates pass on too; with RUNNER_SKIN as
+/// well, a skinned one, each vertex moved by its joints' matrices (the "Skin" block).
 inline constexpr const char* kWorldVertex = RUNNER_FRAME_BLOCK R"(
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
@@ -44,6 +46,17 @@ layout(location = 7) in vec3 aNormal1;
 layout(location = 8) in vec3 aNormal2;
 layout(location = 9) in vec4 aColor;
 layout(location = 10) in vec4 aLook;
+#ifdef RUNNER_MODEL
+layout(location = 11) in vec2 aUv;
+out vec2 vUv;
+#endif
+#ifdef RUNNER_SKIN
+layout(location = 12) in vec4 aJoints;
+layout(location = 13) in vec4 aWeights;
+layout(std140) uniform Skin {
+  mat4 uJoints[64];
+};
+#endif
 out vec3 vNormal;
 out vec3 vLocal;
 out vec3 vWorld;
@@ -51,8 +64,20 @@ flat out vec4 vColor;
 flat out vec4 vLook;
 void main() {
   mat4 model = mat4(vec4(aModel0, 0.0), vec4(aModel1, 0.0), vec4(aModel2, 0.0), vec4(aModel3, 1.0));
-  vec4 world = model * vec4(aPosition, 1.0);
-  vNormal = mat3(aNormal0, aNormal1, aNormal2) * aNormal;
+  vec3 position = aPosition;
+  vec3 normal = aNormal;
+#ifdef RUNNER_SKIN
+  // Each vertex follows up to four joints by its weights, in the model's space.
+  mat4 skin = aWeights.x * uJoints[int(aJoints.x)] + aWeights.y * uJoints[int(aJoints.y)] +
+              aWeights.z * uJoints[int(aJoints.z)] + aWeights.w * uJoints[int(aJoints.w)];
+  position = (skin * vec4(aPosition, 1.0)).xyz;
+  normal = mat3(skin) * aNormal;
+#endif
+#ifdef RUNNER_MODEL
+  vUv = aUv;
+#endif
+  vec4 world = model * vec4(position, 1.0);
+  vNormal = mat3(aNormal0, aNormal1, aNormal2) * normal;
   vLocal = aPosition;
   vWorld = world.xyz;
   vColor = aColor;
@@ -65,13 +90,18 @@ void main() {
 /// Surfaces with a tile size get a pattern fixed in the world on their upward faces (tiles of two
 /// shades with soft seams), so that running over them shows speed. Built with RUNNER_DISSOLVE
 /// defined, fragments whose noise lies under the instance's cut-off are dropped: a program of
-/// its own, so that shapes without a dissolve keep the GPU's early depth test.
+/// its own, so that shapes without a dissolve keep the GPU's early depth test. Built with
+/// RUNNER_MODEL, the colour is also the model's base colour texture's at the fragment.
 inline constexpr const char* kWorldFragment = RUNNER_FRAME_BLOCK RUNNER_FOG_AT R"(
 in vec3 vNormal;
 in vec3 vLocal;
 in vec3 vWorld;
 flat in vec4 vColor;
 flat in vec4 vLook;
+#ifdef RUNNER_MODEL
+in vec2 vUv;
+uniform sampler2D uBaseColor;
+#endif
 out vec4 fragColor;
 float hash(vec3 p) {
   return fract(sin(dot(p, vec3(12.9898, 78.233, 37.719))) * 43758.5453);
@@ -115,6 +145,13 @@ void main() {
   float distance = length(toEye);
   vec3 v = toEye / max(distance, 0.0001);
   vec3 color = vColor.rgb;
+  float alpha = vColor.a;
+#ifdef RUNNER_MODEL
+  // A model's base colour texture (white where it has none) times its base colour factor.
+  vec4 texel = texture(uBaseColor, vUv);
+  color *= texel.rgb;
+  alpha *= texel.a;
+#endif
   if (tiles > 0.0 && vNormal.y > 0.5 * length(vNormal)) color *= tilePattern(vWorld.xz / tiles);
   if (vLook.w > 0.5) {
     vec3 n = normalize(vNormal);
@@ -132,7 +169,7 @@ void main() {
   color = mix(color, uHorizonColor.rgb, 0.45 * cut);
   color = mix(color, mix(uHorizonColor.rgb, vec3(1.0, 0.96, 0.82), 0.7), 0.9 * edge);
 #endif
-  fragColor = vec4(mix(color, uHorizonColor.rgb, fogAt(distance, uFog.xyz)), vColor.a);
+  fragColor = vec4(mix(color, uHorizonColor.rgb, fogAt(distance, uFog.xyz)), alpha);
 }
 )";
 

@@ -1,9 +1,12 @@
 // The character drawn as a posed figure: each animation state has its own silhouette, seen from
-// the side; and its shadow on the ground below it.
+// the side; the skinned model made from it takes the same poses; and its shadow on the ground
+// below it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "engine/animation.hpp"
 #include "offscreen_fixture.hpp"
@@ -52,8 +55,8 @@ struct Silhouette {
 
 class FigureShotTest : public testing::OffscreenShot {
  protected:
-  Silhouette silhouette(const StateCase& c) {
-    load(kCharacter);
+  Silhouette silhouette(const StateCase& c, const std::string& scene = kCharacter) {
+    load(scene);
     Animator* animator = object("player").getComponent<Animator>();
     if (*c.parameter != '\0') animator->setBool(c.parameter, true);
     if (std::string(c.state) == "run") animator->setFloat("run", 1.0f);
@@ -111,6 +114,49 @@ TEST_F(FigureShotTest, RunningLimbsSwingWithTime) {
   std::size_t differ = 0;
   for (std::size_t i = 0; i < early.mask.size(); ++i) differ += early.mask[i] != later.mask[i];
   EXPECT_GT(differ, 1000u);
+}
+
+/// The character as the stage's model: the same animator, each state playing the clip made from
+/// the figure's pose (no cross-fade, so that a state shows its own clip from its first frame).
+std::string modelCharacter() {
+  std::string scene = kCharacter;
+  const std::string shape = R"("mesh": "Capsule",)";
+  scene.replace(scene.find(shape), shape.size(), R"("mesh": "Capsule", "model": "models/character.glb",)");
+  const char* const clips[][2] = {{"goal", "Goal"}, {"miss", "Miss"},       {"climb", "Climb"}, {"airDrop", "Drop"},
+                                  {"landing", "Land"}, {"air", "Air"}, {"run", "Run"},        {"idle", "Idle"}};
+  for (const auto& [state, clip] : clips) {
+    const std::string name = std::string(R"("name": ")") + state + "\"";
+    const std::size_t at = scene.find(name, scene.find("\"states\""));
+    scene.insert(at + name.size(), std::string(R"(, "clip": ")") + clip + R"(", "fade": 0)");
+  }
+  return scene;
+}
+
+// The skinned model, posed on the GPU by its clips, covers the picture where the figure it was
+// made from does, state by state: its joints, weights and clips reach the screen as they should.
+// (A clip's clock starts with its state, the figure's is the game's: limbs that swing with time
+// may stand a little apart.)
+TEST_F(FigureShotTest, TheSkinnedModelTakesTheFiguresPoses) {
+  for (const StateCase& c : kStates) {
+    const Silhouette figure = silhouette(c);
+    const std::vector<std::uint8_t> figurePixels = pixels_;
+    const Silhouette model = silhouette(c, modelCharacter());
+    ASSERT_GT(model.height(), 50) << c.state << ": the model is drawn";
+    // Its own triangles and shading, not the figure's shapes: the pictures are not the same.
+    std::size_t repainted = 0;
+    for (std::size_t i = 0; i < pixels_.size(); i += 4)
+      repainted += std::abs(int(pixels_[i]) - int(figurePixels[i])) + std::abs(int(pixels_[i + 1]) - int(figurePixels[i + 1])) > 24;
+    EXPECT_GT(repainted, 500u) << c.state << ": the figure is drawn in place of the model";
+    std::size_t both = 0, either = 0;
+    for (std::size_t i = 0; i < figure.mask.size(); ++i) {
+      both += figure.mask[i] && model.mask[i];
+      either += figure.mask[i] || model.mask[i];
+    }
+    EXPECT_GT(static_cast<double>(both) / static_cast<double>(either), 0.6) << c.state << ": the model strays from the figure";
+    for (const auto& [a, b, side] : {std::tuple{figure.top, model.top, "top"}, std::tuple{figure.bottom, model.bottom, "bottom"},
+                                     std::tuple{figure.left, model.left, "left"}, std::tuple{figure.right, model.right, "right"}})
+      EXPECT_NEAR(a, b, 32) << c.state << ": the " << side << " of the model";
+  }
 }
 
 /// The character standing on a box, seen from behind and above.
