@@ -241,6 +241,7 @@ struct GlRenderer::Impl {
   PropertyId cutoff = PropertyId::of("_Cutoff");
   PropertyId tiles = PropertyId::of("_Tiles");
   PropertyId glossiness = PropertyId::of("_Glossiness");
+  PropertyId stumblePower = PropertyId::of("_Stumble");
 
   // The character, found once per scene (see findFigure).
   std::uint64_t figureScene = 0;  // the scene serial the search looked at
@@ -650,6 +651,15 @@ struct GlRenderer::Impl {
     return glm::distance(Vec3(model * Vec4(nearest, 1.0f)), cameraPosition) <= kNearMargin;
   }
 
+  /// The character's model thrown back by a hit's stagger (the material's _Stumble, 0 to 1,
+  /// which the game's view of the hit writes): leaning back about its feet, as the figure does.
+  Mat4 staggered(const Mat4& model, const Material* worn) const {
+    const float stumble = worn != nullptr ? std::clamp(worn->getFloat(stumblePower), 0.0f, 1.0f) : 0.0f;
+    if (stumble <= 0.0f) return model;
+    const Vec3 feet(0.0f, -1.0f, 0.0f);
+    return glm::translate(glm::rotate(glm::translate(model, feet), glm::radians(-30.0f * stumble), Vec3(1, 0, 0)), -feet);
+  }
+
   /// This frame's shapes: the opaque ones into their batches (the figure's parts with them),
   /// the see-through ones into `seeThrough`, those in view into `shown`. Returns the character's
   /// own renderer, which the figure stands in for, or null.
@@ -672,7 +682,8 @@ struct GlRenderer::Impl {
       if (const Model* drawn = r->model()) {
         const Look look = lookOf(m);
         if (look.dissolve && look.cutoff >= 1.0f) continue;
-        models.put(*drawn, r->modelMeshIndex(), model, instanceOf(model, look), r->object().getComponent<Animator>());
+        const Mat4 placed = r == figureBody ? staggered(model, m) : model;
+        models.put(*drawn, r->modelMeshIndex(), placed, instanceOf(placed, look), r->object().getComponent<Animator>());
         continue;
       }
       if (isSeeThrough(m)) {

@@ -87,14 +87,15 @@ TEST_F(InspectorTest, AnEditOfAShapeMovesItsBoxForCulling) {
     rendering.findShown(view, found);
     return std::find(found.begin(), found.end(), r) != found.end();
   };
-  Renderer& obstacle = test::componentIn<Renderer>(engine(), "obstacle1/ObstacleLook");
-  ASSERT_TRUE(inView(&obstacle));
-  const FieldInfo* center = obstacle.type().findField("center");
+  // A piece of ground ahead: a built-in shape, which its centre places (a model keeps its own).
+  Renderer& piece = test::componentIn<Renderer>(engine(), "ground2");
+  ASSERT_TRUE(inView(&piece));
+  const FieldInfo* center = piece.type().findField("center");
   ASSERT_NE(center, nullptr);
-  ASSERT_TRUE(inspector().edit(obstacle, *center, Vec3(0.0f, 0.0f, -5000.0f)));
-  EXPECT_FALSE(inView(&obstacle)) << "its box is where its shape now is";
-  ASSERT_TRUE(inspector().edit(obstacle, *center, Vec3(0.0f, 1.0f, 0.0f)));
-  EXPECT_TRUE(inView(&obstacle));
+  ASSERT_TRUE(inspector().edit(piece, *center, Vec3(0.0f, 0.0f, -5000.0f)));
+  EXPECT_FALSE(inView(&piece)) << "its box is where its shape now is";
+  ASSERT_TRUE(inspector().edit(piece, *center, Vec3(0.0f, -0.5f, 0.0f)));
+  EXPECT_TRUE(inView(&piece));
 }
 
 TEST_F(InspectorTest, ShowingHoldingAndSteppingLeaveTheGamesFramesAsAHeadlessRunHasThem) {
