@@ -18,19 +18,22 @@
 #include "support/allocation_count.hpp"
 #include "support/checks.hpp"
 #include "support/course_scene.hpp"
+#include "support/stage_without_models.hpp"
 
 namespace runner {
 namespace {
 
-/// The stage at `frame` of the shipped goal run (frame 330 is on the long middle stretch).
-std::unique_ptr<HostCore> stageAt(const TypeRegistry& types, std::int64_t frame) {
+/// The stage at `frame` of the shipped goal run (frame 330 is on the long middle stretch), with
+/// its models or as it was drawn before them.
+std::unique_ptr<HostCore> stageAt(const TypeRegistry& types, std::int64_t frame, bool models) {
   HostOptions options;
   options.assets = RUNNER_SOURCE_DIR "/assets";
   auto host = std::make_unique<HostCore>(types, options);
   auto script = InputScript::load(RUNNER_SOURCE_DIR "/assets/inputs/goal_run.txt");
   if (!script) return nullptr;
   host->script() = std::move(*script);
-  if (!host->loadScene("Proposal3")) return nullptr;
+  if (!(models ? host->loadScene("Proposal3") : host->loadSceneText(bench::stageWithoutModels(), "Proposal3.json")))
+    return nullptr;
   host->run(frame);
   return host;
 }
@@ -47,7 +50,7 @@ void BM_DrawStageFrame(benchmark::State& state) {
     state.SkipWithError(ready.message().c_str());
     return;
   }
-  std::unique_ptr<HostCore> host = stageAt(types, 330);
+  std::unique_ptr<HostCore> host = stageAt(types, 330, state.range(2) != 0);
   if (!host) {
     state.SkipWithError("the stage does not load");
     return;
@@ -67,10 +70,11 @@ void BM_DrawStageFrame(benchmark::State& state) {
 }
 
 // Width, then samples per pixel: 4 as `runner shot` and a window on a GPU draw, 0 as a window on a
-// software rasteriser draws (host/core/anti_aliasing.hpp).
+// software rasteriser draws (host/core/anti_aliasing.hpp); then the stage with its models (1, as
+// it ships) or without them (0, its figure and shapes).
 BENCHMARK(BM_DrawStageFrame)
-    ->ArgNames({"width", "samples"})
-    ->ArgsProduct({{540, 1080}, {4, 0}})
+    ->ArgNames({"width", "samples", "models"})
+    ->ArgsProduct({{540, 1080}, {4, 0}, {1, 0}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

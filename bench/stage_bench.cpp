@@ -6,6 +6,7 @@
 
 #include "support/checks.hpp"
 #include "support/game_setup.hpp"
+#include "support/stage_without_models.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -125,6 +126,27 @@ void BM_StageRun(benchmark::State& state) {
   state.counters["frames_per_s"] = static_cast<double>(micros.size()) / (sum * 1e-6);
 }
 BENCHMARK(BM_StageRun)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The stage's start: a new host loads Proposal3 (the scene, its materials, sounds, sprites and
+// models, every object made) and runs its first frame. models:0 loads the stage without its
+// models (stageWithoutModels), so the two differ by what reading and setting up the models costs.
+void BM_StageStart(benchmark::State& state) {
+  const bool models = state.range(0) != 0;
+  const std::string withoutModels = models ? std::string() : bench::stageWithoutModels();
+  for (auto _ : state) {
+    HostOptions options;
+    options.assets = assetsFolder();
+    HostCore host(types(), options);
+    const Result<void> loaded = models ? host.loadScene("Proposal3") : host.loadSceneText(withoutModels, "Proposal3.json");
+    if (!loaded) {
+      state.SkipWithError(loaded.errors().empty() ? "the stage does not load" : loaded.errors().front().c_str());
+      return;
+    }
+    host.runFrame();
+    benchmark::DoNotOptimize(host.engine().time().frameCount);
+  }
+}
+BENCHMARK(BM_StageStart)->ArgName("models")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace runner
