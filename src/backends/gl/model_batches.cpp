@@ -131,6 +131,10 @@ void ModelBatches::drawSeeThrough() {
 
 void ModelBatches::drawRange(std::size_t begin, std::size_t end) {
   std::size_t bound = kPrograms;
+  // The block holds the joints of one skin at a time, and one texture is bound: each is written
+  // only when the next draw needs another (a skinned model's primitives share their skin).
+  std::int32_t skinHeld = -1;
+  GLuint textureBound = 0;
   for (std::size_t i = begin; i < end;) {
     const Draw& d = draws_[i];
     // A run: the following draws of the same primitive and program, none skinned.
@@ -140,14 +144,17 @@ void ModelBatches::drawRange(std::size_t begin, std::size_t end) {
       ++j;
     if (d.program != bound) glUseProgram(programs_[d.program]);
     bound = d.program;
-    if (d.skin >= 0) {
+    if (d.skin >= 0 && d.skin != skinHeld) {
+      skinHeld = d.skin;
       glBindBuffer(GL_UNIFORM_BUFFER, skinBuffer_);
       glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(d.jointCount * sizeof(Mat4)),
                       joints_.data() + d.skin);
     }
     glBindVertexArray(d.primitive->vao);
     pointInstances(static_cast<std::uint32_t>(i));
-    glBindTexture(GL_TEXTURE_2D, d.primitive->texture != 0 ? d.primitive->texture : white_);
+    const GLuint texture = d.primitive->texture != 0 ? d.primitive->texture : white_;
+    if (texture != textureBound) glBindTexture(GL_TEXTURE_2D, texture);
+    textureBound = texture;
     glDrawElementsInstanced(GL_TRIANGLES, d.primitive->count, GL_UNSIGNED_INT, nullptr, static_cast<GLsizei>(j - i));
     i = j;
   }
