@@ -98,11 +98,16 @@ test('a second build fills its own cache during a run and takes over only betwee
   await until(page, (s) => s.position[2] > s0.position[2] + 2, 'the run to start');
   await page.evaluate((name) => { window.stillTheFirstPage = true; window.expectedCache = name; }, `runner-${buildOf(second)}`);
 
-  // The second build goes up and the browser's update check (as on a later visit, or now and
-  // then) finds it: it fills its own cache beside the first's and waits, the run going on.
+  // The second build goes up and the browser's update check finds it, as when the game is opened
+  // again in another tab: it fills its own cache beside the first's and waits, the run going on.
+  // (Asked from a quiet tab: chromium holds back for about a minute an update check asked by a
+  // page whose main thread is as busy as the running game keeps it.)
   unlinkSync(live);
   symlinkSync(second, live);
-  await page.evaluate(() => window.runnerWorker.registration.update());
+  const other = await context.newPage();
+  await other.goto(new URL('build.txt', server.url).href);
+  await other.evaluate(async () => { await (await navigator.serviceWorker.getRegistration()).update(); });
+  await other.close();
   await page.waitForFunction(() => window.runnerWorker.registration.waiting?.state === 'installed', null, { timeout: 30000 });
   assert.deepEqual((await cacheNames(page)).sort(), [`runner-${buildOf(first)}`, `runner-${buildOf(second)}`].sort());
 
