@@ -8,7 +8,7 @@ they are packed).
     python3 scripts/make_models.py DIR          # writes under DIR/models/
     python3 scripts/make_models.py --seeds DIR  # also writes .gltf text forms (fuzzing seeds)
 
-The character is the figure the renderer used to build from shapes (backends/window/figure.cpp),
+The character is the figure the renderer used to build from shapes (backends/gl/figure.cpp),
 made one skinned mesh: a skeleton of 14 joints, each part of the body bound to one joint, and
 one clip per pose of the figure, sampled from the same formulas. An artist's own export replaces
 it when it keeps the clip names the stage's animation table names (README: "Models").
@@ -287,7 +287,7 @@ def qarc(a, b):
 
 # --- The character ------------------------------------------------------------------------------
 
-# The figure's measures (backends/window/figure.cpp): it stands in a 1 x 2 x 1 box centred on its
+# The figure's measures (backends/gl/figure.cpp): it stands in a 1 x 2 x 1 box centred on its
 # object, feet at y = -1, facing +z.
 THIGH, SHIN, UPPER_ARM, FOREARM = 0.44, 0.44, 0.31, 0.3
 SOLE = -0.98
