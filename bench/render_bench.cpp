@@ -13,6 +13,7 @@
 
 #include "app/game_types.hpp"
 #include "backends/gl/gl_renderer.hpp"
+#include "engine/log.hpp"
 #include "host/core/host.hpp"
 #include "host/window/offscreen.hpp"
 #include "support/allocation_count.hpp"
@@ -45,7 +46,8 @@ void BM_DrawStageFrame(benchmark::State& state) {
   registerAllTypes(types);
   auto context = OffscreenContext::create(width, height, GlApi::Desktop, samples);
   GlRenderer renderer;
-  const Result<void> ready = context ? renderer.init() : context.failure();
+  Log setup;  // a font that cannot be read would only leave the labels out of the measure
+  const Result<void> ready = context ? renderer.init(setup) : context.failure();
   if (!ready) {
     state.SkipWithError(ready.message().c_str());
     return;
@@ -82,7 +84,8 @@ void BM_DrawCourseFrame(benchmark::State& state) {
   constexpr int kWidth = 540, kHeight = 960;
   auto context = OffscreenContext::create(kWidth, kHeight, GlApi::Desktop, 0);
   GlRenderer renderer;
-  const Result<void> ready = context ? renderer.init() : context.failure();
+  Log setup;  // a font that cannot be read would only leave the labels out of the measure
+  const Result<void> ready = context ? renderer.init(setup) : context.failure();
   if (!ready) {
     state.SkipWithError(ready.message().c_str());
     return;

@@ -125,7 +125,7 @@ Result<StageReport> playStage(HostCore& host, Autopilot& pilot, const HeadlessPl
     host.runFrame();
     watch.afterFrame();
     // The game asked for a scene it cannot have: nothing can come of the run from here on.
-    if (!host.engine().sceneLoadErrors().empty()) break;
+    if (!host.engine().sceneLoad()) break;
     // A line for each whole second of game time.
     const auto second = static_cast<std::int64_t>(std::floor(host.engine().time().timeAsDouble + 0.5 * dt));
     if (second >= nextLine) {
@@ -136,7 +136,7 @@ Result<StageReport> playStage(HostCore& host, Autopilot& pilot, const HeadlessPl
   host.setSource(nullptr);
   StageReport report = watch.report();
   report.unloadedScene = host.engine().unloadedScene();
-  report.loadErrors = host.engine().sceneLoadErrors();
+  report.loadErrors = host.engine().sceneLoad().errors();
   if (options.out != nullptr && report.unloadedScene.empty()) std::fprintf(options.out, "%s", watch.summary().c_str());
   return report;
 }

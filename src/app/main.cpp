@@ -69,10 +69,12 @@ int reportFailure(const std::string& line) {
   // One program at a time on a data folder, held until the program ends; a second one says so
   // and plays on without one (or waits its turn, with --wait).
   static DataFolderLock lock;
-  bool busy = false;
-  if (auto held = lock.acquire(options.dataFolder, common.wait, busy); !held) {
-    std::fprintf(stderr, "runner: %s; %s\n", held.message().c_str(),
-                 busy ? "running without a data folder (nothing is saved; --wait waits for it)" : "running without a data folder");
+  if (auto held = lock.acquire(options.dataFolder, common.wait); !held) {
+    std::fprintf(stderr, "runner: %s; running without a data folder\n", held.message().c_str());
+    options.dataFolder.clear();
+  } else if (held->heldElsewhere) {
+    std::fprintf(stderr, "runner: %s; running without a data folder (nothing is saved; --wait waits for it)\n",
+                 held->heldElsewhere->c_str());
     options.dataFolder.clear();
   }
   return true;
@@ -142,7 +144,7 @@ int runSim(const Common& common, const char* argv0, const std::string& scene, st
   bool sceneLoadFailed = false;
   for (std::int64_t i = 0; i < frames && out; ++i) {
     host.runFrame();
-    sceneLoadFailed = sceneLoadFailed || !host.engine().sceneLoadErrors().empty();
+    sceneLoadFailed = sceneLoadFailed || !host.engine().sceneLoad();
     trace.endFrame();
   }
   if (toFile) {
@@ -305,19 +307,17 @@ int runPlay(const Common& common, const char* argv0, const std::string& scene, c
   cli::WarningEcho warnings(stderr, true);
   options.log = &warnings;
   const auto played = playInWindow(types, options);
-  if (played && !played->unloadedScene.empty()) {
+  if (!played) return reportFailure(played.message());
+  if (played->noWindow) {
+    if (!fallBack) return reportFailure(*played->noWindow);
+    std::fprintf(stderr, "runner: %s; playing headless instead\n", played->noWindow->c_str());
+    return runDefault(common, argv0);
+  }
+  if (!played->unloadedScene.empty()) {
     std::fprintf(stderr, "runner: scene \"%s\" could not be loaded\n", played->unloadedScene.c_str());
     return cli::kSceneLoadFailed;
   }
-  if (played) return 0;
-  const std::string error = played.message();
-  const bool noWindow = error.starts_with("cannot start the video system") ||
-                        error.starts_with("cannot open a window") || error.starts_with("cannot create a GL");
-  if (fallBack && noWindow) {
-    std::fprintf(stderr, "runner: %s; playing headless instead\n", error.c_str());
-    return runDefault(common, argv0);
-  }
-  return reportFailure(error);
+  return 0;
 }
 
 int runShot(const Common& common, const char* argv0, ShotOptions options) {

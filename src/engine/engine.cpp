@@ -234,16 +234,16 @@ void Engine::endFrame() {
   if (!pendingScene_.empty()) {
     std::string name = std::move(pendingScene_);
     pendingScene_.clear();
-    sceneLoadErrors_.clear();
+    sceneLoad_ = ok();
     unloadedScene_.clear();
     Result<std::shared_ptr<const SceneBlueprint>> next =
         sceneSource_ ? sceneSource_->load(name) : fail("no scene source to load from");
     if (next) {
       loadSceneNow(std::move(*next));
     } else {
-      sceneLoadErrors_ = next.errors();
+      sceneLoad_ = next.failure();
       unloadedScene_ = name;
-      for (const std::string& e : sceneLoadErrors_)
+      for (const std::string& e : next.errors())
         log_.error("scene \"" + name + "\" was not loaded: " + e);
     }
   }

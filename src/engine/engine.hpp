@@ -141,9 +141,10 @@ class Engine {
   /// A number no other scene load of any engine in this process has had: caches keyed on it
   /// (a renderer's) know when the scene they looked at is gone, even if an allocation is reused.
   std::uint64_t sceneSerial() const { return sceneSerial_; }
-  /// The problems of the last scene load that failed (empty when it succeeded).
-  const std::vector<std::string>& sceneLoadErrors() const { return sceneLoadErrors_; }
-  /// The name of the scene whose load failed, while sceneLoadErrors() holds its problems ("").
+  /// How the last scene load asked for (requestSceneLoad) went: ok, or the problems of the scene
+  /// that could not be loaded, which then stays the one running.
+  const Result<void>& sceneLoad() const { return sceneLoad_; }
+  /// The name of the scene whose load failed, while sceneLoad() holds its problems ("").
   const std::string& unloadedScene() const { return unloadedScene_; }
 
   // Objects ------------------------------------------------------------------------------------
@@ -327,7 +328,7 @@ class Engine {
   std::string activeSceneName_;
   std::uint64_t sceneSerial_ = 0;
   std::string pendingScene_;
-  std::vector<std::string> sceneLoadErrors_;
+  Result<void> sceneLoad_;
   std::string unloadedScene_;
   const Material* sky_ = nullptr;
   std::uint64_t createdCount_ = 0;

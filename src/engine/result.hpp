@@ -14,6 +14,8 @@
 #include <variant>
 #include <vector>
 
+#include "engine/check.hpp"
+
 namespace runner {
 
 /// The messages of a failure, convertible to any `Result<T>`.
@@ -35,10 +37,10 @@ class [[nodiscard]] Result {
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
 
-  /// The value; only when `ok()`.
-  T& value() & { return std::get<0>(state_); }
-  const T& value() const& { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
+  /// The value; only when `ok()` (reading a failure's value is a broken invariant: RUNNER_CHECK).
+  T& value() & { return *held(); }
+  const T& value() const& { return *const_cast<Result*>(this)->held(); }
+  T&& value() && { return std::move(*held()); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
   T&& operator*() && { return std::move(*this).value(); }
@@ -62,6 +64,11 @@ class [[nodiscard]] Result {
   }
 
  private:
+  T* held() {
+    T* value = std::get_if<0>(&state_);
+    RUNNER_CHECK(value != nullptr, "a result's value is read only when it holds one");
+    return value;
+  }
   static const std::vector<std::string>& none() {
     static const std::vector<std::string> empty;
     return empty;

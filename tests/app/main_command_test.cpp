@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/wait.h>
+
 #include "host/core/input_script.hpp"
 
 namespace {
@@ -42,6 +44,33 @@ TEST(MainCommand, PlaysTheStageWithTheAutopilotWhenThereIsNoDisplay) {
     EXPECT_NE(o.output.find("time:    "), std::string::npos) << o.output;
   }
 }
+
+#if RUNNER_HAS_WINDOW
+// A display variable naming a display nobody serves: `runner` says there is no window and plays
+// headless; `runner play`, which asked for the window, fails with that one line.
+TEST(MainCommand, ADisplayThatCannotBeReachedPlaysHeadlessUnlessTheWindowWasAskedFor) {
+  const runner::test::TempFolder folder;
+  const struct {
+    const char* command;
+    int status;
+    bool headless;
+  } cases[] = {{"", 0, true}, {"play", 1, false}};
+  for (const auto& c : cases) {
+    const std::string command = "env -u WAYLAND_DISPLAY DISPLAY=:9731 SDL_AUDIODRIVER=dummy MESA_SHADER_CACHE_DISABLE=true " RUNNER_BINARY_DIR
+                                "/src/app/runner --assets " RUNNER_SOURCE_DIR "/assets --data " +
+                                (folder / "data").string() + " " + c.command + " 2>&1";
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    std::array<char, 512> buf{};
+    while (pipe != nullptr && fgets(buf.data(), buf.size(), pipe) != nullptr) output += buf.data();
+    const int raw = pipe != nullptr ? pclose(pipe) : -1;
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, c.status) << c.command << "\n" << output;
+    EXPECT_NE(output.find("runner: cannot start the video system: no display can be reached"), std::string::npos) << output;
+    EXPECT_EQ(output.find("; playing headless instead\n") != std::string::npos, c.headless) << output;
+    EXPECT_EQ(output.find("outcome: goal reached\n") != std::string::npos, c.headless) << output;
+  }
+}
+#endif
 
 // `runner autopilot` writes an input file that `runner sim --input` reads.
 TEST(MainCommand, AutopilotWritesItsInputScript) {

@@ -2,6 +2,7 @@
 // installed hook instead of running on.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -56,6 +57,26 @@ TEST(Check, ABrokenInvariantReachesTheHook) {
     EXPECT_STREQ(e.what(), "more than four slots / slots > 4");
   }
   setCheckHook(previous);
+}
+
+// A value read from a failure stops at the check, naming it, rather than in the library's
+// variant access.
+TEST(Check, ReadingTheValueOfAFailureIsABrokenInvariant) {
+  CheckHook previous = setCheckHook([](const char*, int, const char*, const char* message) { throw CheckFired(message); });
+  Result<std::string> failed = fail("no text");
+  const Result<std::string>& shown = failed;
+  const std::function<void()> reads[] = {[&] { (void)failed.value(); }, [&] { (void)*shown; },
+                                         [&] { (void)failed->size(); }, [&] { (void)std::move(failed).value(); }};
+  for (const auto& read : reads) {
+    try {
+      read();
+      ADD_FAILURE() << "the check did not fire";
+    } catch (const CheckFired& e) {
+      EXPECT_STREQ(e.what(), "a result's value is read only when it holds one");
+    }
+  }
+  setCheckHook(previous);
+  EXPECT_EQ(*Result<std::string>(std::string("text")), "text");
 }
 
 }  // namespace

@@ -54,8 +54,8 @@ TEST_F(ConcurrentRunsTest, AHeldFolderIsSaidInOneLineAndLeftAlone) {
   const fs::path data = folder_ / "data";
   fs::create_directories(data);
   runner::DataFolderLock held;
-  bool busy = false;
-  ASSERT_TRUE(held.acquire(data, false, busy));
+  const auto taken = held.acquire(data, false);
+  ASSERT_TRUE(taken && !taken->heldElsewhere);
   const runner::test::ProgramRun o = runner::test::runProgram(
       "--assets " + kAssets + " --data " + data.string() + " sim --scene Startup --frames 3 --trace /dev/null");
   EXPECT_EQ(o.status, 0) << o.output;

@@ -310,9 +310,9 @@ struct GlRenderer::Impl {
     for (GLuint a : {0u, 2u, 3u, 4u}) glVertexAttribDivisor(a, divisor);
   }
 
-  void loadFont() {
+  void loadFont(Log& log, const char* fontFile) {
     std::vector<unsigned char> atlasPixels(kAtlasSize * kAtlasSize, 0);
-    std::ifstream in(RUNNER_FONT_FILE, std::ios::binary);
+    std::ifstream in(fontFile, std::ios::binary);
     const std::vector<unsigned char> ttf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     stbtt_fontinfo info;
     if (!ttf.empty() && stbtt_InitFont(&info, ttf.data(), 0) != 0 &&
@@ -322,6 +322,8 @@ struct GlRenderer::Impl {
       stbtt_GetFontVMetrics(&info, &a, &d, &gap);
       ascent = static_cast<float>(a) * stbtt_ScaleForPixelHeight(&info, kBakePixels);
       hasFont = true;
+    } else {
+      log.warning(std::string("the font ") + fontFile + " cannot be read: no text is drawn");
     }
     atlasPixels[0] = 255;  // the baker leaves a one-texel border, so (0, 0) is free
     glGenTextures(1, &atlas);
@@ -900,7 +902,9 @@ struct GlRenderer::Impl {
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
 GlRenderer::~GlRenderer() = default;
 
-Result<void> GlRenderer::init() {
+const char* const GlRenderer::kFontFile = RUNNER_FONT_FILE;
+
+Result<void> GlRenderer::init(Log& log, const char* fontFile) {
   Impl& r = *impl_;
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   const char* header =
@@ -983,7 +987,7 @@ Result<void> GlRenderer::init() {
   glEnableVertexAttribArray(2);
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<const void*>(4 * sizeof(float)));
   glBindVertexArray(0);
-  r.loadFont();
+  r.loadFont(log, fontFile);
   r.uiVertices.reserve(6 * 8192);  // outlined labels take five quads a glyph
   r.canvases.reserve(16);
   r.batches.reserve(256);

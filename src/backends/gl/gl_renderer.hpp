@@ -33,14 +33,18 @@ Mat4 worldViewProjection(const Engine& engine, float aspect);
 
 class GlRenderer {
  public:
+  /// The font text is drawn with (DejaVu Sans, from Debian's fonts-dejavu-core).
+  static const char* const kFontFile;
+
   GlRenderer();
   ~GlRenderer();
   GlRenderer(const GlRenderer&) = delete;
   GlRenderer& operator=(const GlRenderer&) = delete;
 
   /// Compiles the shaders (for the current context's API, desktop or ES) and uploads the shapes
-  /// and the font; fails with a reason per shader that does not build.
-  Result<void> init();
+  /// and the font read from `fontFile`; fails with a reason per shader that does not build. A
+  /// font that cannot be read leaves every text undrawn: said once, as a warning on `log`.
+  Result<void> init(Log& log, const char* fontFile = kFontFile);
   /// Draws one frame into the bound framebuffer of `width` × `height` pixels; the UI is laid out
   /// in screen units of `screenWidth` × `screenHeight` (the same unless the screen is high-DPI).
   void draw(const Engine& engine, int width, int height, int screenWidth, int screenHeight);

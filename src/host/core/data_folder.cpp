@@ -52,9 +52,8 @@ DataFolderLock::~DataFolderLock() {
   if (descriptor_ >= 0) ::close(descriptor_);  // releases the lock
 }
 
-Result<void> DataFolderLock::acquire(const std::filesystem::path& folder, bool wait, bool& busy) {
-  busy = false;
-  if (descriptor_ >= 0) return ok();  // held already (a fall-back to another mode of play)
+Result<DataFolderLock::Attempt> DataFolderLock::acquire(const std::filesystem::path& folder, bool wait) {
+  if (descriptor_ >= 0) return Attempt{};  // held already (a fall-back to another mode of play)
   const std::filesystem::path file = folder / ".lock";
   // The lock file is written (the holder's process id): through a link it would truncate and
   // write whatever file the link names, so a link is refused, as anything but a file of its own.
@@ -79,10 +78,8 @@ Result<void> DataFolderLock::acquire(const std::filesystem::path& folder, bool w
     if (n > 0) holder = std::string(buffer, static_cast<std::size_t>(n));
     while (!holder.empty() && (holder.back() == '\n' || holder.back() == ' ')) holder.pop_back();
     ::close(descriptor);
-    if (cause == EWOULDBLOCK) {
-      busy = true;
-      return fail(folder.string() + ": in use by another runner" + (holder.empty() ? "" : " (process " + holder + ")"));
-    }
+    if (cause == EWOULDBLOCK)
+      return Attempt{folder.string() + ": in use by another runner" + (holder.empty() ? "" : " (process " + holder + ")")};
     return fail(file.string() + ": cannot lock: " + std::error_code(cause, std::generic_category()).message());
   }
   // The holder's process id, for the message another instance shows.
@@ -91,7 +88,7 @@ Result<void> DataFolderLock::acquire(const std::filesystem::path& folder, bool w
     // Only the message of another instance loses its process id.
   }
   descriptor_ = descriptor;
-  return ok();
+  return Attempt{};
 }
 
 }  // namespace runner

@@ -1,6 +1,7 @@
 #pragma once
 /// Where the game keeps its files on this machine.
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -30,11 +31,16 @@ class DataFolderLock {
   DataFolderLock(const DataFolderLock&) = delete;
   DataFolderLock& operator=(const DataFolderLock&) = delete;
 
+  /// What a call found when it did not fail.
+  struct Attempt {
+    /// Set when another process holds the folder and it was not waited for: the line saying so,
+    /// naming the folder and the holder's process id when known. Unset: the folder is held.
+    std::optional<std::string> heldElsewhere;
+  };
   /// Takes the folder (which must exist). With `wait` false a folder held by another process is
-  /// not waited for. Fails with one line saying why not (naming the folder, and the holder's
-  /// process id when known); `busy` tells a held folder from a failure. Once held, a further call
-  /// holds on and succeeds.
-  Result<void> acquire(const std::filesystem::path& folder, bool wait, bool& busy);
+  /// not waited for (`heldElsewhere` says so). Fails with one line saying why the folder cannot be
+  /// locked at all. Once held, a further call holds on and succeeds.
+  Result<Attempt> acquire(const std::filesystem::path& folder, bool wait);
 
  private:
   int descriptor_ = -1;

@@ -42,7 +42,7 @@ WebGame::~WebGame() {
 }
 
 Result<void> WebGame::start(const std::string& scene) {
-  if (auto ready = renderer_->init(); !ready) return ready;
+  if (auto ready = renderer_->init(host_.engine().log()); !ready) return ready;
   if (const SampleChoice sampling = platform_->sampling(); !sampling.note.empty())
     host_.engine().log().info(sampling.note);
   platform_->setSoundOn(soundSettingOn(host_.engine().store()));

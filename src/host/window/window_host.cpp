@@ -64,7 +64,7 @@ WindowSession::~WindowSession() {
 }
 
 Result<void> WindowSession::start() {
-  if (auto ready = renderer_->init(); !ready) return ready;
+  if (auto ready = renderer_->init(host_.engine().log()); !ready) return ready;
   if (const SampleChoice sampling = platform_.sampling(); !sampling.note.empty())
     host_.engine().log().info(sampling.note);
 #if RUNNER_HAS_INSPECTOR
@@ -136,11 +136,12 @@ bool WindowSession::step() {
 const std::vector<std::string>& WindowSession::problems() {
   if (live_ && !live_->errors().empty()) return live_->errors();
   const Engine& engine = host_.engine();
-  if (engine.sceneLoadErrors().empty()) return kNoErrors;
+  if (engine.sceneLoad()) return kNoErrors;
   if (unloadedScene_.empty()) unloadedScene_ = engine.unloadedScene();
-  if (unloadedLines_.size() != engine.sceneLoadErrors().size() + 1) {
+  const std::vector<std::string>& errors = engine.sceneLoad().errors();
+  if (unloadedLines_.size() != errors.size() + 1) {
     unloadedLines_.assign(1, "The game could not load the scene \"" + engine.unloadedScene() + "\":");
-    unloadedLines_.insert(unloadedLines_.end(), engine.sceneLoadErrors().begin(), engine.sceneLoadErrors().end());
+    unloadedLines_.insert(unloadedLines_.end(), errors.begin(), errors.end());
   }
   return unloadedLines_;
 }
@@ -156,7 +157,11 @@ void WindowSession::wait() {
 
 Result<WindowPlay> playInWindow(const TypeRegistry& types, const PlayOptions& options) {
   auto platform = makeSdlPlatform({});
-  if (!platform) return platform.failure();
+  if (!platform) {
+    WindowPlay none;
+    none.noWindow = platform.message();
+    return none;
+  }
   // Warnings and errors (a frame-pacing drop, a behaviour's failure) reach the console through
   // the options' log sink (the play command's warning echo).
   WindowSession session(types, **platform, options);
@@ -170,7 +175,9 @@ Result<WindowPlay> playInWindow(const TypeRegistry& types, const PlayOptions& op
   // Once the game is over, outside its frames.
   deliverAttribution(session.host());
   if (!recorded) return recorded.failure();
-  return WindowPlay{session.unloadedScene()};
+  WindowPlay played;
+  played.unloadedScene = session.unloadedScene();
+  return played;
 }
 
 Result<void> renderShot(const TypeRegistry& types, const ShotOptions& options) {
@@ -186,7 +193,7 @@ Result<void> renderShot(const TypeRegistry& types, const ShotOptions& options) {
   auto context = OffscreenContext::create(width, height);
   if (!context) return context.failure();
   GlRenderer renderer;
-  if (auto ready = renderer.init(); !ready) return ready;
+  if (auto ready = renderer.init(host.engine().log()); !ready) return ready;
   renderer.draw(host.engine(), width, height, width, height);
   return writePng(options.outFile, width, height, (*context)->readPixels());
 }

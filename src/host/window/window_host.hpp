@@ -3,6 +3,7 @@
 /// single frames of headless runs to images. Wires the engine the same way as the headless host (it drives one).
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/core/host.hpp"
@@ -81,12 +82,15 @@ class WindowSession {
 
 /// How a game in the window went.
 struct WindowPlay {
+  /// Why no window could be had, when none could (no display can be reached, no video system, no
+  /// window or GL context); nothing was played then, and a caller may play headless instead.
+  std::optional<std::string> noWindow;
   /// The scene the game asked for and could not load ("" when every load it asked for came).
   std::string unloadedScene;
 };
 
-/// Plays until the window is closed; fails with a reason when it cannot start (or cannot write
-/// the recording).
+/// Plays until the window is closed; says so in `noWindow` when no window can be opened, and
+/// fails with a reason when the game cannot start in it (or the recording cannot be written).
 Result<WindowPlay> playInWindow(const TypeRegistry& types, const PlayOptions& options);
 
 struct ShotOptions {

@@ -37,7 +37,7 @@ TEST_P(CullingShotTest, CullingChangesOnlyShapesLostInTheFog) {
   host_->script() = std::move(*script);
   host_->run(GetParam().frames);
   GlRenderer full;
-  ASSERT_TRUE(full.init());
+  ASSERT_TRUE(full.init(engine().log()));
   full.setCulling(false);
   full.draw(engine(), kWidth, kHeight, kWidth, kHeight);
   const std::vector<std::uint8_t> everything = context_->readPixels();

@@ -34,7 +34,7 @@ Result<std::vector<std::uint8_t>> drawStage(GlApi api) {
   auto context = OffscreenContext::create(kWidth, kHeight, api);
   if (!context) return context.failure();
   GlRenderer renderer;
-  if (auto ready = renderer.init(); !ready) {
+  if (auto ready = renderer.init(host.engine().log()); !ready) {
     ADD_FAILURE() << ready.message();
     return ready.failure();
   }

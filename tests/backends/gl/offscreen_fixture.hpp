@@ -10,6 +10,7 @@
 
 #include "app/game_types.hpp"
 #include "backends/gl/gl_renderer.hpp"
+#include "engine/log.hpp"
 #include "engine/object.hpp"
 #include "engine/ui.hpp"
 #include "host/core/host.hpp"
@@ -41,8 +42,12 @@ class OffscreenShot : public ::testing::Test {
     auto context = OffscreenContext::create(width_, height_);
     if (!context) GTEST_SKIP() << "no offscreen GL here: " << context.message();
     context_ = std::move(*context);
-    const auto ready = renderer_.init();
+    Log setup;
+    MemoryLogSink said;
+    setup.addSink(&said);
+    const auto ready = renderer_.init(setup);
     ASSERT_TRUE(ready) << ready.message();
+    ASSERT_EQ(said.lines.size(), 0u) << said.lines.front().text;
   }
 
   /// Loads a scene by name or, when it starts with "{", from its text.
