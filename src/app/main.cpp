@@ -335,16 +335,54 @@ int runShot(const Common& common, const char* argv0, ShotOptions options) {
 bool hasDisplay() { return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr; }
 #endif
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // A reader that closes its end (`runner sim | head -1`) makes the next write fail with EPIPE,
-  // which is reported as any failed write is, rather than killing the program with no word.
-  std::signal(SIGPIPE, SIG_IGN);
-  CLI::App app{"runner: a one-stage 3D runner. With no command, plays the game."};
-  app.require_subcommand(0, 1);
-  app.footer("Each command lists its own options: runner COMMAND --help (runner sim --help, ...).");
+// Every command and option of the command line, bound to where CLI11 writes what it reads; made
+// once in main and never moved (CLI11 holds references into it).
+struct CommandLine {
   Common common;
+  bool headless = false;
+
+  CLI::App* sim = nullptr;
+  std::string scene, inputFile, traceFile;
+  std::int64_t frames = 600;
+  float dt = 1.0f / 60.0f;
+  std::vector<std::string> watches;
+  // Numbers are taken as text and read by our own rules (decimal and finite only): CLI11 would
+  // read 010 as octal, 0x10 as hex and accept nan.
+  std::string framesText, dtText, pilotFramesText, shotFramesText, shotWidthText, shotHeightText;
+  // An option given with an empty value is read (and refused) like any other, not taken as absent.
+  CLI::Option* simFrames = nullptr;
+  CLI::Option* simDt = nullptr;
+
+  CLI::App* autopilot = nullptr;
+  std::string pilotScene = "Proposal3", recordScript;
+  std::int64_t pilotFrames = 60 * 180;
+  CLI::Option* pilotFramesOption = nullptr;
+
+  CLI::App* check = nullptr;
+  std::vector<std::string> files;
+
+#if RUNNER_HAS_WINDOW
+  CLI::App* play = nullptr;
+  std::string playScene, recordFile;
+  bool live = false;
+
+  CLI::App* shot = nullptr;
+  ShotOptions shotOptions;
+  std::int64_t shotWidth = shotOptions.host.screenWidth, shotHeight = shotOptions.host.screenHeight;
+  CLI::Option* shotFramesOption = nullptr;
+  CLI::Option* shotWidthOption = nullptr;
+  CLI::Option* shotHeightOption = nullptr;
+#endif
+
+  BalanceArgs balanceArgs;
+  CLI::App* balance = nullptr;
+
+  CLI::App* types = nullptr;
+  std::string onlyType;
+};
+
+// The folders and the attribution options, before a command or after one ("runner sim --data D").
+void describeCommonOptions(CLI::App& app, Common& common) {
   app.add_option("--assets", common.assets, "Assets folder (default: found beside the program)");
   app.add_option("--data", common.data, "Data folder for the saved store (default: the user's data folder)");
   app.add_flag("--wait", common.wait, "Wait for a data folder another runner holds, rather than run without it");
@@ -354,73 +392,146 @@ int main(int argc, char** argv) {
   app.add_option("--attribution-proxy", common.attributionProxy,
                  "Proxy for an https attribution endpoint (default: none; proxy variables of the environment are "
                  "not used)");
+}
 
-  auto* sim = app.add_subcommand("sim", "Run a scene headless at a fixed frame time and write a JSON-lines trace");
-  std::string scene, inputFile, traceFile;
-  std::int64_t frames = 600;
-  float dt = 1.0f / 60.0f;
-  std::vector<std::string> watches;
-  sim->add_option("--scene", scene, "Scene name (from the scenes folder) or scene file")->required();
-  // Numbers are taken as text and read by our own rules (decimal and finite only): CLI11 would
-  // read 010 as octal, 0x10 as hex and accept nan.
-  std::string framesText, dtText, pilotFramesText, shotFramesText, shotWidthText, shotHeightText;
-  // An option given with an empty value is read (and refused) like any other, not taken as absent.
-  CLI::Option* simFrames = sim->add_option("--frames", framesText, "Frames to run (default: 600)");
-  CLI::Option* simDt = sim->add_option("--dt", dtText, "Frame time in seconds (default: 1/60)");
-  sim->add_option("--input", inputFile, "Scripted input file (frame, event, x, y per line)");
-  sim->add_option("--watch", watches, "Value to trace: OBJECT.position, OBJECT.active or OBJECT.Component.field");
-  sim->add_option("--trace", traceFile, "Trace file (default: standard output)");
+// The headless commands: sim, autopilot and check.
+void describeHeadlessCommands(CLI::App& app, CommandLine& c) {
+  c.sim = app.add_subcommand("sim", "Run a scene headless at a fixed frame time and write a JSON-lines trace");
+  c.sim->add_option("--scene", c.scene, "Scene name (from the scenes folder) or scene file")->required();
+  c.simFrames = c.sim->add_option("--frames", c.framesText, "Frames to run (default: 600)");
+  c.simDt = c.sim->add_option("--dt", c.dtText, "Frame time in seconds (default: 1/60)");
+  c.sim->add_option("--input", c.inputFile, "Scripted input file (frame, event, x, y per line)");
+  c.sim->add_option("--watch", c.watches, "Value to trace: OBJECT.position, OBJECT.active or OBJECT.Component.field");
+  c.sim->add_option("--trace", c.traceFile, "Trace file (default: standard output)");
 
-  bool headless = false;
-  app.add_flag("--headless", headless, "Play headless with the autopilot even where there is a display");
+  app.add_flag("--headless", c.headless, "Play headless with the autopilot even where there is a display");
 
-  auto* autopilot = app.add_subcommand("autopilot", "Let the autopilot play a scene headless and write its input script");
-  std::string pilotScene = "Proposal3", recordScript;
-  std::int64_t pilotFrames = 60 * 180;
-  autopilot->add_option("--scene", pilotScene, "Scene name or file (default: Proposal3)");
-  autopilot->add_option("--record", recordScript, "Input file to write (default: standard output)");
-  CLI::Option* pilotFramesOption =
-      autopilot->add_option("--frames", pilotFramesText, "The most frames to run (the run stops once its outcome shows)");
+  c.autopilot = app.add_subcommand("autopilot", "Let the autopilot play a scene headless and write its input script");
+  c.autopilot->add_option("--scene", c.pilotScene, "Scene name or file (default: Proposal3)");
+  c.autopilot->add_option("--record", c.recordScript, "Input file to write (default: standard output)");
+  c.pilotFramesOption =
+      c.autopilot->add_option("--frames", c.pilotFramesText, "The most frames to run (the run stops once its outcome shows)");
 
-  auto* check = app.add_subcommand("check", "Validate scene files and print every problem");
-  std::vector<std::string> files;
-  check->add_option("files", files, "Scene files")->required();
+  c.check = app.add_subcommand("check", "Validate scene files and print every problem");
+  c.check->add_option("files", c.files, "Scene files")->required();
+}
 
 #if RUNNER_HAS_WINDOW
-  auto* play = app.add_subcommand("play", "Play in a window (the default when there is a display)");
-  std::string playScene, recordFile;
-  play->add_option("--scene", playScene, "Scene to start with (default: Startup, else Demo)");
-  play->add_option("--record", recordFile, "Write the run's input as an input script for sim --input");
-  bool live = false;
-  play->add_flag("--live", live, "Reload the scene when its file or the files it names change on disk");
+// The commands that draw: play and shot.
+void describeWindowCommands(CLI::App& app, CommandLine& c) {
+  c.play = app.add_subcommand("play", "Play in a window (the default when there is a display)");
+  c.play->add_option("--scene", c.playScene, "Scene to start with (default: Startup, else Demo)");
+  c.play->add_option("--record", c.recordFile, "Write the run's input as an input script for sim --input");
+  c.play->add_flag("--live", c.live, "Reload the scene when its file or the files it names change on disk");
 
-  auto* shot = app.add_subcommand("shot", "Run a scene headless and render one frame to a PNG, with no display");
-  ShotOptions shotOptions;
-  std::int64_t shotWidth = shotOptions.host.screenWidth, shotHeight = shotOptions.host.screenHeight;
-  shot->add_option("--scene", shotOptions.scene, "Scene name (from the scenes folder) or scene file")->required();
-  CLI::Option* shotFramesOption = shot->add_option("--frames", shotFramesText, "Frame to render (run at 1/60 s per frame)");
-  shot->add_option("--input", shotOptions.inputFile, "Scripted input file");
-  shot->add_option("--out", shotOptions.outFile, "PNG file to write")->required();
-  CLI::Option* shotWidthOption = shot->add_option("--width", shotWidthText, "Screen width in pixels (default 540)");
-  CLI::Option* shotHeightOption = shot->add_option("--height", shotHeightText, "Screen height in pixels (default 960)");
+  c.shot = app.add_subcommand("shot", "Run a scene headless and render one frame to a PNG, with no display");
+  c.shot->add_option("--scene", c.shotOptions.scene, "Scene name (from the scenes folder) or scene file")->required();
+  c.shotFramesOption = c.shot->add_option("--frames", c.shotFramesText, "Frame to render (run at 1/60 s per frame)");
+  c.shot->add_option("--input", c.shotOptions.inputFile, "Scripted input file");
+  c.shot->add_option("--out", c.shotOptions.outFile, "PNG file to write")->required();
+  c.shotWidthOption = c.shot->add_option("--width", c.shotWidthText, "Screen width in pixels (default 540)");
+  c.shotHeightOption = c.shot->add_option("--height", c.shotHeightText, "Screen height in pixels (default 960)");
+}
 #endif
 
-  BalanceArgs balanceArgs;
-  auto* balance = addBalanceCommand(app, balanceArgs);
-
-  auto* typesCommand = app.add_subcommand("types", "List the component types scenes may name, with their fields and defaults");
-  std::string onlyType;
-  typesCommand->add_option("type", onlyType, "Only this type");
-
-  // The main command's options are taken after a sub-command too ("runner sim --data D").
+// Every command of the program, with the main command's options taken after each of them too.
+void describeCommands(CLI::App& app, CommandLine& c) {
+  app.require_subcommand(0, 1);
+  app.footer("Each command lists its own options: runner COMMAND --help (runner sim --help, ...).");
+  describeCommonOptions(app, c.common);
+  describeHeadlessCommands(app, c);
+#if RUNNER_HAS_WINDOW
+  describeWindowCommands(app, c);
+#endif
+  c.balance = addBalanceCommand(app, c.balanceArgs);
+  c.types = app.add_subcommand("types", "List the component types scenes may name, with their fields and defaults");
+  c.types->add_option("type", c.onlyType, "Only this type");
   for (CLI::App* sub : app.get_subcommands({})) {
-    sub->add_option("--assets", common.assets, "Assets folder (as before the command)");
-    sub->add_option("--data", common.data, "Data folder (as before the command)");
-    sub->add_flag("--wait", common.wait, "Wait for a data folder another runner holds (as before the command)");
-    sub->add_option("--attribution-endpoint", common.attributionEndpoint, "Attribution endpoint (as before the command)");
-    sub->add_option("--attribution-proxy", common.attributionProxy, "Attribution proxy (as before the command)");
+    sub->add_option("--assets", c.common.assets, "Assets folder (as before the command)");
+    sub->add_option("--data", c.common.data, "Data folder (as before the command)");
+    sub->add_flag("--wait", c.common.wait, "Wait for a data folder another runner holds (as before the command)");
+    sub->add_option("--attribution-endpoint", c.common.attributionEndpoint, "Attribution endpoint (as before the command)");
+    sub->add_option("--attribution-proxy", c.common.attributionProxy, "Attribution proxy (as before the command)");
   }
+}
 
+// The numbers given as text, read by our own rules, and the endpoint and proxy checked: the first
+// problem, as one line.
+Result<void> readOptionValues(CommandLine& c) {
+  const struct {
+    CLI::Option* given;
+    const char* option;
+    const std::string& text;
+    std::int64_t min, max;
+    std::int64_t& out;
+  } counts[] = {{c.simFrames, "--frames", c.framesText, 0, 100'000'000, c.frames},
+                {c.pilotFramesOption, "--frames", c.pilotFramesText, 1, 100'000'000, c.pilotFrames},
+#if RUNNER_HAS_WINDOW
+                {c.shotFramesOption, "--frames", c.shotFramesText, 0, 10'000'000, c.shotOptions.frames},
+                {c.shotWidthOption, "--width", c.shotWidthText, 16, 4096, c.shotWidth},
+                {c.shotHeightOption, "--height", c.shotHeightText, 16, 4096, c.shotHeight},
+#endif
+  };
+  for (const auto& count : counts)
+    if (count.given->count() > 0) {
+      auto read = cli::readWholeNumber(count.option, count.text, count.min, count.max);
+      if (!read) return read.failure();
+      count.out = *read;
+    }
+  // An endpoint or proxy that no delivery would use is a mistake in the command.
+  if (!c.common.attributionEndpoint.empty())
+    if (auto usable = HttpTransport::checkEndpoint(c.common.attributionEndpoint); !usable) return usable;
+  if (!c.common.attributionProxy.empty())
+    if (auto usable = HttpTransport::checkProxy(c.common.attributionProxy); !usable) return usable;
+  if (c.simDt->count() > 0) {
+    auto read = cli::readDecimal("--dt", c.dtText, 0.0001f, 1.0f);
+    if (!read) return read.failure();
+    c.dt = *read;
+  }
+  return ok();
+}
+
+// Runs the command the line named, or plays the game when it named none.
+int runCommand(CommandLine& c, const char* argv0) {
+  const Common& common = c.common;
+  if (*c.sim) return runSim(common, argv0, c.scene, c.frames, c.dt, c.inputFile, c.watches, c.traceFile);
+  if (*c.check) return runCheck(common, argv0, c.files);
+  if (*c.autopilot) return runAutopilot(common, argv0, c.pilotScene, c.pilotFrames, c.recordScript);
+  if (*c.types) return runTypes(c.onlyType);
+  if (*c.balance) return runBalanceCommand(c.balanceArgs, cli::findAssets(common.assets, argv0));
+#if RUNNER_HAS_WINDOW
+  if (*c.shot) {
+    c.shotOptions.host.screenWidth = static_cast<int>(c.shotWidth);
+    c.shotOptions.host.screenHeight = static_cast<int>(c.shotHeight);
+    return runShot(common, argv0, c.shotOptions);
+  }
+  if (*c.play) return runPlay(common, argv0, c.playScene, c.recordFile, false, c.live);
+  if (hasDisplay() && !c.headless) return runPlay(common, argv0, c.playScene, c.recordFile, true);
+#endif
+  return runDefault(common, argv0);
+}
+
+// The command's status, unless its output never reached its file or pipe: that is a failure, not
+// a success.
+int statusAfterOutput(int status) {
+  std::cout.flush();
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
+    const int cause = errno;
+    std::fprintf(stderr, "runner: standard output: cannot write: %s\n", std::strerror(cause));
+    return status == 0 ? 1 : status;
+  }
+  return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A reader that closes its end (`runner sim | head -1`) makes the next write fail with EPIPE,
+  // which is reported as any failed write is, rather than killing the program with no word.
+  std::signal(SIGPIPE, SIG_IGN);
+  CLI::App app{"runner: a one-stage 3D runner. With no command, plays the game."};
+  CommandLine commandLine;
+  describeCommands(app, commandLine);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -431,60 +542,6 @@ int main(int argc, char** argv) {
       if (c == '\n') c = ' ';
     return reportFailure(what), e.get_exit_code();
   }
-  const struct {
-    CLI::Option* given;
-    const char* option;
-    const std::string& text;
-    std::int64_t min, max;
-    std::int64_t& out;
-  } counts[] = {{simFrames, "--frames", framesText, 0, 100'000'000, frames},
-                {pilotFramesOption, "--frames", pilotFramesText, 1, 100'000'000, pilotFrames},
-#if RUNNER_HAS_WINDOW
-                {shotFramesOption, "--frames", shotFramesText, 0, 10'000'000, shotOptions.frames},
-                {shotWidthOption, "--width", shotWidthText, 16, 4096, shotWidth},
-                {shotHeightOption, "--height", shotHeightText, 16, 4096, shotHeight},
-#endif
-  };
-  for (const auto& c : counts)
-    if (c.given->count() > 0) {
-      auto read = cli::readWholeNumber(c.option, c.text, c.min, c.max);
-      if (!read) return reportFailure(read.message());
-      c.out = *read;
-    }
-  // An endpoint or proxy that no delivery would use is a mistake in the command.
-  if (!common.attributionEndpoint.empty())
-    if (auto usable = HttpTransport::checkEndpoint(common.attributionEndpoint); !usable)
-      return reportFailure(usable.message());
-  if (!common.attributionProxy.empty())
-    if (auto usable = HttpTransport::checkProxy(common.attributionProxy); !usable) return reportFailure(usable.message());
-  if (simDt->count() > 0) {
-    auto read = cli::readDecimal("--dt", dtText, 0.0001f, 1.0f);
-    if (!read) return reportFailure(read.message());
-    dt = *read;
-  }
-  const int status = [&]() -> int {
-    if (*sim) return runSim(common, argv[0], scene, frames, dt, inputFile, watches, traceFile);
-    if (*check) return runCheck(common, argv[0], files);
-    if (*autopilot) return runAutopilot(common, argv[0], pilotScene, pilotFrames, recordScript);
-    if (*typesCommand) return runTypes(onlyType);
-    if (*balance) return runBalanceCommand(balanceArgs, cli::findAssets(common.assets, argv[0]));
-#if RUNNER_HAS_WINDOW
-    if (*shot) {
-      shotOptions.host.screenWidth = static_cast<int>(shotWidth);
-      shotOptions.host.screenHeight = static_cast<int>(shotHeight);
-      return runShot(common, argv[0], shotOptions);
-    }
-    if (*play) return runPlay(common, argv[0], playScene, recordFile, false, live);
-    if (hasDisplay() && !headless) return runPlay(common, argv[0], playScene, recordFile, true);
-#endif
-    return runDefault(common, argv[0]);
-  }();
-  // Output that never reached its file or pipe is a failure, not a success.
-  std::cout.flush();
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) || !std::cout) {
-    const int cause = errno;
-    std::fprintf(stderr, "runner: standard output: cannot write: %s\n", std::strerror(cause));
-    return status == 0 ? 1 : status;
-  }
-  return status;
+  if (auto read = readOptionValues(commandLine); !read) return reportFailure(read.message());
+  return statusAfterOutput(runCommand(commandLine, argv[0]));
 }

@@ -20,24 +20,25 @@
 namespace runner {
 
 void PlayerScript::onUpdate() {
-  fadeDamageFlash();                          // 1.
-  const StepStart step = rememberStepStart();  // 2.
-  updateSpeedReadout();                       // 3.
-  showHealth();                               // 4.
-  runForward();                               // 5.
-  recoverRunSpeed();                          // 6.
-  climbOrCheckGround();                       // 7.
-  const Vec3 placed = object().position();    // 8. where steering and the goal alignment start
-  steerByDrag(placed);                        // 9.
-  watchForDoubleTap();                        // 10.
-  checkFallLine();                            // 11.
-  checkZeroHealth();                          // 12.
-  dashForward();                              // 13.
-  updateWindEffect();                         // 14.
-  slowDownAfterHit();                         // 15.
-  alignWithGoal(placed);                      // 16.
-  followDashWithAura();                       // 17.
-  setRunAnimation(step);                      // 18.
+  // The frame's order: each part sees what the parts before it wrote this frame.
+  fadeDamageFlash();
+  const StepStart step = rememberStepStart();
+  updateSpeedReadout();
+  showHealth();
+  runForward();
+  recoverRunSpeed();
+  climbOrCheckGround();
+  const Vec3 placed = object().position();  // where steering and the goal alignment start
+  steerByDrag(placed);
+  watchForDoubleTap();
+  checkFallLine();
+  checkZeroHealth();
+  dashForward();
+  updateWindEffect();
+  slowDownAfterHit();
+  alignWithGoal(placed);
+  followDashWithAura();
+  setRunAnimation(step);
 }
 
 void PlayerScript::fadeDamageFlash() {
@@ -213,8 +214,8 @@ void PlayerScript::slowDownAfterHit() {
 }
 
 void PlayerScript::alignWithGoal(Vec3 placed) {
-  // Built from the position of step 8, it replaces this frame's steering and dash advance and
-  // keeps the forward advance.
+  // Built from the position taken before the steering, it replaces this frame's steering and
+  // dash advance and keeps the forward advance.
   if (!moveToGoalX) return;
   const float s = clamp01(time().deltaTime * alignSpeed);
   const float g = goal->position().x;

@@ -172,7 +172,7 @@ class PlayerScript : public Behaviour {
 
   /// Set-up before the first frame step: finds the components, makes the hidden dash aura.
   void onStart() override;
-  /// The frame step: the 18 steps of a frame, in order.
+  /// The frame step: the parts below, in the order it calls them (frame_step.cpp).
   void onUpdate() override;
   /// "Ground" contact begins: isGround rises.
   void onContactBegin(const Contact& contact) override;
@@ -188,7 +188,7 @@ class PlayerScript : public Behaviour {
   void onDisable() override;
 
  private:
-  // The frame step's parts, in the order onUpdate calls them (frame_step.cpp) -----------------
+  // The frame step's parts (frame_step.cpp; onUpdate holds their order) ---------------------
 
   /// Where the step began, for the "run" value of the last part.
   struct StepStart {
@@ -196,40 +196,39 @@ class PlayerScript : public Behaviour {
     Vec3 previousPosition{0.0f};  // … and as the previous one began
     float frameTime = 0.0f;
   };
-  /// 1. The damage flash fades toward transparent black.
+  /// The damage flash fades toward transparent black.
   void fadeDamageFlash();
-  /// 2. Notes where this step begins (and the previous one began).
+  /// Notes where this step begins (and the previous one began).
   StepStart rememberStepStart();
-  /// 3. The speed read-out, every updateInterval while the run is on.
+  /// The speed read-out, every updateInterval while the run is on.
   void updateSpeedReadout();
-  /// 4. The health bar shows playerHelth.
+  /// The health bar shows playerHelth.
   void showHealth();
-  /// 5. The forward advance of runSpeed per frame while the run is on.
+  /// The forward advance of runSpeed per frame while the run is on.
   void runForward();
-  /// 6. runSpeed recovers toward defaultRunSpeed at 0.5 per second.
+  /// runSpeed recovers toward defaultRunSpeed at 0.5 per second.
   void recoverRunSpeed();
-  /// 7. The climb's animation, or the ground check with the air and landing animations and sound.
+  /// The climb's animation, or the ground check with the air and landing animations and sound.
   void climbOrCheckGround();
-  // 8. (in onUpdate itself) The position that steering and the goal alignment start from.
-  /// 9. Sideways steering by the finger's drag, from the position `placed`.
+  /// Sideways steering by the finger's drag, from the position `placed`.
   void steerByDrag(Vec3 placed);
-  /// 10. Two presses closer than doubleTapThreshold make a double tap.
+  /// Two presses closer than doubleTapThreshold make a double tap.
   void watchForDoubleTap();
-  /// 11. The fall line ends the run once.
+  /// The fall line ends the run once.
   void checkFallLine();
-  /// 12. Health of exactly 0 ends the run once.
+  /// Health of exactly 0 ends the run once.
   void checkZeroHealth();
-  /// 13. The dash's extra advance, and its end.
+  /// The dash's extra advance, and its end.
   void dashForward();
-  /// 14. The wind effect shown at exactly the default speed.
+  /// The wind effect shown at exactly the default speed.
   void updateWindEffect();
-  /// 15. The slow-down after an obstacle hit, and its end.
+  /// The slow-down after an obstacle hit, and its end.
   void slowDownAfterHit();
-  /// 16. After the goal line, the character eases toward the goal's x, from the position `placed`.
+  /// After the goal line, the character eases toward the goal's x, from the position `placed`.
   void alignWithGoal(Vec3 placed);
-  /// 17. The dash aura shows while a dash runs.
+  /// The dash aura shows while a dash runs.
   void followDashWithAura();
-  /// 18. The animator's "run" value.
+  /// The animator's "run" value.
   void setRunAnimation(const StepStart& step);
 
   // Helpers ------------------------------------------------------------------------------------
