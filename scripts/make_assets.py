@@ -160,7 +160,6 @@ MATERIALS = {
     "wall": {"shader": "standard", "color": [0.55, 0.5, 0.6, 1], "floats": {"_Glossiness": 0.05}},
     "goal": {"shader": "standard", "color": [1.0, 0.95, 0.95, 1], "floats": {"_Glossiness": 0.6, "_Tiles": 2}},
     # The chasing zone: a faint red volume behind a brighter wall at its front face.
-    "damage_zone": {"shader": "transparent", "color": [0.9, 0.08, 0.12, 0.16], "floats": {}},
     "damage_wall": {"shader": "unlit", "color": [1.0, 0.1, 0.1, 0.55], "floats": {}},
     # The glowing top edge of the zone's wall, so that a low wall reads as a wall.
     "damage_wall_edge": {"shader": "unlit", "color": [1.0, 0.42, 0.3, 0.9], "floats": {}},

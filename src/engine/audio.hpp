@@ -21,7 +21,6 @@ class AudioSource : public Component {
   bool isPlaying() const;
   /// Loudness from 0 to 1, for the host's mixer.
   float volume() const { return volume_; }
-  void setVolume(float v) { volume_ = v; }
 
   static void describe(Describe<AudioSource>& d);
   /// "playing": isPlaying().

@@ -50,19 +50,12 @@ void Engine::runFrame(const FrameInput& in) {
 
 void Engine::readInput(const FrameInput& in) {
   input_.pressed_ = false;
-  input_.released_ = false;
   input_.screenWidth_ = in.screenWidth;
   input_.screenHeight_ = in.screenHeight;
   for (std::size_t i = 0; i < in.pointerCount; ++i) {
     const PointerEvent& e = in.pointer[i];
     input_.position_ = e.position;
-    if (e.kind == PointerEvent::Kind::Down) {
-      input_.pressed_ = true;
-      input_.held_ = true;
-    } else if (e.kind == PointerEvent::Kind::Up) {
-      input_.released_ = true;
-      input_.held_ = false;
-    }
+    if (e.kind == PointerEvent::Kind::Down) input_.pressed_ = true;
     for (EngineSystem* s : systems_) s->routePointer(*this, e);
   }
   for (std::size_t i = 0; i < in.appCount; ++i) {

@@ -332,7 +332,6 @@ class Engine {
   std::string unloadedScene_;
   const Material* sky_ = nullptr;
   std::uint64_t createdCount_ = 0;
-  bool pointerHeld_ = false;
 };
 
 }  // namespace runner

@@ -45,17 +45,13 @@ class Input {
   Vec3 pointerPosition() const { return Vec3(position_, 0.0f); }
   /// The primary pointer went down during this frame.
   bool pointerPressedThisFrame() const { return pressed_; }
-  /// The primary pointer is down now.
-  bool pointerHeld() const { return held_; }
-  /// The primary pointer went up during this frame.
-  bool pointerReleasedThisFrame() const { return released_; }
   int screenWidth() const { return screenWidth_; }
   int screenHeight() const { return screenHeight_; }
 
  private:
   friend class Engine;
   Vec2 position_{0.0f};
-  bool pressed_ = false, held_ = false, released_ = false;
+  bool pressed_ = false;
   int screenWidth_ = 540, screenHeight_ = 960;
 };
 

@@ -11,29 +11,6 @@ Quat eulerDegrees(float x, float y, float z) {
   return glm::normalize(qy * qx * qz);
 }
 
-Vec3 toEulerDegrees(Quat q) {
-  // Inverse of R = Ry * Rx * Rz.
-  const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
-  // Column-major: m[col][row]. Element r(row, col).
-  auto r = [&](int row, int col) { return m[col][row]; };
-  const float sx = std::clamp(-r(1, 2), -1.0f, 1.0f);
-  float x = std::asin(sx), y, z;
-  if (std::abs(sx) < 0.9999f) {
-    y = std::atan2(r(0, 2), r(2, 2));
-    z = std::atan2(r(1, 0), r(1, 1));
-  } else {
-    y = std::atan2(-r(2, 0), r(0, 0));
-    z = 0.0f;
-  }
-  auto wrap = [](float deg) {
-    float w = std::fmod(deg, 360.0f);
-    if (w < 0) w += 360.0f;
-    if (w >= 360.0f) w -= 360.0f;
-    return w;
-  };
-  return {wrap(glm::degrees(x)), wrap(glm::degrees(y)), wrap(glm::degrees(z))};
-}
-
 Quat lookRotation(Vec3 forward, Vec3 up) {
   const float len = length(forward);
   if (len == 0.0f) return identityRotation();

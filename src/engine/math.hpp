@@ -43,8 +43,6 @@ inline Quat identityRotation() { return Quat(1.0f, 0.0f, 0.0f, 0.0f); }
 /// y-up, z-forward world: roll, pitch, yaw).
 Quat eulerDegrees(float x, float y, float z);
 inline Quat eulerDegrees(Vec3 e) { return eulerDegrees(e.x, e.y, e.z); }
-/// The Euler angles in degrees of a rotation, in the convention of eulerDegrees, each in [0, 360).
-Vec3 toEulerDegrees(Quat q);
 
 /// The rotation whose forward (+z) axis points along `forward` with `up` as its up direction.
 /// A zero forward gives the identity.

@@ -21,7 +21,6 @@ SceneObject::SceneObject(Engine& engine, std::string id, std::string name)
 
 SceneObject::~SceneObject() = default;
 
-void SceneObject::setLayer(int layer) { layer_ = std::clamp(layer, 0, 31); }
 
 void SceneObject::setActive(bool active) {
   if (activeSelf_ == active) return;
@@ -189,7 +188,6 @@ bool SceneObject::setWorldPoseFromPhysics(Vec3 worldPos, Quat worldRot) {
 void SceneObject::markMoved() {
   if (moveListener_ != nullptr) moveListener_->worldMoved(*this);
   invalidateWorld();
-  ++transformVersion_;
   if (!inMovedList_) engine_.objectMoved(*this);
 }
 

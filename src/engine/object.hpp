@@ -49,11 +49,9 @@ class SceneObject final : public Trackable {
   const std::string& name() const { return name_; }
   void setName(std::string name) { name_ = std::move(name); }
   const std::string& tag() const { return tag_; }
-  void setTag(std::string tag) { tag_ = std::move(tag); }
   bool compareTag(std::string_view tag) const { return tag_ == tag; }
   /// Physics layer, 0 to 31.
   int layer() const { return layer_; }
-  void setLayer(int layer);
 
   /// The object's own active flag.
   bool activeSelf() const { return activeSelf_; }
@@ -116,8 +114,6 @@ class SceneObject final : public Trackable {
 
   Engine& engine() const { return engine_; }
 
-  /// Bumped on every write to this object's transform by code.
-  std::uint32_t transformVersion() const { return transformVersion_; }
   /// The one listener told of this object's moves (null: none). Once told, an object is told again
   /// only after its world position has been read since (a parent's further moves change nothing
   /// the listener has not yet to read).
@@ -159,7 +155,6 @@ class SceneObject final : public Trackable {
   bool inMovedList_ = false;
   bool saidNonFinite_ = false;
   std::uint16_t shownRenderers_ = 0;  // its renderers now shown, which hear of its moves
-  std::uint32_t transformVersion_ = 0;
 
   Vec3 localPosition_{0.0f};
   Quat localRotation_ = identityRotation();

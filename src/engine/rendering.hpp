@@ -107,7 +107,6 @@ class Camera : public Component {
  public:
   /// Vertical field of view in degrees.
   float fieldOfView() const { return fieldOfView_; }
-  void setFieldOfView(float degrees) { fieldOfView_ = degrees; }
   /// Flagged as the scene's main camera (see main()).
   bool isMain() const { return isMain_; }
 

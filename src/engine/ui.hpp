@@ -34,7 +34,6 @@ class Canvas : public Component {
   /// Decides which canvas is drawn on top (higher on top); equal orders put the canvas created
   /// later on top.
   std::int32_t sortOrder() const { return sortOrder_; }
-  void setSortOrder(std::int32_t order) { sortOrder_ = order; }
   /// The screen size in pixels. Reading it first catches up with a change of the host's screen
   /// size (re-placing the elements under the canvas).
   Vec2 size();
@@ -78,7 +77,6 @@ class RectTransform : public Component {
   /// Sets the anchors (or the pivot) keeping the anchored position; children are re-placed
   /// against the resized rectangle, keeping theirs.
   void setAnchors(Vec2 anchorMin, Vec2 anchorMax);
-  void setAnchorMin(Vec2 anchorMin) { setAnchors(anchorMin, anchorMax_); }
   void setAnchorMax(Vec2 anchorMax) { setAnchors(anchorMin_, anchorMax); }
   void setPivot(Vec2 pivot);
 
@@ -152,7 +150,6 @@ class Image : public Component {
   const Sprite* sprite() const { return sprite_.get(); }
   /// Catches the pointer: presses on it go to it (and its handlers), not to what lies below.
   bool raycastTarget() const { return raycastTarget_; }
-  void setRaycastTarget(bool on) { raycastTarget_ = on; }
 
   static void describe(Describe<Image>& d);
 
@@ -180,10 +177,8 @@ class Text : public Component {
   void setColor(Color c) { color_ = c; }
   /// Height of a line in pixels.
   std::int32_t fontSize() const { return fontSize_; }
-  void setFontSize(std::int32_t size) { fontSize_ = size; }
   /// Where the text sits in the label's rectangle.
   TextAlignment alignment() const { return static_cast<TextAlignment>(alignment_); }
-  void setAlignment(TextAlignment a) { alignment_ = static_cast<std::int32_t>(a); }
   /// A rim drawn around the glyphs so the label reads on any background: its colour (its alpha
   /// scaled by the text's own) and its width in pixels; a width of 0 draws none.
   Color outlineColor() const { return outlineColor_; }
@@ -236,7 +231,6 @@ class Button : public Component {
  public:
   /// A control that is not interactable still catches presses but does not click.
   bool interactable() const { return interactable_; }
-  void setInteractable(bool on) { interactable_ = on; }
   /// The calls made on a click, in order.
   std::span<const Binding> onClick() const { return onClick_; }
 

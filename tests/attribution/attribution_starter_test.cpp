@@ -113,10 +113,11 @@ TEST_F(AttributionStarterTest, PausingDoesNothingAndResumingRepeatsAllFiveSteps)
   host.runFrame();
   ASSERT_EQ(journal.entries, kFiveSteps);
   journal.entries.clear();
-  host.appPause();
+  // The app is sent to the background, as a phone does, and brought back.
+  host.script().add({host.engine().time().frameCount + 1, ScriptEvent::Kind::Pause, {}, false});
   host.run(3);
   EXPECT_TRUE(journal.entries.empty());
-  host.appResume();
+  host.script().add({host.engine().time().frameCount + 1, ScriptEvent::Kind::Resume, {}, false});
   host.runFrame();
   EXPECT_EQ(journal.entries, kFiveSteps);  // the store is set again before the connect
   EXPECT_EQ(service.keys, (std::vector<std::string>{kKey, kKey}));

@@ -43,7 +43,7 @@ TEST_P(PauseLayout, TheControlAndThePanelFitTheScreen) {
     EXPECT_FALSE(control.overlaps(other)) << "the pause control " << control << " overlaps " << id << " " << other;
   }
 
-  host.appPause();
+  host.script().add({host.engine().time().frameCount + 1, ScriptEvent::Kind::Pause, {}, false});  // the app hidden
   host.run(1);
   ASSERT_TRUE(objectIn(host.engine(), "pausePanel").activeInHierarchy());
   const Box box = onScreen(objectIn(host.engine(), "pauseBox"));

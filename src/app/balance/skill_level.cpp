@@ -27,7 +27,6 @@ float draw(Random& random, float mean, float spread) {
 
 }  // namespace
 
-std::span<const SkillLevel> skillLevels() { return kLevels; }
 
 const SkillLevel* findSkillLevel(std::string_view name) {
   for (const SkillLevel& level : kLevels)

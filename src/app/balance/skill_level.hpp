@@ -24,9 +24,8 @@ struct SkillLevel {
   float missedTapsSpread = 0.0f;
 };
 
-/// The named levels, best first: "perfect" (the autopilot itself), "sharp", "average", "clumsy".
-std::span<const SkillLevel> skillLevels();
-/// The level of that name, or null.
+/// The level of that name, or null: "perfect" (the autopilot itself), "sharp", "average" or
+/// "clumsy".
 const SkillLevel* findSkillLevel(std::string_view name);
 /// The names joined with ", " (for error lines).
 std::string skillLevelNames();

@@ -48,7 +48,12 @@ HostCore::HostCore(const TypeRegistry& types, HostOptions options)
   if (!options_.attributionEndpoint.empty()) attribution_->expectDelivery(true);
 }
 
-HostCore::~HostCore() { engine_.reset(); }
+HostCore::~HostCore() {
+  // The engine ends before anything it writes to or calls: its scene's last steps may still log
+  // (into memoryLog_, a sink of its log) and reach the physics, the store and the outbox. Said here
+  // rather than left to the members' order, which a new member could break.
+  engine_.reset();
+}
 
 void HostCore::rememberFirst(const SceneBlueprint& scene) {
   if (loadedAScene_) return;

@@ -82,12 +82,10 @@ class HostCore {
   /// The host's input script: an input file's events for the frames to come, and the events
   /// queued below. The source of frames while no other is set.
   InputScript& script() { return script_; }
-  /// Queues a pointer or app event in the script for the next frame (tests).
+  /// Queues a pointer event in the script for the next frame (tests).
   void pointerDown(Vec2 p) { queue(ScriptEvent::Kind::Down, p, true); }
   void pointerMove(Vec2 p) { queue(ScriptEvent::Kind::Move, p, true); }
   void pointerUp() { queue(ScriptEvent::Kind::Up, {}, false); }
-  void appPause() { queue(ScriptEvent::Kind::Pause, {}, false); }
-  void appResume() { queue(ScriptEvent::Kind::Resume, {}, false); }
   /// Called after every frame (traces, watches).
   void setAfterFrame(std::function<void()> fn) { afterFrame_ = std::move(fn); }
 
@@ -105,13 +103,14 @@ class HostCore {
   std::unique_ptr<PhysicsBackend> physics_;
   std::unique_ptr<KeyValueStore> store_;
   std::unique_ptr<OutboxAttributionService> attribution_;
-  std::unique_ptr<Engine> engine_;  // last: destroyed first, while its services still live
   MemoryLogSink memoryLog_{kKeptLogLines};
   InputScript script_;
   FrameSource* source_ = nullptr;
   std::function<void()> afterFrame_;
   std::string attributionEndpoint_;
   bool loadedAScene_ = false;
+  // Declared last and ended first, by the destructor: see there.
+  std::unique_ptr<Engine> engine_;
 };
 
 /// Loads the scene as HostCore::loadScene does; a failure is the line "scene \"NAME\" could not be
