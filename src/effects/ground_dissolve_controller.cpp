@@ -85,7 +85,7 @@ class DissolveSchedule {
   }
 
   void shown(GroundDissolveController& piece) {
-    queue(piece);
+    touched(piece);
     if (driver_ == nullptr) {
       driver_ = &piece;
       piece.resumeUpdates();
@@ -115,13 +115,25 @@ class DissolveSchedule {
 
   bool isDriver(const GroundDissolveController& piece) const { return driver_ == &piece; }
 
-  void moved(GroundDissolveController& piece) { queue(piece); }
+  // Something the piece's cut-off is made of changed: its place, its being shown, its player or
+  // ramp. Outside the frame steps it is written at the next step, as its own step would write it.
+  // During them its own step is where the cut-off is made: still to come, that step runs this once
+  // (and writes it); passed, the cut-off stays as it wrote it until the next frame. Either way the
+  // schedule leaves it alone for the rest of the frame and writes and files it at its next step.
+  void touched(GroundDissolveController& piece) {
+    queue(piece);
+    Engine& engine = piece.engine();
+    if (!engine.inFrameSteps()) return;
+    piece.heldFrame = engine.time().frameCount;
+    engine.stepAtItsPlace(piece);
+  }
 
   // The frame's work of every piece, in the frame step of the driver.
   void step(GroundDissolveController& driver) {
     SceneObject* player = player_.get();
     if (player == nullptr) return dissolve(driver);
     const float p = player->position().z;
+    frame_ = driver.engine().time().frameCount;
     if (!sorted_) sortByZ();
     if (hasLast_) {
       const double lo = std::min<double>(p, last_) + a_;
@@ -134,9 +146,14 @@ class DissolveSchedule {
       for (const Entry& e : byZ_) writeFiled(members_[e.member]);
     }
     // Those that moved, were shown again or joined: written where they are now, and filed there.
-    // Filed one by one while few, all at once past that.
-    std::size_t refiled = 0;
+    // Filed one by one while few, all at once past that. One a frame step touched this frame waits
+    // for the next step.
+    std::size_t refiled = 0, waiting = 0;
     for (GroundDissolveController* piece : pending_) {
+      if (held(piece)) {
+        pending_[waiting++] = piece;
+        continue;
+      }
       piece->queued = false;
       const float z = write(piece);
       if (std::isnan(z) || !sorted_ || z == piece->filedZ) continue;
@@ -146,7 +163,7 @@ class DissolveSchedule {
       }
       refile(*piece, z);
     }
-    pending_.clear();
+    pending_.resize(waiting);
     last_ = p;
     hasLast_ = true;
   }
@@ -171,9 +188,16 @@ class DissolveSchedule {
     return piece->fade();
   }
 
+  // Touched by a frame step this frame (see touched): its own step has made or makes its cut-off.
+  // The driver's is the step under way.
+  bool held(const GroundDissolveController* piece) const {
+    return piece != nullptr && piece->heldFrame == frame_ && piece != driver_;
+  }
+
   // A piece written from its place in the order. One found elsewhere without having been told
   // (nothing moves a piece silently, but the order must hold) is filed again at the step's end.
   void writeFiled(GroundDissolveController* piece) {
+    if (held(piece)) return;
     const float z = write(piece);
     if (!std::isnan(z) && z != piece->filedZ) queue(*piece);
   }
@@ -216,6 +240,11 @@ class DissolveSchedule {
         continue;
       driver_ = piece;
       piece->resumeUpdates();
+      // Handed over during the frame steps before this frame's work was done: the new driver does
+      // it in its own step if that is still to come, else now.
+      Engine& engine = piece->engine();
+      if (engine.inFrameSteps() && frame_ != engine.time().frameCount && !engine.stepAtItsPlace(*piece))
+        step(*piece);
       return;
     }
   }
@@ -246,6 +275,7 @@ class DissolveSchedule {
   bool sorted_ = true;
   std::vector<GroundDissolveController*> pending_;  // joined, shown again or moved since the last step
   GroundDissolveController* driver_ = nullptr;
+  std::int64_t frame_ = -1;  // the frame of the last step
   bool hasLast_ = false;
   float last_ = 0.0f;  // the player's z at the last step
 };
@@ -292,6 +322,12 @@ void GroundDissolveController::rescheduled() {
   schedulePiece();
   // Hidden, it waits for being shown again; the schedule that took it writes it at its next step.
   if (schedule != nullptr && !object().activeInHierarchy()) schedule->hidden(*this);
+  // Changed by a frame step, it makes its cut-off in its own step as the rule has it.
+  if (schedule != nullptr) {
+    schedule->touched(*this);
+  } else {
+    engine().stepAtItsPlace(*this);
+  }
 }
 
 void GroundDissolveController::setPlayer(SceneObject* target) {
@@ -309,8 +345,10 @@ void GroundDissolveController::setFadeRange(float range) {
   rescheduled();
 }
 
+void GroundDissolveController::fieldEdited(const FieldInfo&) { rescheduled(); }
+
 void GroundDissolveController::worldMoved(SceneObject&) {
-  if (schedule != nullptr) schedule->moved(*this);
+  if (schedule != nullptr) schedule->touched(*this);
 }
 
 void GroundDissolveController::onUpdate() {
@@ -319,8 +357,9 @@ void GroundDissolveController::onUpdate() {
   } else if (schedule->isDriver(*this)) {
     schedule->step(*this);
   } else {
-    // Shown again during the frame steps while another does the work: it leaves them from the
-    // next frame on, and does its own work this once.
+    // Its step while another does the work: the schedule asked for it this once (something its
+    // cut-off is made of changed during the frame steps), or it did the work when the frame steps
+    // began. It does its own and leaves the frame steps from the next frame on.
     pauseUpdates();
     fade();
   }

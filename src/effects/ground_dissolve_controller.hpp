@@ -20,10 +20,11 @@ class DissolveSchedule;
 /// along z: each frame the first of them (in creation order) does the work of all, in its own
 /// frame step, and only for the pieces whose cut-off can have changed since the last frame (near
 /// the ramp, then or now) and those that moved, were shown again or joined since; the others leave
-/// the frame steps. The result is the same as every piece computing its own in that step: a piece
-/// that moves (by code, with a parent, by physics) is told by its object and written and filed
-/// again at its new z, and a new player or ramp (set through the setters) moves the piece to the
-/// schedule of those.
+/// the frame steps. The result is the same as every piece computing its own in its own step: a
+/// piece that moves (by code, with a parent, by physics) is told by its object and written and
+/// filed again at its new z, and a new player or ramp (set through the setters, or an inspector's
+/// edit) moves the piece to the schedule of those; such a change made during the frame steps, with
+/// the piece's own step still to come, has that step run (Engine::stepAtItsPlace).
 class GroundDissolveController : public Behaviour, private MoveListener {
  public:
   static void describe(Describe<GroundDissolveController>& d);
@@ -35,6 +36,10 @@ class GroundDissolveController : public Behaviour, private MoveListener {
   /// Length of the ramp beyond disappearDistance over which the cut-off rises to 1; a negative
   /// length reverses the ramp, 0 keeps the cut-off at 0.
   void setFadeRange(float range);
+
+  /// An edit of its player or ramp (an inspector's) moves it to the schedule of the new ones, as
+  /// the setters do.
+  void fieldEdited(const FieldInfo& field) override;
 
  protected:
   /// Takes the renderer's own material; a piece without a renderer logs a missing reference.
@@ -75,6 +80,9 @@ class GroundDissolveController : public Behaviour, private MoveListener {
   /// written at the next step (joined, shown again or moved since the last one).
   float filedZ = 0.0f;
   bool queued = false;
+  /// The frame in which a frame step last moved it, showed it again or gave it another player or
+  /// ramp: for the rest of that frame its own step makes its cut-off, not the schedule.
+  std::int64_t heldFrame = -1;
 };
 
 }  // namespace runner

@@ -1,5 +1,6 @@
 #pragma once
 /// Components and behaviours: what sits on a scene object and what the engine calls.
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,7 @@
 namespace runner {
 
 class Collider;
+struct FieldInfo;
 class Sequence;
 struct ObjectTemplate;
 struct Time;
@@ -43,6 +45,9 @@ class Component : public Trackable {
   /// Values beyond the described fields that traces may watch (an animation parameter, a
   /// material property): writes `key`'s value as JSON into `out` and returns true if known.
   virtual bool watchValue(std::string_view /*key*/, std::string& /*out*/) const { return false; }
+  /// Called after one of its described fields was written from outside the game's code, between
+  /// frames (an inspector's edit), so that what the component keeps from its fields follows.
+  virtual void fieldEdited(const FieldInfo& /*field*/) {}
 
  protected:
   friend class Engine;
@@ -126,6 +131,7 @@ class Behaviour : public Component {
   bool hasLateUpdate_ = true;
   bool wantsUpdates_ = true;  // paused (false) or resumed, as last asked
   int liveSequences_ = 0;
+  std::uint32_t order_ = 0;  // its place in creation order among the engine's behaviours
 };
 
 }  // namespace runner

@@ -168,9 +168,17 @@ void Engine::runUpdates() {
     for (Behaviour* b : behaviours_)
       if (b->hasUpdate_ && b->wantsUpdates_) updaters_.push_back(b);
   }
-  const std::size_t n = updaters_.size();
+  // Behaviours made during the steps join the list's end and wait for the next frame's; one asked
+  // to step at its place (stepAtItsPlace) joins this frame's, which stepCount_ then counts.
+  struct Steps {
+    bool& on;
+    explicit Steps(bool& flag) : on(flag) { on = true; }
+    ~Steps() { on = false; }
+  } steps(inFrameSteps_);
+  stepCount_ = updaters_.size();
   bool drop = false;
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < stepCount_; ++i) {
+    stepping_ = i;
     Behaviour* b = updaters_[i];
     if (!b->started_ || !b->active_) continue;
     guarded(*b, [&] { b->onUpdate(); });
@@ -186,6 +194,22 @@ void Engine::setUpdating(Behaviour& b, bool updating) {
   if (b.wantsUpdates_ == updating) return;
   b.wantsUpdates_ = updating;
   updatesChanged_ = true;
+}
+
+bool Engine::stepAtItsPlace(Behaviour& b) {
+  if (!inFrameSteps_ || !b.started_ || !b.active_ || !b.hasUpdate_) return false;
+  if (b.order_ <= updaters_[stepping_]->order_) return false;
+  // The list is in creation order: its place is among the steps still to come this frame.
+  const auto first = updaters_.begin() + static_cast<std::ptrdiff_t>(stepping_) + 1;
+  const auto last = updaters_.begin() + static_cast<std::ptrdiff_t>(stepCount_);
+  const auto at = std::lower_bound(first, last, b.order_,
+                                   [](const Behaviour* x, std::uint32_t order) { return x->order_ < order; });
+  if (at != last && *at == &b) return true;
+  updaters_.insert(at, &b);
+  ++stepCount_;
+  // Rebuilt at the next frame steps from what each behaviour asked for.
+  updatesChanged_ = true;
+  return true;
 }
 
 void Engine::runSequencesAndDelayedCalls() {

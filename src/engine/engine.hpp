@@ -213,6 +213,15 @@ class Engine {
 
   // Frame steps taken out and put back (see Behaviour::pauseUpdates) -------------------------------
   void setUpdating(Behaviour& behaviour, bool updating);
+  /// True while the frame steps (step 5 of runFrame) run, in anything they call.
+  bool inFrameSteps() const { return inFrameSteps_; }
+  /// For a behaviour whose frame's work another does for it and that must act in its own step this
+  /// once (something it depends on changed during the frame steps): while they run, its step runs
+  /// at its place in creation order in this frame, paused or not, if that place is still to come,
+  /// and true is returned. False, and nothing changes, when its place has passed (or it is the one
+  /// running), outside the frame steps, or when it is hidden, not started or has no frame step.
+  /// A paused behaviour stays paused from the next frame steps on.
+  bool stepAtItsPlace(Behaviour& behaviour);
 
   /// Number of sequences now running, and of delayed calls waiting (tests, benchmarks).
   std::size_t liveSequenceCount() const;
@@ -309,6 +318,10 @@ class Engine {
   std::vector<Behaviour*> lateUpdaters_;    // those with a late step, creation order
   std::vector<Behaviour*> unstarted_;
   bool updatesChanged_ = false;             // a behaviour paused or resumed since the last steps
+  bool inFrameSteps_ = false;
+  std::size_t stepping_ = 0;                // while they run: the index in updaters_ being run
+  std::size_t stepCount_ = 0;               // and how many of updaters_ this frame's steps run
+  std::uint32_t nextOrder_ = 0;             // Behaviour::order_ of the next behaviour made
   std::vector<SceneObject*> doomed_;        // destroyed this frame, removed in step 8
   std::vector<DelayedDestroy> delayedDestroys_;
   std::vector<PhysicsEvent> physicsEvents_;

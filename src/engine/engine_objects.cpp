@@ -3,6 +3,7 @@
 #include "engine/engine.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "engine/check.hpp"
 
@@ -37,6 +38,12 @@ void Engine::attachComponent(SceneObject& object, std::unique_ptr<Component> com
   object.components_.push_back(std::move(component));
   if (auto* b = componentAs<Behaviour>(&c)) {
     b->active_ = object.activeInHierarchy_;
+    // Numbered again from 0, in the same order, before the numbers run out.
+    if (nextOrder_ == std::numeric_limits<std::uint32_t>::max()) {
+      nextOrder_ = 0;
+      for (Behaviour* earlier : behaviours_) earlier->order_ = nextOrder_++;
+    }
+    b->order_ = nextOrder_++;
     behaviours_.push_back(b);
     unstarted_.push_back(b);
     updaters_.push_back(b);

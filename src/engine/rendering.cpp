@@ -53,7 +53,7 @@ void Renderer::placementChanged() {
   if (system_ != nullptr) system_->noteMoved(*this);
 }
 
-void Renderer::reshaped() {
+void Renderer::fieldEdited(const FieldInfo&) {
   if (object().shownRenderers_ != 0) placementChanged();
 }
 

@@ -52,9 +52,9 @@ class Renderer : public Component {
   /// The box as of the rendering system's last search (RenderingSystem::findShown), which
   /// brings it up to date when the object has moved since.
   const Bounds& bounds() const { return bounds_; }
-  /// Tells the renderer that its mesh, size or centre was written other than by its scene data
-  /// (an inspector's edit), so that the next search makes its box again.
-  void reshaped();
+  /// A mesh, size or centre written other than by its scene data (an inspector's edit): the next
+  /// search makes its box again.
+  void fieldEdited(const FieldInfo& field) override;
   /// The scene's material (shared), or null.
   const Material* sharedMaterial() const { return shared_.get(); }
   /// This renderer's own material: a copy of the shared one (or a default material), made on the

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "backends/gl/gl_renderer.hpp"
+#include "effects/ground_dissolve_controller.hpp"
 #include "engine/rendering.hpp"
 #include "host/window/inspector/inspector.hpp"
 #include "host/window/session_fixture.hpp"
@@ -96,6 +97,45 @@ TEST_F(InspectorTest, AnEditOfAShapeMovesItsBoxForCulling) {
   EXPECT_FALSE(inView(&piece)) << "its box is where its shape now is";
   ASSERT_TRUE(inspector().edit(piece, *center, Vec3(0.0f, -0.5f, 0.0f)));
   EXPECT_TRUE(inView(&piece));
+}
+
+// A ground piece's cut-off comes from a schedule shared by the course, which writes only the
+// pieces near the ramp's ends: an edit of a piece's ramp, or of its position, must move it in the
+// schedule, or the piece would keep the cut-off of its old ramp or place.
+TEST_F(InspectorTest, AnEditOfAGroundPiecesRampOrPlaceChangesItsCutoffTheNextFrame) {
+  pressStartAndDrag(0.1);
+  playUntil(1.0);
+  inspector().pause(platform_->now());
+  const SceneObject& player = test::objectIn(engine(), "player");
+  SceneObject& piece = test::objectIn(engine(), "ground4");
+  auto& dissolve = *piece.getComponent<GroundDissolveController>();
+  const Material& material = *piece.getComponent<Renderer>()->drawnMaterial();
+  const PropertyId cutoff = PropertyId::of("_Cutoff");
+  // The controller's own float steps (its fade range is the stage's 40).
+  const auto rule = [&](float disappearDistance) {
+    const float t = (piece.position().z - player.position().z - disappearDistance) / 40.0f;
+    return t < 0.0f ? 0.0f : (t < 1.0f ? t : 1.0f);
+  };
+  stepFrames(1);
+  ASSERT_EQ(material.getFloat(cutoff), 1.0f) << "far ahead, fully dissolved";
+
+  // Its ramp brought to start 20 short of it: half dissolved from the next frame on.
+  const float distance = piece.position().z - player.position().z - 20.0f;
+  const FieldInfo* field = dissolve.type().findField("disappearDistance");
+  ASSERT_NE(field, nullptr);
+  ASSERT_TRUE(inspector().edit(dissolve, *field, distance));
+  stepFrames(1);
+  EXPECT_EQ(material.getFloat(cutoff), rule(distance));
+  EXPECT_GT(material.getFloat(cutoff), 0.3f);
+  EXPECT_LT(material.getFloat(cutoff), 0.7f);
+
+  // Its ramp back, and the piece dragged to 150 ahead of the character (as the position field
+  // does: a move by code between frames), inside the stage's own ramp.
+  ASSERT_TRUE(inspector().edit(dissolve, *field, 120.0f));
+  piece.setPosition(Vec3(piece.position().x, piece.position().y, player.position().z + 150.0f));
+  stepFrames(1);
+  EXPECT_EQ(material.getFloat(cutoff), rule(120.0f));
+  EXPECT_LT(material.getFloat(cutoff), 0.9f);
 }
 
 TEST_F(InspectorTest, ShowingHoldingAndSteppingLeaveTheGamesFramesAsAHeadlessRunHasThem) {

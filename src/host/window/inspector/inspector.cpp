@@ -10,7 +10,6 @@
 
 #include "engine/engine.hpp"
 #include "engine/object.hpp"
-#include "engine/rendering.hpp"
 #include "host/core/platform.hpp"
 #include "host/core/real_time_loop.hpp"
 
@@ -59,8 +58,9 @@ void Inspector::select(SceneObject* object) { selected_ = object; }
 
 bool Inspector::edit(Component& component, const FieldInfo& field, const FieldEditValue& value) {
   if (!writeFieldValue(component, field, value)) return false;
-  // A shape's box for culling follows its object's moves; a new mesh, size or centre is told.
-  if (auto* renderer = componentAs<Renderer>(&component)) renderer->reshaped();
+  // What a component keeps from its fields follows: a shape's box for culling (which follows its
+  // object's moves, not its mesh, size or centre), a ground piece's dissolve schedule.
+  component.fieldEdited(field);
   return true;
 }
 
