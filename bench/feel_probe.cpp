@@ -288,9 +288,10 @@ void stageRun(const std::string& stageText, const char* inputName, const char* l
   int sinceClimb = 1000;
   // At the wall, as each frame ends (drawn): how far the capsule is inside the wall's face (z = 440,
   // its top at y = -1), the largest step back along the course, and the camera's largest change of
-  // step from one frame to the next, from z = 425 to a second after the climb.
-  float inTheWall = -1.0e9f, stepBack = 0.0f, cameraJolt = 0.0f;
-  std::int64_t worstWallFrame = -1;
+  // step from one frame to the next, from z = 425 to a second after the climb; the camera's largest
+  // change of step anywhere from the start control to the goal, for comparison.
+  float inTheWall = -1.0e9f, stepBack = 0.0f, cameraJolt = 0.0f, cameraJoltRun = 0.0f;
+  std::int64_t worstWallFrame = -1, worstJoltFrame = -1;
   Vec3 lastAt = player.position(), cameraStep{0.0f};
   std::int64_t goalFrame = -1;
   std::int64_t outcomeFrame = -1;
@@ -321,13 +322,16 @@ void stageRun(const std::string& stageText, const char* inputName, const char* l
 
     const Vec3 cam = cameraObject.position();
     const Vec3 at = player.position();
+    // The step is taken every frame, so that the first frame measured is compared with the step
+    // before it, not with none.
+    const Vec3 step = cam - lastCamera;
+    const float jolt = length(step - cameraStep);
+    cameraStep = step;
     if (at.z > 425.0f && (climbs == 0 || sinceClimb <= 60)) {
       const float in = at.y - 1.0f < -1.05f ? at.z + 0.5f - 440.0f : -1.0e9f;
       if (in > inTheWall) inTheWall = in, worstWallFrame = f;
       stepBack = std::max(stepBack, lastAt.z - at.z);
-      const Vec3 step = cam - lastCamera;
-      cameraJolt = std::max(cameraJolt, length(step - cameraStep));
-      cameraStep = step;
+      cameraJolt = std::max(cameraJolt, jolt);
     }
     lastAt = at;
     if (ps.start && !stage.stageCear) {
@@ -339,6 +343,7 @@ void stageRun(const std::string& stageText, const char* inputName, const char* l
       if (attached && !wasAttached) attachments.push_back(cameraSpeed.size());
       wasAttached = attached;
       cameraSpeed.push_back(length(cam - lastCamera));
+      if (jolt > cameraJoltRun) cameraJoltRun = jolt, worstJoltFrame = f;
     }
     if (stage.stageCear && goalFrame < 0) goalFrame = f;
     lastCamera = cam;
@@ -375,9 +380,10 @@ void stageRun(const std::string& stageText, const char* inputName, const char* l
   std::printf("| %s | at load | %d sound(s), landing animation %s |\n", label, sounds.atLoad,
               landingAtLoad ? "yes" : "no");
   std::printf("| %s | camera, start to goal | character at least %.0f px tall on %dx%d, at most %.1f behind, "
-              "speed change at the attachment %.0f%% |\n",
+              "speed change at the attachment %.0f%%, step changing by at most %.3f a frame (frame %lld) |\n",
               label, static_cast<double>(smallestPixels), kScreenWidth, kScreenHeight,
-              static_cast<double>(farthestBehind), static_cast<double>(100.0f * largestJump));
+              static_cast<double>(farthestBehind), static_cast<double>(100.0f * largestJump),
+              static_cast<double>(cameraJoltRun), static_cast<long long>(worstJoltFrame));
 }
 
 }  // namespace

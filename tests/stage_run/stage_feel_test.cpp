@@ -109,12 +109,15 @@ TEST_P(WallClimb, EndsOnTheLedgeInOneClimb) {
     // The wall's face is at z = 440 and its top at y = -1; the capsule's radius is 0.5, its
     // lowest point 1 under its object.
     const bool nearTheWall = at.z > 425.0f && (climbEnded < 0 || frame - climbEnded <= 60);
+    // The camera's step is taken every frame, so that the first frame near the wall is compared
+    // with the step before it.
+    const Vec3 step = camera.position() - cameraLast;
+    const float jolt = glm::length(step - cameraStep);
+    cameraStep = step;
     if (nearTheWall) {
       if (at.y - 1.0f < -1.05f) inTheWall = std::max(inTheWall, at.z + 0.5f - 440.0f);
       stepBack = std::max(stepBack, last.z - at.z);
-      const Vec3 step = camera.position() - cameraLast;
-      cameraJolt = std::max(cameraJolt, glm::length(step - cameraStep));
-      cameraStep = step;
+      cameraJolt = std::max(cameraJolt, jolt);
     }
     last = at;
     cameraLast = camera.position();
