@@ -54,21 +54,26 @@ struct GltfText {
   std::vector<std::uint8_t> glb() const {
     std::string text = json;
     while (text.size() % 4 != 0) text += ' ';
-    std::vector<std::uint8_t> body = bin;
-    while (body.size() % 4 != 0) body.push_back(0);
-    std::vector<std::uint8_t> out;
-    out.insert(out.end(), {'g', 'l', 'T', 'F'});
-    append(out, std::uint32_t{2});
-    append(out, static_cast<std::uint32_t>(12 + 8 + text.size() + (body.empty() ? 0 : 8 + body.size())));
-    append(out, static_cast<std::uint32_t>(text.size()));
-    append(out, std::uint32_t{0x4E4F534A});
-    out.insert(out.end(), text.begin(), text.end());
+    std::string body(bin.begin(), bin.end());
+    while (body.size() % 4 != 0) body += '\0';
+    // Written as text and handed over whole: gcc 12 at -O3 takes the first inserts into an empty
+    // byte vector for overflows (-Wstringop-overflow, -Warray-bounds) and the release build stops.
+    std::string out = "glTF";
+    auto word = [&out](std::size_t value) {
+      const auto v = static_cast<std::uint32_t>(value);
+      out.append(reinterpret_cast<const char*>(&v), sizeof v);
+    };
+    word(2);
+    word(12 + 8 + text.size() + (body.empty() ? 0 : 8 + body.size()));
+    word(text.size());
+    word(0x4E4F534A);
+    out += text;
     if (!body.empty()) {
-      append(out, static_cast<std::uint32_t>(body.size()));
-      append(out, std::uint32_t{0x004E4942});
-      out.insert(out.end(), body.begin(), body.end());
+      word(body.size());
+      word(0x004E4942);
+      out += body;
     }
-    return out;
+    return {out.begin(), out.end()};
   }
 
   /// As a .gltf with the buffer as a data URI (the JSON's first "buffers" entry gets the uri).
