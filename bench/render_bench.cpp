@@ -39,19 +39,37 @@ std::unique_ptr<HostCore> stageAt(const TypeRegistry& types, std::int64_t frame,
   return host;
 }
 
+/// A renderer ready to draw in an offscreen context of its own.
+struct Drawing {
+  std::unique_ptr<OffscreenContext> context;  // made first and gone last: the renderer's GL objects live in it
+  GlRenderer renderer;
+};
+
+/// A drawing of `width` x `height` pixels; or none, the benchmark skipped with the reason.
+std::unique_ptr<Drawing> readyToDraw(benchmark::State& state, int width, int height, int samples) {
+  auto context = OffscreenContext::create(width, height, GlApi::Desktop, samples);
+  if (!context) {
+    state.SkipWithError(context.message().c_str());
+    return nullptr;
+  }
+  auto drawing = std::make_unique<Drawing>();
+  drawing->context = std::move(*context);
+  Log setup;  // a font that cannot be read would only leave the labels out of the measure
+  if (const Result<void> ready = drawing->renderer.init(setup); !ready) {
+    state.SkipWithError(ready.message().c_str());
+    return nullptr;
+  }
+  return drawing;
+}
+
 void BM_DrawStageFrame(benchmark::State& state) {
   const int width = static_cast<int>(state.range(0)), height = width * 16 / 9;
   const int samples = static_cast<int>(state.range(1));
   TypeRegistry types;
   registerAllTypes(types);
-  auto context = OffscreenContext::create(width, height, GlApi::Desktop, samples);
-  GlRenderer renderer;
-  Log setup;  // a font that cannot be read would only leave the labels out of the measure
-  const Result<void> ready = context ? renderer.init(setup) : context.failure();
-  if (!ready) {
-    state.SkipWithError(ready.message().c_str());
-    return;
-  }
+  const std::unique_ptr<Drawing> drawing = readyToDraw(state, width, height, samples);
+  if (!drawing) return;
+  GlRenderer& renderer = drawing->renderer;
   std::unique_ptr<HostCore> host = stageAt(types, 330, state.range(2) != 0);
   if (!host) {
     state.SkipWithError("the stage does not load");
@@ -59,13 +77,13 @@ void BM_DrawStageFrame(benchmark::State& state) {
   }
   // Warm up: the driver compiles its shader variants on first use.
   for (int i = 0; i < 3; ++i) renderer.draw(host->engine(), width, height, 540, 960);
-  (*context)->finish();
+  drawing->context->finish();
   long allocations = 0;
   for (auto _ : state) {
     bench::startCountingAllocations();
     renderer.draw(host->engine(), width, height, 540, 960);
     allocations += bench::stopCountingAllocations();
-    (*context)->finish();
+    drawing->context->finish();
   }
   state.counters["allocations_per_frame"] =
       benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
@@ -82,14 +100,9 @@ BENCHMARK(BM_DrawStageFrame)
 
 void BM_DrawCourseFrame(benchmark::State& state) {
   constexpr int kWidth = 540, kHeight = 960;
-  auto context = OffscreenContext::create(kWidth, kHeight, GlApi::Desktop, 0);
-  GlRenderer renderer;
-  Log setup;  // a font that cannot be read would only leave the labels out of the measure
-  const Result<void> ready = context ? renderer.init(setup) : context.failure();
-  if (!ready) {
-    state.SkipWithError(ready.message().c_str());
-    return;
-  }
+  const std::unique_ptr<Drawing> drawing = readyToDraw(state, kWidth, kHeight, 0);
+  if (!drawing) return;
+  GlRenderer& renderer = drawing->renderer;
   HostOptions options;
   options.assets = RUNNER_SOURCE_DIR "/assets";
   HostCore host(course::types(), options);
@@ -101,7 +114,7 @@ void BM_DrawCourseFrame(benchmark::State& state) {
   // Past the start, with the runner on its way; then warmed up as the stage is.
   host.run(120);
   for (int i = 0; i < 3; ++i) renderer.draw(host.engine(), kWidth, kHeight, kWidth, kHeight);
-  (*context)->finish();
+  drawing->context->finish();
   long allocations = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -110,7 +123,7 @@ void BM_DrawCourseFrame(benchmark::State& state) {
     bench::startCountingAllocations();
     renderer.draw(host.engine(), kWidth, kHeight, kWidth, kHeight);
     allocations += bench::stopCountingAllocations();
-    (*context)->finish();
+    drawing->context->finish();
   }
   state.counters["allocations_per_frame"] =
       benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));

@@ -22,6 +22,10 @@ using std::to_string;
 
 bool finite(float v) { return std::isfinite(v) && std::abs(v) <= kMaxCoordinate; }
 
+/// A material's factor as the renderer takes it: within 0..1, and 1 (the format's default) where
+/// the file's value is not a number.
+float unitFactor(double v) { return std::isfinite(v) ? static_cast<float>(std::clamp(v, 0.0, 1.0)) : 1.0f; }
+
 template <class T>
 bool inRange(int index, const std::vector<T>& list) {
   return index >= 0 && static_cast<size_t>(index) < list.size();
@@ -229,16 +233,9 @@ class Converter {
       ModelMaterial mm;
       mm.name = m.name;
       const auto& factor = m.pbrMetallicRoughness.baseColorFactor;
-      if (factor.size() == 4) {
-        float c[4];
-        for (int k = 0; k < 4; ++k) {
-          const double v = factor[static_cast<size_t>(k)];
-          c[k] = std::isfinite(v) ? static_cast<float>(std::clamp(v, 0.0, 1.0)) : 1.0f;
-        }
-        mm.baseColor = {c[0], c[1], c[2], c[3]};
-      }
-      const double roughness = m.pbrMetallicRoughness.roughnessFactor;
-      mm.roughness = std::isfinite(roughness) ? static_cast<float>(std::clamp(roughness, 0.0, 1.0)) : 1.0f;
+      if (factor.size() == 4)
+        mm.baseColor = {unitFactor(factor[0]), unitFactor(factor[1]), unitFactor(factor[2]), unitFactor(factor[3])};
+      mm.roughness = unitFactor(m.pbrMetallicRoughness.roughnessFactor);
       const int texture = m.pbrMetallicRoughness.baseColorTexture.index;
       if (texture >= 0) {
         if (!inRange(texture, out_->textures))
